@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+namespace korvelin {
+
+// The repeating timer of the trial window. Enabling it, or setting its period while it is
+// enabled, starts a new period at that moment. While enabled it ticks once per period on the
+// GUI thread; a tick that fell due while the thread was busy comes once, as soon as the
+// thread is free, and the periods missed meanwhile are not made up.
+class Zeitgeber {
+public:
+    virtual ~Zeitgeber() = default;
+    virtual void setzeAktiv(bool aktiv) = 0;
+    virtual bool aktiv() const = 0;
+    virtual void setzePeriode(int millisekunden) = 0;
+    virtual int periode() const = 0;
+    void setzeTaktHandler(std::function<void()> handler) { m_handler = std::move(handler); }
+
+protected:
+    void takt()
+    {
+        if (m_handler)
+            m_handler();
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+
+} // namespace korvelin

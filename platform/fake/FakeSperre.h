@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/Eingabesperre.h"
+#include "platform/Uhr.h"
+
+#include <vector>
+
+namespace korvelin {
+
+// An input lock that only records when it was taken and released.
+class FakeSperre final : public Eingabesperre {
+public:
+    struct Wechsel {
+        Zeit zeit;
+        bool gesperrt;
+    };
+    explicit FakeSperre(const Uhr& uhr) : m_uhr(uhr) {}
+    void blockInput(bool sperren) override
+    {
+        m_gesperrt = sperren;
+        m_wechsel.push_back({m_uhr.jetzt(), sperren});
+    }
+    bool gesperrt() const override { return m_gesperrt; }
+    const std::vector<Wechsel>& wechsel() const { return m_wechsel; }
+
+private:
+    const Uhr& m_uhr;
+    bool m_gesperrt = false;
+    std::vector<Wechsel> m_wechsel;
+};
+
+} // namespace korvelin

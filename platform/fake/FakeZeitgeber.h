@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/TimerLogik.h"
+#include "platform/Zeitgeber.h"
+#include "platform/fake/FakeUhr.h"
+
+namespace korvelin {
+
+// The repeating timer in virtual time: the semantics of TimerLogik on a FakeUhr. Ticks are
+// delivered by VirtuelleSchleife.
+class FakeZeitgeber final : public Zeitgeber {
+public:
+    explicit FakeZeitgeber(const FakeUhr& uhr, int periodeMs = 1000)
+        : m_uhr(uhr), m_logik(periodeMs)
+    {
+    }
+    void setzeAktiv(bool aktiv) override { m_logik.setzeAktiv(aktiv, m_uhr.jetzt()); }
+    bool aktiv() const override { return m_logik.aktiv(); }
+    void setzePeriode(int ms) override { m_logik.setzePeriode(ms, m_uhr.jetzt()); }
+    int periode() const override { return m_logik.periode(); }
+
+    std::optional<Zeit> faellig() const { return m_logik.faellig(); }
+    // Raises the tick if one is due now; true when it did.
+    bool taktAusliefern()
+    {
+        if (!m_logik.taktNehmen(m_uhr.jetzt()))
+            return false;
+        takt();
+        return true;
+    }
+
+private:
+    const FakeUhr& m_uhr;
+    TimerLogik m_logik;
+};
+
+} // namespace korvelin

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/Tastenereignis.h"
+#include "platform/fake/FakeSperre.h"
+#include "platform/fake/FakeUhr.h"
+#include "platform/fake/FakeZeitgeber.h"
+
+#include <functional>
+#include <map>
+
+namespace korvelin {
+
+// The GUI thread's event loop in virtual time. Keys are planned at points in time; the loop
+// hands them and the timer's ticks to their handlers in the order a desktop event loop
+// would: a key pressed while the input lock holds never arrives, input waiting in the queue
+// comes before a due tick, and a handler that holds the thread (a tone moves the clock on)
+// delays whatever falls due meanwhile.
+class VirtuelleSchleife {
+public:
+    VirtuelleSchleife(FakeUhr& uhr, FakeZeitgeber& timer, const FakeSperre& sperre)
+        : m_uhr(uhr), m_timer(timer), m_sperre(sperre)
+    {
+    }
+
+    void setzeTastenHandler(std::function<void(const Tastenereignis&)> handler)
+    {
+        m_tastenHandler = std::move(handler);
+    }
+
+    // Plans a key press at `zeit` (its time stamp is `zeit`).
+    void tastePlanen(Zeit zeit, std::int16_t code, bool wiederholung = false)
+    {
+        m_tasten.emplace(zeit, Tastenereignis{code, wiederholung, zeit});
+    }
+
+    // Runs every event up to and including `ende`; the clock stands at `ende` afterwards,
+    // or later if a handler was still holding the thread then.
+    void laufenBis(Zeit ende)
+    {
+        while (schritt(ende)) {
+        }
+        if (m_uhr.jetzt() < ende)
+            m_uhr.stellen(ende);
+    }
+
+    // Runs until the timer is disabled and no key is planned, or `grenze` is reached.
+    void laufenBisRuhe(Zeit grenze)
+    {
+        while ((m_timer.aktiv() || !m_tasten.empty()) && schritt(grenze)) {
+        }
+    }
+
+    std::size_t verworfeneTasten() const { return m_verworfen; }
+
+private:
+    bool gesperrtUm(Zeit zeit) const
+    {
+        bool gesperrt = false;
+        for (const auto& w : m_sperre.wechsel()) {
+            if (w.zeit > zeit)
+                break;
+            gesperrt = w.gesperrt;
+        }
+        return gesperrt;
+    }
+
+    // One event at most; false when nothing is due up to `ende`.
+    bool schritt(Zeit ende)
+    {
+        const Zeit jetzt = m_uhr.jetzt();
+        if (!m_tasten.empty() && m_tasten.begin()->first <= jetzt) {
+            const Tastenereignis taste = m_tasten.begin()->second;
+            m_tasten.erase(m_tasten.begin());
+            if (gesperrtUm(taste.zeit))
+                ++m_verworfen;
+            else if (m_tastenHandler)
+                m_tastenHandler(taste);
+            return true;
+        }
+        const auto faellig = m_timer.faellig();
+        if (faellig && *faellig <= jetzt) {
+            m_timer.taktAusliefern();
+            return true;
+        }
+        Zeit naechstes = ende + Zeit(1);
+        if (!m_tasten.empty())
+            naechstes = m_tasten.begin()->first;
+        if (faellig && *faellig < naechstes)
+            naechstes = *faellig;
+        if (naechstes > ende)
+            return false;
+        m_uhr.stellen(naechstes);
+        return true;
+    }
+
+    FakeUhr& m_uhr;
+    FakeZeitgeber& m_timer;
+    const FakeSperre& m_sperre;
+    std::function<void(const Tastenereignis&)> m_tastenHandler;
+    std::multimap<Zeit, Tastenereignis> m_tasten;
+    std::size_t m_verworfen = 0;
+};
+
+} // namespace korvelin

@@ -1,0 +1,1 @@
+// The fakes are header-only; this unit gives their library a body.

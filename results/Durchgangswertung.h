@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace korvelin {
+
+// The three scores of one trial.
+struct Durchgangswertung {
+    std::int16_t SequenzenInsgesamt = 0;
+    std::int32_t KorrekteSequenzen = 0;
+    std::int32_t Einzelfehler = 0;
+};
+
+Durchgangswertung DurchgangBewerten(const QString& protokoll, const QString& sequenz);
+
+} // namespace korvelin

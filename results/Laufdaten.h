@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/Uhr.h"
+#include "run/Laufzustand.h"
+#include "settings/Schnittstelle.h"
+
+#include <QDateTime>
+#include <vector>
+
+namespace korvelin {
+
+// Everything a finished run leaves for the results files: a copy, so that the data stays
+// whole until it has been saved somewhere, whatever the window does meanwhile.
+struct Laufdaten {
+    Schnittstelle einstellungen;
+    std::vector<QString> tastenprotokoll;           // trial d at d - 1
+    std::vector<std::vector<ErfassteTaste>> tasten; // trial d at d - 1
+    QDateTime beginn;                               // local time of the ENTER
+    Zeit beginnMonoton{};                           // the ENTER's own time stamp
+    std::vector<Zeit> durchgangsBeginn;             // trial d at d - 1
+};
+
+struct Schreibergebnis {
+    bool ok = true;
+    // German, for the experimenter: which path failed and the system's reason.
+    QString meldung;
+};
+
+// Where the results of a finished run go.
+class Auswertungsablage {
+public:
+    virtual ~Auswertungsablage() = default;
+    virtual Schreibergebnis schreiben(const Laufdaten& daten) = 0;
+    // Called with input released after `schreiben` failed; returns only when the results
+    // are saved elsewhere or the experimenter has knowingly discarded them.
+    virtual void fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) = 0;
+};
+
+} // namespace korvelin

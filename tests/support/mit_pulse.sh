@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs a command with a private PulseAudio server whose only sink is a null sink
+# (44.1 kHz mono), so the real audio path works on a machine without a sound card.
+# ALSA's default device goes to that server. KORVELIN_PULSE_DIR names the server's folder
+# for the command (a recording can be made from nullsink.monitor there).
+set -u
+d=$(mktemp -d)
+export HOME="$d" XDG_RUNTIME_DIR="$d" PULSE_SERVER="unix:$d/native"
+cat >"$d/asound.conf" <<'ASOUND'
+pcm.!default { type pulse }
+ctl.!default { type pulse }
+ASOUND
+export ALSA_CONFIG_PATH="$d/asound.conf"
+pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --disallow-exit \
+    -L "module-native-protocol-unix socket=$d/native auth-anonymous=1" \
+    -L "module-null-sink sink_name=nullsink rate=44100 channels=1" \
+    >"$d/pulse.log" 2>&1 &
+pulse=$!
+for _ in $(seq 1 100); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.05
+done
+if ! pactl info >/dev/null 2>&1; then
+    echo "PulseAudio did not start:" >&2
+    cat "$d/pulse.log" >&2
+    kill "$pulse" 2>/dev/null
+    exit 1
+fi
+export KORVELIN_PULSE_DIR="$d"
+"$@"
+rc=$?
+kill "$pulse" 2>/dev/null
+wait "$pulse" 2>/dev/null
+rm -rf "$d"
+exit $rc

@@ -1,0 +1,1 @@
+// Until the trial window exists.
