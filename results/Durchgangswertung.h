@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace korvelin {
 
@@ -13,5 +14,8 @@ struct Durchgangswertung {
 };
 
 Durchgangswertung DurchgangBewerten(const QString& protokoll, const QString& sequenz);
+
+// For each key of the record: true when it belongs to a counted correct sequence.
+std::vector<bool> KorrekteTasten(const QString& protokoll, const QString& sequenz);
 
 } // namespace korvelin
