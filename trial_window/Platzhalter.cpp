@@ -1,1 +1,0 @@
-// Until the trial window exists.
