@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QRgb>
+#include <cstdint>
 
 namespace korvelin::konstanten {
 
@@ -11,8 +11,8 @@ inline constexpr int WechseltonHz = 1000;
 inline constexpr int WechseltonMs = 900;
 inline constexpr int WarntonHz = 300;
 inline constexpr int WarntonMs = 300;
-inline constexpr QRgb FarbeTest = 0xFFFFFF;
-inline constexpr QRgb FarbePause = 0x404040;
+inline constexpr std::uint32_t FarbeTest = 0xFFFFFF;
+inline constexpr std::uint32_t FarbePause = 0x404040;
 inline constexpr int TasteEnter = 13;
 inline constexpr int TasteNumPlus = 107;
 

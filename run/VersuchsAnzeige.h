@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QRgb>
 #include <QString>
+#include <cstdint>
 
 namespace korvelin {
 
 enum class Beschriftung { Sequenz, Punkte, Start, Ende };
+
+// A colour as 0xRRGGBB: the type of QRgb, without a GUI header in the core library.
+using Rgb = std::uint32_t;
 
 // What the run logic needs of the trial window. Positions and sizes are in twips
 // (15 twips per device-independent pixel); labels size themselves to their caption.
@@ -14,7 +17,7 @@ public:
     virtual ~VersuchsAnzeige() = default;
     virtual void setzeText(Beschriftung, const QString& text) = 0;
     virtual QString text(Beschriftung) const = 0;
-    virtual void setzeFarbe(Beschriftung, QRgb farbe) = 0;
+    virtual void setzeFarbe(Beschriftung, Rgb farbe) = 0;
     virtual void setzeSichtbar(Beschriftung, bool sichtbar) = 0;
     virtual void setzeLinks(Beschriftung, float twips) = 0;
     virtual float links(Beschriftung) const = 0;

@@ -40,7 +40,11 @@ public:
     Laufzustand& zustand() { return m_zustand; }
 
 private:
+    void taktAusfuehren();
+    void laufBeenden();
     void AuswertungSchreiben();
+    // Last resort for an unexpected exception in a handler: input must not stay blocked.
+    void notfall(const char* wo, const char* was) noexcept;
 
     const Schnittstelle& m_einstellungen;
     VersuchsAnzeige& m_anzeige;

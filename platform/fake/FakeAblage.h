@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/Eingabesperre.h"
+#include "results/Laufdaten.h"
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace korvelin {
+
+// A results store that keeps what it was given; it can be told to fail or to throw.
+class FakeAblage final : public Auswertungsablage {
+public:
+    enum class Verhalten { Gelingt, Scheitert, Wirft };
+    using Beobachter = std::function<void(const QString&)>;
+
+    // With a lock, each call also records whether input was blocked at that moment.
+    explicit FakeAblage(const Eingabesperre* sperre = nullptr) : m_sperre(sperre) {}
+
+    Schreibergebnis schreiben(const Laufdaten& daten) override
+    {
+        m_geschrieben.push_back(daten);
+        m_gesperrtBeimSchreiben.push_back(m_sperre && m_sperre->gesperrt());
+        melden(QStringLiteral("Schreiben"));
+        switch (m_verhalten) {
+        case Verhalten::Gelingt:
+            return {};
+        case Verhalten::Scheitert:
+            return {false, m_meldung};
+        case Verhalten::Wirft:
+            throw std::runtime_error("Datenträger entfernt");
+        }
+        return {};
+    }
+    void fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) override
+    {
+        m_behandelt.push_back(daten);
+        m_fehler.push_back(fehler);
+        m_gesperrtBeimBehandeln.push_back(m_sperre && m_sperre->gesperrt());
+        melden(QStringLiteral("Fehlschlag behandeln"));
+    }
+
+    void setzeVerhalten(Verhalten verhalten,
+                        QString meldung = QStringLiteral("Ordner nicht beschreibbar"))
+    {
+        m_verhalten = verhalten;
+        m_meldung = std::move(meldung);
+    }
+    void setzeBeobachter(Beobachter beobachter) { m_beobachter = std::move(beobachter); }
+
+    const std::vector<Laufdaten>& geschrieben() const { return m_geschrieben; }
+    const std::vector<Laufdaten>& behandelt() const { return m_behandelt; }
+    const std::vector<Schreibergebnis>& fehler() const { return m_fehler; }
+    const std::vector<bool>& gesperrtBeimSchreiben() const { return m_gesperrtBeimSchreiben; }
+    const std::vector<bool>& gesperrtBeimBehandeln() const { return m_gesperrtBeimBehandeln; }
+
+private:
+    void melden(const QString& was)
+    {
+        if (m_beobachter)
+            m_beobachter(was);
+    }
+
+    const Eingabesperre* m_sperre;
+    Verhalten m_verhalten = Verhalten::Gelingt;
+    QString m_meldung;
+    Beobachter m_beobachter;
+    std::vector<Laufdaten> m_geschrieben;
+    std::vector<Laufdaten> m_behandelt;
+    std::vector<Schreibergebnis> m_fehler;
+    std::vector<bool> m_gesperrtBeimSchreiben;
+    std::vector<bool> m_gesperrtBeimBehandeln;
+};
+
+} // namespace korvelin

@@ -1,0 +1,267 @@
+#include "run/VersuchsLogik.h"
+
+#include "platform/text/Windows1252.h"
+#include "run/Konstanten.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <exception>
+
+namespace korvelin {
+
+namespace k = konstanten;
+
+VersuchsLogik::VersuchsLogik(const Schnittstelle& einstellungen, VersuchsAnzeige& anzeige,
+                             Zeitgeber& testTimer, Tongeber& ton, Eingabesperre& sperre,
+                             Auswertungsablage& ablage, const Uhr& uhr)
+    : m_einstellungen(einstellungen), m_anzeige(anzeige), m_timer(testTimer), m_ton(ton),
+      m_sperre(sperre), m_ablage(ablage), m_uhr(uhr)
+{
+    m_timer.setzeTaktHandler([this] { takt(); });
+}
+
+VersuchsLogik::~VersuchsLogik()
+{
+    m_timer.setzeTaktHandler({});
+    if (m_sperre.gesperrt())
+        m_sperre.blockInput(false);
+}
+
+void VersuchsLogik::aktivieren()
+{
+    try {
+        m_anzeige.setzeText(Beschriftung::Sequenz, m_einstellungen.Sequenz);
+        m_anzeige.setzeSichtbar(Beschriftung::Sequenz, false);
+        m_anzeige.setzeSichtbar(Beschriftung::Punkte, false);
+        m_anzeige.setzeSichtbar(Beschriftung::Start, true);
+        m_anzeige.setzeSichtbar(Beschriftung::Ende, false);
+        m_anzeige.setzeText(Beschriftung::Punkte, QString());
+        m_zustand.Zuruecksetzen(m_einstellungen.Wiederholungen);
+
+        // Computed in double and handed on unrounded: half twips do occur (5587.5).
+        const double w = m_anzeige.fensterBreite();
+        const double h = m_anzeige.fensterHoehe();
+        const double sequenzBreite = m_anzeige.breite(Beschriftung::Sequenz);
+        const double sequenzHoehe = m_anzeige.hoehe(Beschriftung::Sequenz);
+        m_anzeige.setzeLinks(Beschriftung::Sequenz, static_cast<float>((w - sequenzBreite) / 2));
+        m_anzeige.setzeOben(Beschriftung::Sequenz, static_cast<float>((h - 2 * sequenzHoehe) / 4));
+        m_anzeige.setzeFarbe(Beschriftung::Sequenz, k::FarbeTest);
+        m_anzeige.setzeLinks(Beschriftung::Punkte, m_anzeige.links(Beschriftung::Sequenz));
+        const double punkteHoehe = m_anzeige.hoehe(Beschriftung::Punkte);
+        m_anzeige.setzeOben(Beschriftung::Punkte, static_cast<float>((h - punkteHoehe) / 2));
+        const double endeBreite = m_anzeige.breite(Beschriftung::Ende);
+        const double endeHoehe = m_anzeige.hoehe(Beschriftung::Ende);
+        m_anzeige.setzeLinks(Beschriftung::Ende, static_cast<float>((w - endeBreite) / 2));
+        m_anzeige.setzeOben(Beschriftung::Ende, static_cast<float>((h - endeHoehe) / 2));
+    } catch (const std::exception& e) {
+        notfall("Aktivierung", e.what());
+    } catch (...) {
+        notfall("Aktivierung", "unbekannter Fehler");
+    }
+}
+
+void VersuchsLogik::tasteGedrueckt(const Tastenereignis& taste)
+{
+    try {
+        if (taste.code == k::TasteEnter) {
+            if (!m_timer.aktiv() && !m_zustand.Beendet)
+                VersuchStarten(taste);
+        } else if (taste.code == k::TasteNumPlus) {
+            VersuchAbbrechen();
+        } else if (m_zustand.Testphase) {
+            // Virtual-key codes lie below 256; anything else is no key of a keyboard.
+            if (taste.code >= 0 && taste.code <= 255)
+                TasteErfassen(zeichenAusWindows1252(static_cast<unsigned char>(taste.code)), taste);
+        }
+    } catch (const std::exception& e) {
+        notfall("Tastendruck", e.what());
+    } catch (...) {
+        notfall("Tastendruck", "unbekannter Fehler");
+    }
+}
+
+void VersuchsLogik::TasteErfassen(QChar tastentext, const Tastenereignis& taste)
+{
+    Laufzustand& z = m_zustand;
+    z.protokoll(z.Durchgang).append(tastentext);
+    z.Eingabe.append(tastentext);
+    z.Tastenzeiten[static_cast<std::size_t>(z.Durchgang - 1)].push_back(
+        {taste, m_versuch, static_cast<int>(z.Eingabe.size())});
+
+    const QString punkte = m_anzeige.text(Beschriftung::Punkte);
+    if (z.PunkteAufbau) {
+        m_anzeige.setzeText(Beschriftung::Punkte, punkte + QLatin1Char('.'));
+        if (z.Eingabe.size() == 1)
+            m_anzeige.setzeText(Beschriftung::Punkte, QStringLiteral("."));
+    } else {
+        m_anzeige.setzeText(Beschriftung::Punkte,
+                            QLatin1Char(' ') +
+                                punkte.left(std::max<qsizetype>(0, punkte.size() - 1)));
+    }
+
+    if (z.Eingabe.size() == z.SequenzLaenge) {
+        z.PunkteAufbau = !z.PunkteAufbau;
+        z.Eingabe.clear();
+        ++m_versuch;
+    }
+}
+
+void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
+{
+    Laufzustand& z = m_zustand;
+    z.SequenzLaenge = static_cast<std::uint8_t>(m_einstellungen.Sequenz.size());
+    z.Durchgang = 1;
+    z.Restzeit = m_einstellungen.TestIntervall;
+    m_beginn = m_uhr.ortszeit();
+    m_beginnMonoton = enter.zeit;
+    m_durchgangsBeginn.assign(m_einstellungen.Wiederholungen, Zeit{});
+    if (!m_durchgangsBeginn.empty())
+        m_durchgangsBeginn.front() = enter.zeit;
+    m_versuch = 1;
+
+    m_anzeige.setzeSichtbar(Beschriftung::Start, false);
+    m_anzeige.setzeSichtbar(Beschriftung::Sequenz, true);
+    m_anzeige.setzeSichtbar(Beschriftung::Punkte, true);
+    m_timer.setzeAktiv(true);
+    // The tone holds the thread; the sequence must already be on screen when it begins.
+    m_anzeige.zeichnen();
+    {
+        Sperrwaechter waechter(m_sperre);
+        m_sperre.blockInput(true);
+        m_ton.beep(k::WechseltonHz, k::WechseltonMs);
+        m_sperre.blockInput(false);
+    }
+    z.Testphase = true;
+}
+
+void VersuchsLogik::VersuchAbbrechen()
+{
+    m_timer.setzeAktiv(false);
+    m_zustand.Zuruecksetzen(m_einstellungen.Wiederholungen);
+    // A plus key typed during the tone that ends a test interval arrives with the pause's
+    // lock already taken; leaving must never leave input blocked.
+    if (m_sperre.gesperrt())
+        m_sperre.blockInput(false);
+    m_anzeige.verbergen();
+}
+
+void VersuchsLogik::takt()
+{
+    try {
+        taktAusfuehren();
+    } catch (const std::exception& e) {
+        notfall("Takt", e.what());
+    } catch (...) {
+        notfall("Takt", "unbekannter Fehler");
+    }
+}
+
+void VersuchsLogik::taktAusfuehren()
+{
+    Laufzustand& z = m_zustand;
+    const Zeit taktBeginn = m_uhr.jetzt();
+    // An interval of 0 s cannot come from the setup; should one slip through, it ends at
+    // once instead of wrapping round to 255 s.
+    if (z.Restzeit > 0)
+        --z.Restzeit;
+    const int r = z.Restzeit;
+
+    if (r == 4 && !z.Testphase) {
+        m_timer.setzePeriode(k::PeriodeWarnung);
+        m_ton.beep(k::WarntonHz, k::WarntonMs);
+        return;
+    }
+    if (r >= 1 && r <= 3 && !z.Testphase) {
+        m_ton.beep(k::WarntonHz, k::WarntonMs);
+        return;
+    }
+    if (r != 0) {
+        m_timer.setzePeriode(k::PeriodeNormal);
+        return;
+    }
+
+    m_timer.setzePeriode(k::PeriodeWechsel);
+    m_ton.beep(k::WechseltonHz, k::WechseltonMs);
+    z.Testphase = !z.Testphase;
+    if (!z.Testphase) {
+        m_sperre.blockInput(true);
+        if (z.Durchgang == m_einstellungen.Wiederholungen)
+            laufBeenden();
+        z.Restzeit = m_einstellungen.PausenIntervall;
+        m_anzeige.setzeFarbe(Beschriftung::Sequenz, k::FarbePause);
+        m_anzeige.setzeText(Beschriftung::Punkte, QStringLiteral("Pause"));
+        z.Eingabe.clear();
+    } else {
+        m_sperre.blockInput(false);
+        m_anzeige.setzeFarbe(Beschriftung::Sequenz, k::FarbeTest);
+        m_anzeige.setzeText(Beschriftung::Punkte, QString());
+        z.PunkteAufbau = true;
+        z.Restzeit = m_einstellungen.TestIntervall;
+        z.Durchgang = static_cast<std::uint8_t>(z.Durchgang + 1);
+        m_versuch = 1;
+        const auto index = static_cast<std::size_t>(z.Durchgang - 1);
+        if (index < m_durchgangsBeginn.size())
+            m_durchgangsBeginn[index] = taktBeginn;
+    }
+}
+
+void VersuchsLogik::laufBeenden()
+{
+    // Whatever happens while the results are written, input comes free again.
+    Sperrwaechter waechter(m_sperre);
+    m_zustand.Testphase = false;
+    m_zustand.Beendet = true;
+    m_timer.setzeAktiv(false);
+    m_anzeige.setzeSichtbar(Beschriftung::Sequenz, false);
+    m_anzeige.setzeSichtbar(Beschriftung::Punkte, false);
+    AuswertungSchreiben();
+    m_anzeige.setzeSichtbar(Beschriftung::Ende, true);
+    m_sperre.blockInput(false);
+}
+
+void VersuchsLogik::AuswertungSchreiben()
+{
+    Laufdaten daten;
+    daten.einstellungen = m_einstellungen;
+    daten.tastenprotokoll = m_zustand.Tastenprotokoll;
+    daten.tasten = m_zustand.Tastenzeiten;
+    daten.beginn = m_beginn;
+    daten.beginnMonoton = m_beginnMonoton;
+    daten.durchgangsBeginn = m_durchgangsBeginn;
+
+    Schreibergebnis ergebnis;
+    try {
+        ergebnis = m_ablage.schreiben(daten);
+    } catch (const std::exception& e) {
+        ergebnis = {false, QStringLiteral("Die Auswertung konnte nicht geschrieben werden: %1")
+                               .arg(QString::fromLocal8Bit(e.what()))};
+    } catch (...) {
+        ergebnis = {false,
+                    QStringLiteral("Die Auswertung konnte nicht geschrieben werden: unbekannter "
+                                   "Fehler.")};
+    }
+    if (ergebnis.ok)
+        return;
+    // The experimenter must be able to answer the dialogs that follow.
+    if (m_sperre.gesperrt())
+        m_sperre.blockInput(false);
+    try {
+        m_ablage.fehlschlagBehandeln(daten, ergebnis);
+    } catch (const std::exception& e) {
+        qCritical("Korvelin: Auswertung nicht gesichert: %s", e.what());
+    } catch (...) {
+        qCritical("Korvelin: Auswertung nicht gesichert: unbekannter Fehler");
+    }
+}
+
+void VersuchsLogik::notfall(const char* wo, const char* was) noexcept
+{
+    try {
+        if (m_sperre.gesperrt())
+            m_sperre.blockInput(false);
+    } catch (...) {
+    }
+    qCritical("Korvelin: unerwarteter Fehler (%s): %s", wo, was);
+}
+
+} // namespace korvelin
