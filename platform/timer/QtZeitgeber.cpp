@@ -1,0 +1,52 @@
+#include "platform/timer/QtZeitgeber.h"
+
+#include <algorithm>
+
+namespace korvelin {
+
+QtZeitgeber::QtZeitgeber(int periodeMs, QObject* parent) : QObject(parent), m_logik(periodeMs)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &QtZeitgeber::ablaufen);
+}
+
+void QtZeitgeber::setzeAktiv(bool aktiv)
+{
+    m_logik.setzeAktiv(aktiv, m_uhr.jetzt());
+    scharfstellen();
+}
+
+void QtZeitgeber::setzePeriode(int millisekunden)
+{
+    m_logik.setzePeriode(millisekunden, m_uhr.jetzt());
+    scharfstellen();
+}
+
+void QtZeitgeber::scharfstellen()
+{
+    const auto faellig = m_logik.faellig();
+    if (!faellig) {
+        m_timer.stop();
+        return;
+    }
+    const Zeit rest = std::max(Zeit::zero(), *faellig - m_uhr.jetzt());
+    // Rounded to the nearest millisecond; an event that comes before the due time is re-armed.
+    const auto ms = std::chrono::round<Millisekunden>(rest);
+    m_timer.start(static_cast<int>(std::min<Millisekunden::rep>(ms.count(), 0x7fffffff)));
+}
+
+void QtZeitgeber::ablaufen()
+{
+    const auto faellig = m_logik.faellig();
+    if (faellig && m_logik.taktNehmen(m_uhr.jetzt())) {
+        m_faelligkeitDesTakts = *faellig;
+        // Armed before the handler, so that a period the handler sets takes precedence.
+        scharfstellen();
+        takt();
+        return;
+    }
+    scharfstellen();
+}
+
+} // namespace korvelin

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/TimerLogik.h"
+#include "platform/Uhr.h"
+#include "platform/Zeitgeber.h"
+
+#include <QObject>
+#include <QTimer>
+
+namespace korvelin {
+
+// The repeating timer on the Qt event loop. The due times live in TimerLogik on the
+// monotonic clock; a single-shot precise QTimer is armed for the rest of the time to the
+// next due tick, so ticks neither drift nor come early, and a tick that fell due while the
+// thread was busy arrives once, as soon as the event loop runs again.
+class QtZeitgeber final : public QObject, public Zeitgeber {
+public:
+    explicit QtZeitgeber(int periodeMs = 1000, QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(QtZeitgeber)
+
+    void setzeAktiv(bool aktiv) override;
+    bool aktiv() const override { return m_logik.aktiv(); }
+    void setzePeriode(int millisekunden) override;
+    int periode() const override { return m_logik.periode(); }
+
+    // The due time of the tick being delivered (valid inside the tick handler), so that a
+    // measurement can tell how late the tick came.
+    Zeit faelligkeitDesTakts() const { return m_faelligkeitDesTakts; }
+
+private:
+    void scharfstellen();
+    void ablaufen();
+
+    SystemUhr m_uhr;
+    TimerLogik m_logik;
+    QTimer m_timer;
+    Zeit m_faelligkeitDesTakts{};
+};
+
+} // namespace korvelin
