@@ -1,0 +1,124 @@
+#include "run/Laufzustand.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <utility>
+
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace korvelin {
+namespace {
+
+TEST(Laufzustand, BeiErzeugungNullenLeerUndAlleSchalterAus)
+{
+    const Laufzustand z;
+    EXPECT_EQ(z.Durchgang, 0);
+    EXPECT_EQ(z.SequenzLaenge, 0);
+    EXPECT_EQ(z.Restzeit, 0);
+    EXPECT_TRUE(z.Eingabe.isEmpty());
+    EXPECT_TRUE(z.Tastenprotokoll.empty());
+    EXPECT_TRUE(z.Tastenzeiten.empty());
+    EXPECT_FALSE(z.Testphase);
+    EXPECT_FALSE(z.Beendet);
+    EXPECT_FALSE(z.PunkteAufbau);
+}
+
+// A state as a run leaves it: the middle of an attempt, records of an earlier trial count.
+Laufzustand nachEinemLauf(int alteWiederholungen)
+{
+    Laufzustand z;
+    z.Zuruecksetzen(static_cast<std::uint8_t>(alteWiederholungen));
+    for (int d = 1; d <= alteWiederholungen; ++d) {
+        z.protokoll(d) = QStringLiteral("41324413");
+        z.Tastenzeiten[static_cast<std::size_t>(d - 1)].push_back(
+            ErfassteTaste{{52, false, {}}, 1, 1});
+    }
+    z.Durchgang = 7;
+    z.SequenzLaenge = 5;
+    z.Restzeit = 13;
+    z.Eingabe = QStringLiteral("413");
+    z.Testphase = true;
+    z.Beendet = false;
+    z.PunkteAufbau = false;
+    return z;
+}
+
+struct Ruecksetzfall {
+    const char* name;
+    int vorher; // trials of the run before; 0 for a window that was never shown
+    int wiederholungen;
+};
+
+void PrintTo(const Ruecksetzfall& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+class Ruecksetzen : public ::testing::TestWithParam<Ruecksetzfall> {};
+
+TEST_P(Ruecksetzen, LegtLeereProtokolleFuerJedenDurchgangAnUndSetztDieSchalter)
+{
+    const auto& f = GetParam();
+    Laufzustand z = f.vorher > 0 ? nachEinemLauf(f.vorher) : Laufzustand{};
+    const Laufzustand davor = z;
+
+    z.Zuruecksetzen(static_cast<std::uint8_t>(f.wiederholungen));
+
+    ASSERT_EQ(z.Tastenprotokoll.size(), static_cast<std::size_t>(f.wiederholungen));
+    for (int d = 1; d <= f.wiederholungen; ++d)
+        EXPECT_TRUE(z.protokoll(d).isEmpty()) << "trial " << d;
+    ASSERT_EQ(z.Tastenzeiten.size(), static_cast<std::size_t>(f.wiederholungen));
+    for (const auto& zeiten : z.Tastenzeiten)
+        EXPECT_TRUE(zeiten.empty());
+    EXPECT_FALSE(z.Testphase);
+    EXPECT_FALSE(z.Beendet);
+    EXPECT_TRUE(z.PunkteAufbau);
+    // Left for the next start to set; the leftover keys count in its first attempt.
+    EXPECT_EQ(z.Durchgang, davor.Durchgang);
+    EXPECT_EQ(z.SequenzLaenge, davor.SequenzLaenge);
+    EXPECT_EQ(z.Restzeit, davor.Restzeit);
+    EXPECT_EQ(z.Eingabe, davor.Eingabe);
+}
+
+INSTANTIATE_TEST_SUITE_P(Laufzustand, Ruecksetzen,
+                         ::testing::Values(Ruecksetzfall{"ErstesZeigenEinDurchgang", 0, 1},
+                                           Ruecksetzfall{"ErstesZeigenZwoelf", 0, 12},
+                                           Ruecksetzfall{"ErstesZeigen255", 0, 255},
+                                           Ruecksetzfall{"NachLaufGleicheZahl", 12, 12},
+                                           Ruecksetzfall{"NachLaufWeniger", 12, 1},
+                                           Ruecksetzfall{"NachLaufMehr", 3, 255},
+                                           Ruecksetzfall{"Nach255Auf12", 255, 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Laufzustand, ProtokollZaehltDurchgaengeAbEins)
+{
+    Laufzustand z;
+    z.Zuruecksetzen(3);
+    z.protokoll(1) = QStringLiteral("a");
+    z.protokoll(3) = QStringLiteral("c");
+    EXPECT_EQ(z.Tastenprotokoll.front(), QStringLiteral("a"));
+    EXPECT_TRUE(z.Tastenprotokoll.at(1).isEmpty());
+    EXPECT_EQ(z.Tastenprotokoll.back(), QStringLiteral("c"));
+    EXPECT_EQ(std::as_const(z).protokoll(3), QStringLiteral("c"));
+}
+
+TEST(Laufzustand, RuecksetzenNachBeendetemLaufVerwirftAlleProtokolle)
+{
+    Laufzustand z = nachEinemLauf(12);
+    z.Testphase = false;
+    z.Beendet = true;
+    z.Durchgang = 12;
+    z.Zuruecksetzen(12);
+    EXPECT_FALSE(z.Beendet);
+    EXPECT_FALSE(z.Testphase);
+    EXPECT_EQ(z.Durchgang, 12);
+    for (int d = 1; d <= 12; ++d)
+        EXPECT_TRUE(z.protokoll(d).isEmpty()) << "trial " << d;
+}
+
+} // namespace
+} // namespace korvelin
