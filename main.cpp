@@ -1,12 +1,33 @@
+#include "platform/Uhr.h"
+#include "platform/audio/PortAudioTon.h"
+#include "platform/text/Programmordner.h"
+#include "platform/x11/X11Eingabesperre.h"
+#include "results/Ergebnisablage.h"
+#include "settings/Schnittstelle.h"
+#include "setup/DialogRueckfrage.h"
+#include "setup/MainForm.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvelin"));
-    QWidget platzhalter;
-    platzhalter.setWindowTitle(QStringLiteral("Korvelin"));
-    platzhalter.show();
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    // A signal that ends the program must not leave the system's input blocked.
+    korvelin::X11Eingabesperre::signalFreigabeEinrichten();
+
+    korvelin::Schnittstelle einstellungen;
+    korvelin::SystemUhr uhr;
+    korvelin::PortAudioTon ton;
+    korvelin::X11Eingabesperre sperre;
+    korvelin::DialogRueckfrage rueckfrage;
+    korvelin::Ergebnisablage ablage(korvelin::Programmordner(), rueckfrage);
+
+    korvelin::MainForm fenster(einstellungen, ton, sperre, ablage, uhr);
+    QObject::connect(&fenster, &korvelin::MainForm::versuchsfensterGeaendert, &fenster,
+                     [&sperre](QWindow* w) { sperre.setzeFenster(w); });
+    fenster.show();
     return app.exec();
 }

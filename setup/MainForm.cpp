@@ -1,0 +1,240 @@
+#include "setup/MainForm.h"
+
+#include "settings/Einstellungen.h"
+#include "setup/Dialoge.h"
+#include "trial_window/VersuchsForm.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void ressourcenLaden()
+{
+    Q_INIT_RESOURCE(korvelin);
+}
+
+namespace korvelin {
+
+namespace {
+
+// Positions and sizes in twips, 15 to a device-independent pixel.
+constexpr int px(int twips)
+{
+    return twips / 15;
+}
+
+constexpr int TextLinks = 2280;
+constexpr int TextBreite = 1935;
+constexpr int TextHoehe = 285;
+
+} // namespace
+
+MainForm::MainForm(Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
+                   Auswertungsablage& ablage, const Uhr& uhr, QWidget* eltern)
+    : QWidget(eltern), m_einstellungen(einstellungen), m_ton(ton), m_sperre(sperre),
+      m_ablage(ablage), m_uhr(uhr)
+{
+    ressourcenLaden();
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Korvelin"));
+    QIcon symbol;
+    for (int groesse : {16, 24, 32, 48, 64})
+        symbol.addFile(QStringLiteral(":/korvelin/korvelin-%1.png").arg(groesse),
+                       QSize(groesse, groesse));
+    setWindowIcon(symbol);
+
+    neuesLabel(QStringLiteral("NameLabel"), QStringLiteral("Proband:"), 120, 240);
+    m_nameText =
+        neuesTextfeld(QStringLiteral("NameText"), QStringLiteral("bitte Namen eingeben"), 180);
+    neuesLabel(QStringLiteral("SequenzLabel"), QStringLiteral("Sequenz:"), 120, 600);
+    m_sequenzText = neuesTextfeld(QStringLiteral("SequenzText"), QStringLiteral("41324"), 540);
+    neuesLabel(QStringLiteral("TestIntervallLabel"), QStringLiteral("Dauer eines Testintervalls:"),
+               120, 960);
+    m_testIntervallText =
+        neuesTextfeld(QStringLiteral("TestIntervallText"), QStringLiteral("30"), 900);
+    neuesLabel(QStringLiteral("PausenIntervallLabel"),
+               QStringLiteral("Dauer eines Pausenintervalls:"), 120, 1320);
+    m_pausenIntervallText =
+        neuesTextfeld(QStringLiteral("PausenIntervallText"), QStringLiteral("20"), 1260);
+    neuesLabel(QStringLiteral("WiederholungenLabel"), QStringLiteral("Anzahl der Wiederholungen:"),
+               120, 1680);
+    m_wiederholungenText =
+        neuesTextfeld(QStringLiteral("WiederholungenText"), QStringLiteral("12"), 1620);
+
+    auto* trennLabel = new QLabel(QStringLiteral("Trennzeichen:"), this);
+    trennLabel->setObjectName(QStringLiteral("lblTrennzeichen"));
+    trennLabel->setTextFormat(Qt::PlainText);
+    trennLabel->setGeometry(px(120), px(2040), px(2055), px(195));
+
+    m_obSemikolon = new QRadioButton(QStringLiteral("Semikolon"), this);
+    m_obSemikolon->setObjectName(QStringLiteral("OBSemikolon"));
+    m_obSemikolon->setGeometry(px(2280), px(2040), px(1215), px(195));
+    m_obKomma = new QRadioButton(QStringLiteral("Komma"), this);
+    m_obKomma->setObjectName(QStringLiteral("OBKomma"));
+    m_obKomma->setGeometry(px(3360), px(2040), px(1575), px(195));
+    auto* gruppe = new QButtonGroup(this);
+    gruppe->setExclusive(true);
+    gruppe->addButton(m_obSemikolon);
+    gruppe->addButton(m_obKomma);
+    m_obSemikolon->setChecked(true);
+
+    auto* bild = new QLabel(this);
+    bild->setObjectName(QStringLiteral("Image1"));
+    bild->setPixmap(QPixmap(QStringLiteral(":/korvelin/emblem.gif")));
+    bild->setGeometry(px(120), px(2640), px(960), px(960));
+
+    m_startButton = new QPushButton(QStringLiteral("Versuch starten"), this);
+    m_startButton->setObjectName(QStringLiteral("StartButton"));
+    m_startButton->setAutoDefault(false);
+    m_startButton->setDefault(false);
+    m_startButton->setGeometry(px(TextLinks), px(2640), px(TextBreite), px(495));
+    connect(m_startButton, &QPushButton::clicked, this, &MainForm::StartButtonClick);
+
+    QLabel* label1 = neuesLabel(QStringLiteral("Label1"), QStringLiteral("Selvarin"), 1200, 3390);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setStyleHint(QFont::SansSerif);
+    arial.setPointSizeF(9.75);
+    arial.setWeight(QFont::Normal);
+    label1->setFont(arial);
+    label1->adjustSize();
+
+    setTabOrder(m_nameText, m_sequenzText);
+    setTabOrder(m_sequenzText, m_testIntervallText);
+    setTabOrder(m_testIntervallText, m_pausenIntervallText);
+    setTabOrder(m_pausenIntervallText, m_wiederholungenText);
+    setTabOrder(m_wiederholungenText, m_startButton);
+    setTabOrder(m_startButton, m_obSemikolon);
+    setTabOrder(m_obSemikolon, m_obKomma);
+
+    // The client area; the program centres the window itself, a window manager may be absent.
+    QRect flaeche(0, 0, px(4380), px(3795));
+    if (const QScreen* schirm = QGuiApplication::primaryScreen())
+        flaeche.moveCenter(schirm->availableGeometry().center());
+    setGeometry(flaeche);
+    m_nameText->setFocus(Qt::OtherFocusReason);
+}
+
+MainForm::~MainForm()
+{
+    versuchsFormEntladen();
+}
+
+QLabel* MainForm::neuesLabel(const QString& name, const QString& text, int links, int oben)
+{
+    auto* label = new QLabel(text, this);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    label->move(px(links), px(oben));
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit* MainForm::neuesTextfeld(const QString& name, const QString& text, int oben)
+{
+    auto* feld = new QLineEdit(text, this);
+    feld->setObjectName(name);
+    feld->setGeometry(px(TextLinks), px(oben), px(TextBreite), px(TextHoehe));
+    return feld;
+}
+
+QLineEdit* MainForm::textfeld(Feld feld) const
+{
+    switch (feld) {
+    case Feld::Name:
+        return m_nameText;
+    case Feld::Sequenz:
+        return m_sequenzText;
+    case Feld::TestIntervall:
+        return m_testIntervallText;
+    case Feld::PausenIntervall:
+        return m_pausenIntervallText;
+    case Feld::Wiederholungen:
+        return m_wiederholungenText;
+    }
+    Q_ASSERT(false);
+    return m_nameText;
+}
+
+void MainForm::setzeTimerFabrik(std::function<std::unique_ptr<Zeitgeber>()> fabrik)
+{
+    m_timerFabrik = std::move(fabrik);
+}
+
+void MainForm::StartButtonClick()
+{
+    const Uebernahme uebernahme = EinstellungenUebernehmen(
+        m_nameText->text(), m_sequenzText->text(), m_testIntervallText->text(),
+        m_pausenIntervallText->text(), m_wiederholungenText->text(), m_obKomma->isChecked(),
+        m_obSemikolon->isChecked(), QLocale::system(), m_einstellungen);
+    if (!uebernahme) {
+        QApplication::beep();
+        const auto box = meldungsfenster(this, uebernahme.meldung());
+        dialogAusfuehren(*box);
+        if (uebernahme.ablehnung) {
+            QLineEdit* feld = textfeld(uebernahme.ablehnung->feld);
+            feld->setFocus(Qt::OtherFocusReason);
+            feld->selectAll();
+        }
+        return;
+    }
+    if (!m_ton.hoerbar() && !m_tonHinweisGezeigt) {
+        m_tonHinweisGezeigt = true;
+        const auto box = meldungsfenster(this, m_ton.hinweis(), QMessageBox::Warning);
+        dialogAusfuehren(*box);
+    }
+    versuchsFormLaden();
+    m_versuchsForm->modalZeigen();
+}
+
+void MainForm::versuchsFormLaden()
+{
+    if (m_versuchsForm)
+        return;
+    m_versuchsForm = std::make_unique<VersuchsForm>(
+        m_einstellungen, m_ton, m_sperre, m_ablage, m_uhr,
+        m_timerFabrik ? m_timerFabrik() : std::unique_ptr<Zeitgeber>{}, this);
+    // The native window exists from here on, so the input lock can be told of it at once.
+    m_versuchsForm->winId();
+    emit versuchsfensterGeaendert(m_versuchsForm->windowHandle());
+}
+
+void MainForm::versuchsFormEntladen()
+{
+    if (!m_versuchsForm)
+        return;
+    emit versuchsfensterGeaendert(nullptr);
+    m_versuchsForm.reset();
+}
+
+void MainForm::showEvent(QShowEvent* ereignis)
+{
+    QWidget::showEvent(ereignis);
+    // Without a window manager nothing else gives the window the focus.
+    if (!ereignis->spontaneous())
+        activateWindow();
+}
+
+void MainForm::closeEvent(QCloseEvent* ereignis)
+{
+    // While a run is shown the setup window waits and cannot be closed.
+    if (m_versuchsForm && m_versuchsForm->isVisible()) {
+        ereignis->ignore();
+        return;
+    }
+    versuchsFormEntladen();
+    ereignis->accept();
+}
+
+} // namespace korvelin

@@ -1,0 +1,230 @@
+#include "trial_window/VersuchsForm.h"
+
+#include "platform/timer/QtZeitgeber.h"
+#include "platform/x11/Tastencodes.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPalette>
+#include <QScreen>
+#include <QShowEvent>
+#include <cmath>
+
+namespace korvelin {
+
+namespace {
+
+constexpr double PunkteGross = 60.0;
+constexpr double PunkteKlein = 15.75;
+// Inner size when not maximised, in twips.
+constexpr int BreiteNormal = 10230;
+constexpr int HoeheNormal = 5895;
+
+int pixel(float twips)
+{
+    return static_cast<int>(std::lround(twips / VersuchsForm::TwipsProPixel));
+}
+
+} // namespace
+
+VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
+                           Auswertungsablage& ablage, const Uhr& uhr,
+                           std::unique_ptr<Zeitgeber> testTimer, QWidget* eltern)
+    : QWidget(eltern, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
+      m_timer(testTimer ? std::move(testTimer) : std::make_unique<QtZeitgeber>())
+{
+    setObjectName(QStringLiteral("VersuchsForm"));
+    setWindowTitle(QStringLiteral("Korvelin - Versuch"));
+    QPalette farben = palette();
+    farben.setColor(QPalette::Window, Qt::black);
+    farben.setColor(QPalette::WindowText, Qt::white);
+    setPalette(farben);
+    setAutoFillBackground(true);
+    setCursor(Qt::BlankCursor);
+    // The window itself takes the focus, so every key reaches its own key handler.
+    setFocusPolicy(Qt::StrongFocus);
+    resize(pixel(BreiteNormal), pixel(HoeheNormal));
+
+    neuesLabel(Beschriftung::Sequenz, QStringLiteral("SequenzLabel"), QStringLiteral("ABCDEF"),
+               PunkteGross, 1920, 720, false);
+    neuesLabel(Beschriftung::Punkte, QStringLiteral("PunkteLabel"), QStringLiteral("......"),
+               PunkteGross, 2040, 1680, false);
+    neuesLabel(Beschriftung::Start, QStringLiteral("StartLabel"),
+               QStringLiteral("Zum Starten ENTER drücken, Abbruch mit +"), PunkteKlein, 120, 120,
+               true);
+    neuesLabel(Beschriftung::Ende, QStringLiteral("EndeLabel"),
+               QStringLiteral("Versuch beendet. Zum Verlassen + drücken"), PunkteKlein, 1080, 2880,
+               false);
+    m_labels[index(Beschriftung::Punkte)]->setCursor(Qt::WaitCursor);
+
+    m_timer->setzeAktiv(false);
+    m_timer->setzePeriode(1000);
+    m_logik =
+        std::make_unique<VersuchsLogik>(einstellungen, *this, *m_timer, ton, sperre, ablage, uhr);
+}
+
+VersuchsForm::~VersuchsForm()
+{
+    // The logic refers to the timer and to this window: it goes first.
+    m_timer->setzeAktiv(false);
+    m_logik.reset();
+    m_timer->setzeTaktHandler({});
+}
+
+void VersuchsForm::neuesLabel(Beschriftung b, const QString& name, const QString& text,
+                              double punkte, float links, float oben, bool sichtbar)
+{
+    auto* label = new QLabel(this);
+    label->setObjectName(name);
+    QFont schrift(QStringLiteral("Courier New"));
+    schrift.setStyleHint(QFont::TypeWriter);
+    schrift.setPointSizeF(punkte);
+    schrift.setWeight(QFont::Bold);
+    label->setFont(schrift);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setMargin(0);
+    label->setIndent(0);
+    label->setAutoFillBackground(true);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->setVisible(sichtbar);
+    m_labels[index(b)] = label;
+    setzeText(b, text);
+    m_links[index(b)] = links;
+    m_oben[index(b)] = oben;
+    platzieren(b);
+}
+
+void VersuchsForm::modalZeigen()
+{
+    // Without a window manager nothing else sizes the window: it covers the screen itself.
+    if (QScreen* schirm = QGuiApplication::primaryScreen())
+        setGeometry(schirm->geometry());
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop schleife;
+    connect(this, &VersuchsForm::verborgen, &schleife, &QEventLoop::quit);
+    show();
+    if (isVisible())
+        schleife.exec();
+}
+
+void VersuchsForm::showEvent(QShowEvent* ereignis)
+{
+    QWidget::showEvent(ereignis);
+    if (ereignis->spontaneous())
+        return;
+    // Without a window manager nothing else gives the window the focus.
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+    m_logik->aktivieren();
+}
+
+void VersuchsForm::hideEvent(QHideEvent* ereignis)
+{
+    QWidget::hideEvent(ereignis);
+    if (!ereignis->spontaneous())
+        emit verborgen();
+}
+
+void VersuchsForm::keyPressEvent(QKeyEvent* ereignis)
+{
+    ereignis->accept();
+    m_logik->tasteGedrueckt(tastenereignisAus(*ereignis));
+}
+
+bool VersuchsForm::focusNextPrevChild(bool)
+{
+    // TAB is a key like any other here.
+    return false;
+}
+
+void VersuchsForm::closeEvent(QCloseEvent* ereignis)
+{
+    // Only the keypad plus key leaves the trial window.
+    ereignis->ignore();
+}
+
+void VersuchsForm::setzeText(Beschriftung b, const QString& text)
+{
+    QLabel* l = label(b);
+    l->setText(text);
+    l->adjustSize();
+}
+
+QString VersuchsForm::text(Beschriftung b) const
+{
+    return label(b)->text();
+}
+
+void VersuchsForm::setzeFarbe(Beschriftung b, QRgb farbe)
+{
+    QLabel* l = label(b);
+    QPalette farben = l->palette();
+    farben.setColor(QPalette::WindowText, QColor::fromRgb(farbe));
+    farben.setColor(QPalette::Window, Qt::black);
+    l->setPalette(farben);
+}
+
+void VersuchsForm::setzeSichtbar(Beschriftung b, bool sichtbar)
+{
+    label(b)->setVisible(sichtbar);
+}
+
+void VersuchsForm::setzeLinks(Beschriftung b, float twips)
+{
+    m_links[index(b)] = twips;
+    platzieren(b);
+}
+
+float VersuchsForm::links(Beschriftung b) const
+{
+    return m_links[index(b)];
+}
+
+void VersuchsForm::setzeOben(Beschriftung b, float twips)
+{
+    m_oben[index(b)] = twips;
+    platzieren(b);
+}
+
+void VersuchsForm::platzieren(Beschriftung b)
+{
+    label(b)->move(pixel(m_links[index(b)]), pixel(m_oben[index(b)]));
+}
+
+float VersuchsForm::breite(Beschriftung b) const
+{
+    return static_cast<float>(label(b)->width()) * TwipsProPixel;
+}
+
+float VersuchsForm::hoehe(Beschriftung b) const
+{
+    return static_cast<float>(label(b)->height()) * TwipsProPixel;
+}
+
+float VersuchsForm::fensterBreite() const
+{
+    return static_cast<float>(width()) * TwipsProPixel;
+}
+
+float VersuchsForm::fensterHoehe() const
+{
+    return static_cast<float>(height()) * TwipsProPixel;
+}
+
+void VersuchsForm::verbergen()
+{
+    hide();
+}
+
+void VersuchsForm::zeichnen()
+{
+    // Paints into the backing store and flushes it to the display before returning.
+    repaint();
+}
+
+} // namespace korvelin

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/Eingabesperre.h"
+#include "platform/Tongeber.h"
+#include "platform/Uhr.h"
+#include "platform/Zeitgeber.h"
+#include "results/Laufdaten.h"
+#include "run/VersuchsAnzeige.h"
+#include "run/VersuchsLogik.h"
+#include "settings/Schnittstelle.h"
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QLabel;
+
+namespace korvelin {
+
+// The full-screen black trial window. It shows the run's four labels, hands every key to the
+// run logic and owns the run's timer; the logic drives it through VersuchsAnzeige.
+class VersuchsForm final : public QWidget, public VersuchsAnzeige {
+    Q_OBJECT
+
+public:
+    // Without a timer of its own the window makes the precise Qt timer, 1000 ms, disabled.
+    VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
+                 Auswertungsablage& ablage, const Uhr& uhr,
+                 std::unique_ptr<Zeitgeber> testTimer = nullptr, QWidget* eltern = nullptr);
+    ~VersuchsForm() override;
+
+    // Shows the window over the whole primary screen, modal, and returns when it hides.
+    void modalZeigen();
+
+    VersuchsLogik& logik() { return *m_logik; }
+    Zeitgeber& testTimer() { return *m_timer; }
+    QLabel* label(Beschriftung b) const { return m_labels[index(b)]; }
+
+    // VersuchsAnzeige
+    void setzeText(Beschriftung b, const QString& text) override;
+    QString text(Beschriftung b) const override;
+    void setzeFarbe(Beschriftung b, QRgb farbe) override;
+    void setzeSichtbar(Beschriftung b, bool sichtbar) override;
+    void setzeLinks(Beschriftung b, float twips) override;
+    float links(Beschriftung b) const override;
+    void setzeOben(Beschriftung b, float twips) override;
+    float oben(Beschriftung b) const { return m_oben[index(b)]; }
+    float breite(Beschriftung b) const override;
+    float hoehe(Beschriftung b) const override;
+    float fensterBreite() const override;
+    float fensterHoehe() const override;
+    void verbergen() override;
+    void zeichnen() override;
+
+    static constexpr float TwipsProPixel = 15.0f;
+
+signals:
+    void verborgen();
+
+protected:
+    void showEvent(QShowEvent* ereignis) override;
+    void hideEvent(QHideEvent* ereignis) override;
+    void keyPressEvent(QKeyEvent* ereignis) override;
+    void closeEvent(QCloseEvent* ereignis) override;
+    bool focusNextPrevChild(bool weiter) override;
+
+private:
+    static std::size_t index(Beschriftung b) { return static_cast<std::size_t>(b); }
+    void neuesLabel(Beschriftung b, const QString& name, const QString& text, double punkte,
+                    float links, float oben, bool sichtbar);
+    void platzieren(Beschriftung b);
+
+    std::array<QLabel*, 4> m_labels{};
+    std::array<float, 4> m_links{};
+    std::array<float, 4> m_oben{};
+    std::unique_ptr<Zeitgeber> m_timer;
+    std::unique_ptr<VersuchsLogik> m_logik;
+};
+
+} // namespace korvelin
