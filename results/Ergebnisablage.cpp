@@ -1,0 +1,236 @@
+#include "results/Ergebnisablage.h"
+
+#include "results/Ergebnisdatei.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <functional>
+#include <memory>
+
+namespace korvelin {
+
+namespace {
+
+const QString OrdnerAuswertungen = QStringLiteral("Auswertungen");
+const QString OrdnerTastenzeiten = QStringLiteral("Tastenzeiten");
+const QString OrdnerErsetzt = QStringLiteral("Ersetzt");
+
+QString anzeige(const QString& pfad)
+{
+    return QDir::toNativeSeparators(pfad);
+}
+
+Dateiergebnis ordnerSicherstellen(const QString& pfad)
+{
+    if (ordnerExistiert(pfad))
+        return {};
+    return ordnerAnlegen(pfad);
+}
+
+// A file written completely beside its target before it takes the target's name.
+class Entwurf {
+public:
+    Entwurf(QString ziel, const std::function<bool(Textschreiber&)>& inhalt)
+        : m_ziel(std::move(ziel)), m_datei(m_ziel)
+    {
+        // Never write into the target itself, even where no temporary file can be made.
+        m_datei.setDirectWriteFallback(false);
+        if (QFileInfo(m_ziel).isDir()) {
+            m_ergebnis = Dateiergebnis::fehler(
+                QStringLiteral("Die Datei „%1“ konnte nicht angelegt werden: Dort steht ein "
+                               "Ordner dieses Namens.")
+                    .arg(anzeige(m_ziel)));
+            return;
+        }
+        if (!m_datei.open(QIODevice::WriteOnly)) {
+            m_ergebnis = Dateiergebnis::fehler(
+                QStringLiteral("Die Datei „%1“ konnte nicht angelegt werden: %2")
+                    .arg(anzeige(m_ziel), m_datei.errorString()));
+            return;
+        }
+        Textschreiber schreiber(m_datei, m_ziel);
+        inhalt(schreiber);
+        schreiber.schliessen();
+        m_ergebnis = schreiber.ergebnis();
+        if (!m_ergebnis.ok)
+            m_datei.cancelWriting();
+    }
+
+    const Dateiergebnis& ergebnis() const { return m_ergebnis; }
+
+    // Moves an earlier file of the target's name into `ersetztOrdner`, then gives the new
+    // file its name (QSaveFile syncs it to disk before the rename).
+    Dateiergebnis festschreiben(const QString& ersetztOrdner, const QString& stamm)
+    {
+        if (!m_ergebnis.ok)
+            return m_ergebnis;
+        const QFileInfo alt(m_ziel);
+        if (alt.exists()) {
+            if (auto r = ordnerSicherstellen(ersetztOrdner); !r.ok)
+                return abbrechen(r);
+            if (auto r = beiseiteLegen(alt, ersetztOrdner, stamm); !r.ok)
+                return abbrechen(r);
+        }
+        if (!m_datei.commit()) {
+            return Dateiergebnis::fehler(
+                QStringLiteral("Die Datei „%1“ konnte nicht gespeichert werden: %2")
+                    .arg(anzeige(m_ziel), m_datei.errorString()));
+        }
+        return ordnerSichern(alt.absolutePath());
+    }
+
+private:
+    Dateiergebnis abbrechen(const Dateiergebnis& grund)
+    {
+        m_datei.cancelWriting();
+        m_datei.commit();
+        return grund;
+    }
+
+    static Dateiergebnis beiseiteLegen(const QFileInfo& alt, const QString& ersetztOrdner,
+                                       const QString& stamm)
+    {
+        const QString zeit =
+            alt.lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+        const QDir ordner(ersetztOrdner);
+        // Never overwrite what is already there: the rename refuses an existing name.
+        for (int n = 1; n < 1000; ++n) {
+            const QString name = n == 1 ? QStringLiteral("%1 %2.csv").arg(stamm, zeit)
+                                        : QStringLiteral("%1 %2 (%3).csv").arg(stamm, zeit).arg(n);
+            const QString neu = ordner.filePath(name);
+            if (QFileInfo::exists(neu))
+                continue;
+            QFile datei(alt.absoluteFilePath());
+            if (datei.rename(neu))
+                return ordnerSichern(ersetztOrdner);
+            if (!QFileInfo::exists(neu)) {
+                return Dateiergebnis::fehler(
+                    QStringLiteral("Die frühere Datei „%1“ konnte nicht nach „%2“ verschoben "
+                                   "werden: %3")
+                        .arg(anzeige(alt.absoluteFilePath()), anzeige(neu), datei.errorString()));
+            }
+        }
+        return Dateiergebnis::fehler(
+            QStringLiteral("Die frühere Datei „%1“ konnte nicht verschoben werden: Im Ordner "
+                           "„%2“ ist kein freier Name mehr.")
+                .arg(anzeige(alt.absoluteFilePath()), anzeige(ersetztOrdner)));
+    }
+
+    QString m_ziel;
+    QSaveFile m_datei;
+    Dateiergebnis m_ergebnis;
+};
+
+} // namespace
+
+Ergebnisablage::Ergebnisablage(QString programmordner, Rueckfrage& rueckfrage)
+    : m_programmordner(std::move(programmordner)), m_rueckfrage(rueckfrage)
+{
+}
+
+QString Ergebnisablage::auswertungsordner() const
+{
+    return QDir(m_programmordner).filePath(OrdnerAuswertungen);
+}
+
+QString Ergebnisablage::Dateiname(const QString& proband)
+{
+    QString name = proband;
+    for (QChar& c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0))
+            c = QLatin1Char('_');
+    }
+    return name + QStringLiteral(".csv");
+}
+
+Schreibergebnis Ergebnisablage::schreiben(const Laufdaten& daten)
+{
+    if (m_programmordner.isEmpty() || !ordnerExistiert(m_programmordner)) {
+        return {false, QStringLiteral("Der Programmordner „%1“ wurde nicht gefunden.")
+                           .arg(anzeige(m_programmordner))};
+    }
+    const QString ordner = auswertungsordner();
+    if (auto r = ordnerSicherstellen(ordner); !r.ok)
+        return {false, r.meldung};
+    return inOrdnerSchreiben(ordner, daten);
+}
+
+Schreibergebnis Ergebnisablage::inOrdnerSchreiben(const QString& ordner, const Laufdaten& daten)
+{
+    const QString name = Dateiname(daten.einstellungen.Proband);
+    const QString stamm = name.chopped(4);
+    const QDir basis(ordner);
+    QStringList fehler;
+
+    // The results file first: it is the one the laboratory cannot do without.
+    Entwurf ergebnis(basis.filePath(name),
+                     [&](Textschreiber& aus) { return ErgebnisdateiSchreiben(aus, daten); });
+    const Dateiergebnis e = ergebnis.festschreiben(basis.filePath(OrdnerErsetzt), stamm);
+    if (!e.ok)
+        fehler.append(e.meldung);
+
+    const QString tastenOrdner = basis.filePath(OrdnerTastenzeiten);
+    Dateiergebnis t = ordnerSicherstellen(tastenOrdner);
+    if (t.ok) {
+        Entwurf tastenzeiten(QDir(tastenOrdner).filePath(name),
+                             [&](Textschreiber& aus) { return TastenzeitenSchreiben(aus, daten); });
+        t = tastenzeiten.festschreiben(QDir(tastenOrdner).filePath(OrdnerErsetzt), stamm);
+    }
+    if (!t.ok)
+        fehler.append(t.meldung);
+
+    if (fehler.isEmpty())
+        return {};
+    QString meldung = fehler.join(QStringLiteral("\n\n"));
+    if (e.ok) {
+        meldung += QStringLiteral("\n\nDie Ergebnisdatei „%1“ wurde gespeichert, die Tastenzeiten "
+                                  "nicht.")
+                       .arg(anzeige(basis.filePath(name)));
+    } else if (t.ok) {
+        meldung += QStringLiteral("\n\nDie Tastenzeiten wurden gespeichert, die Ergebnisdatei "
+                                  "nicht.");
+    }
+    return {false, meldung};
+}
+
+void Ergebnisablage::fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler)
+{
+    QString meldung = fehler.meldung;
+    QString vorschlag = QDir::homePath();
+    const QString verwerfenFrage =
+        QStringLiteral("Die Ergebnisse von „%1“ sind nicht vollständig gespeichert. Sollen sie "
+                       "wirklich verworfen werden?")
+            .arg(daten.einstellungen.Proband);
+    for (;;) {
+        m_rueckfrage.mitteilen(meldung +
+                               QStringLiteral("\n\nBitte einen anderen Ordner wählen, in dem die "
+                                              "Ergebnisse gespeichert werden."));
+        for (;;) {
+            const std::optional<QString> ordner = m_rueckfrage.ordnerWaehlen(vorschlag);
+            if (!ordner) {
+                if (m_rueckfrage.verwerfenBestaetigen(verwerfenFrage))
+                    return;
+                continue;
+            }
+            vorschlag = *ordner;
+            Schreibergebnis r;
+            if (!ordnerExistiert(*ordner))
+                r = {false,
+                     QStringLiteral("Der Ordner „%1“ existiert nicht.").arg(anzeige(*ordner))};
+            else
+                r = inOrdnerSchreiben(*ordner, daten);
+            if (r.ok) {
+                m_rueckfrage.mitteilen(
+                    QStringLiteral("Die Ergebnisse wurden im Ordner „%1“ gespeichert.")
+                        .arg(anzeige(*ordner)));
+                return;
+            }
+            meldung = r.meldung;
+            break;
+        }
+    }
+}
+
+} // namespace korvelin

@@ -1,0 +1,438 @@
+#include "results/Ergebnisablage.h"
+#include "results/Ergebnisdatei.h"
+#include "tests/results/Testlauf.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace korvelin {
+namespace {
+
+// Answers the writer's questions from a script and records what it was asked.
+class SkriptRueckfrage final : public Rueckfrage {
+public:
+    // The folders to answer, in order; an empty text cancels the dialog.
+    std::deque<QString> ordner;
+    std::deque<bool> verwerfen;
+    QStringList mitteilungen;
+    QStringList ablauf;
+
+    void mitteilen(const QString& text) override
+    {
+        mitteilungen.append(text);
+        ablauf.append(QStringLiteral("mitteilen"));
+    }
+    std::optional<QString> ordnerWaehlen(const QString&) override
+    {
+        ablauf.append(QStringLiteral("ordnerWaehlen"));
+        // An exhausted script discards, so a faulty loop ends instead of hanging.
+        if (ordner.empty()) {
+            ADD_FAILURE() << "more folder questions than scripted";
+            return std::nullopt;
+        }
+        const QString antwort = ordner.front();
+        ordner.pop_front();
+        if (antwort.isEmpty())
+            return std::nullopt;
+        return antwort;
+    }
+    bool verwerfenBestaetigen(const QString&) override
+    {
+        ablauf.append(QStringLiteral("verwerfenBestaetigen"));
+        if (verwerfen.empty()) {
+            ADD_FAILURE() << "more discard questions than scripted";
+            return true;
+        }
+        const bool antwort = verwerfen.front();
+        verwerfen.pop_front();
+        return antwort;
+    }
+};
+
+bool befehl(const QString& programm, const QStringList& argumente)
+{
+    QProcess p;
+    p.start(programm, argumente);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QByteArray lesen(const QString& pfad)
+{
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<fehlt>";
+    return f.readAll();
+}
+
+void schreibeDatei(const QString& pfad, const QByteArray& inhalt)
+{
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << pfad.toStdString();
+    f.write(inhalt);
+}
+
+QStringList eintraege(const QString& ordner)
+{
+    return QDir(ordner).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                  QDir::Name);
+}
+
+QByteArray erwarteteErgebnisdatei(const Laufdaten& daten)
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    Textschreiber aus(b, QStringLiteral("x"));
+    ErgebnisdateiSchreiben(aus, daten);
+    return b.data();
+}
+
+QByteArray erwarteteTastenzeiten(const Laufdaten& daten)
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    Textschreiber aus(b, QStringLiteral("x"));
+    TastenzeitenSchreiben(aus, daten);
+    return b.data();
+}
+
+class Ablage : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void TearDown() override
+    {
+        for (const QString& p : m_unveraenderlich)
+            befehl(QStringLiteral("chattr"), {QStringLiteral("-i"), p});
+        if (!m_einhaengepunkt.isEmpty())
+            befehl(QStringLiteral("umount"), {m_einhaengepunkt});
+    }
+
+    QString programmordner() const { return m_dir.path(); }
+    QString auswertungen() const { return m_dir.filePath(QStringLiteral("Auswertungen")); }
+    QString datei(const QString& proband) const
+    {
+        return auswertungen() + QLatin1Char('/') + proband + QStringLiteral(".csv");
+    }
+    QString tastenzeiten(const QString& proband) const
+    {
+        return auswertungen() + QStringLiteral("/Tastenzeiten/") + proband + QStringLiteral(".csv");
+    }
+    bool unveraenderlich(const QString& pfad)
+    {
+        if (!befehl(QStringLiteral("chattr"), {QStringLiteral("+i"), pfad}))
+            return false;
+        m_unveraenderlich.append(pfad);
+        return true;
+    }
+    // A small file system of its own, so that a write really runs out of space.
+    bool kleinesDateisystem(const QString& pfad, int kilobyte)
+    {
+        if (!QDir().mkpath(pfad) ||
+            !befehl(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=%1k").arg(kilobyte), QStringLiteral("tmpfs"), pfad}))
+            return false;
+        m_einhaengepunkt = pfad;
+        return true;
+    }
+
+    QTemporaryDir m_dir;
+    SkriptRueckfrage m_rueckfrage;
+    QStringList m_unveraenderlich;
+    QString m_einhaengepunkt;
+};
+
+TEST_F(Ablage, LegtFehlendenOrdnerAnUndSchreibtBeideDateien)
+{
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    const auto daten = test::lauf(QStringLiteral("Anna Beispiel"), test::beispielProtokolle());
+    const Schreibergebnis r = ablage.schreiben(daten);
+    ASSERT_TRUE(r.ok) << r.meldung.toStdString();
+    EXPECT_EQ(lesen(datei(QStringLiteral("Anna Beispiel"))), erwarteteErgebnisdatei(daten));
+    EXPECT_EQ(lesen(tastenzeiten(QStringLiteral("Anna Beispiel"))), erwarteteTastenzeiten(daten));
+    EXPECT_TRUE(
+        lesen(datei(QStringLiteral("Anna Beispiel"))).startsWith("Proband:;Anna Beispiel\r\n"));
+    // Only Auswertungen is created beside the program, and no temporary file remains.
+    EXPECT_EQ(eintraege(programmordner()), QStringList{QStringLiteral("Auswertungen")});
+    EXPECT_EQ(eintraege(auswertungen()),
+              (QStringList{QStringLiteral("Anna Beispiel.csv"), QStringLiteral("Tastenzeiten")}));
+    EXPECT_EQ(eintraege(auswertungen() + QStringLiteral("/Tastenzeiten")),
+              QStringList{QStringLiteral("Anna Beispiel.csv")});
+    EXPECT_TRUE(m_rueckfrage.ablauf.isEmpty());
+}
+
+TEST_F(Ablage, BestehenderOrdnerBleibtUndAndereDateienUnberuehrt)
+{
+    ASSERT_TRUE(QDir().mkpath(auswertungen()));
+    schreibeDatei(datei(QStringLiteral("Bernd")), "Bernds Ergebnisse\r\n");
+    schreibeDatei(auswertungen() + QStringLiteral("/notiz.txt"), "nicht anfassen");
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    ASSERT_TRUE(ablage.schreiben(test::lauf(QStringLiteral("Anna"), {QString()})).ok);
+    EXPECT_EQ(lesen(datei(QStringLiteral("Bernd"))), "Bernds Ergebnisse\r\n");
+    EXPECT_EQ(lesen(auswertungen() + QStringLiteral("/notiz.txt")), "nicht anfassen");
+    EXPECT_EQ(eintraege(auswertungen()),
+              (QStringList{QStringLiteral("Anna.csv"), QStringLiteral("Bernd.csv"),
+                           QStringLiteral("Tastenzeiten"), QStringLiteral("notiz.txt")}));
+}
+
+TEST_F(Ablage, NameMitUmlautenUnicodeAufDerPlatteWindows1252Drinnen)
+{
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    ASSERT_TRUE(ablage.schreiben(test::lauf(QStringLiteral("Jörg Müßig"), {QString()})).ok);
+    EXPECT_TRUE(QDir(auswertungen()).entryList().contains(QStringLiteral("Jörg Müßig.csv")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromUtf8(QFile::encodeName(auswertungen()) +
+                                                    "/J\xC3\xB6rg M\xC3\xBC\xC3\x9Fig.csv")));
+    EXPECT_TRUE(
+        lesen(datei(QStringLiteral("Jörg Müßig"))).startsWith("Proband:;J\xF6rg M\xFC\xDFig\r\n"));
+}
+
+TEST_F(Ablage, ZweiterLaufGleichenNamensLegtDenErstenNachErsetzt)
+{
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    const auto erster = test::lauf(QStringLiteral("Anna"), {QStringLiteral("41324")});
+    const auto zweiter = test::lauf(QStringLiteral("Anna"), {QStringLiteral("413")});
+    ASSERT_TRUE(ablage.schreiben(erster).ok);
+    const QDateTime zeit(QDate(2023, 5, 6), QTime(7, 8, 9));
+    for (const QString& p : {datei(QStringLiteral("Anna")), tastenzeiten(QStringLiteral("Anna"))}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(zeit, QFileDevice::FileModificationTime));
+    }
+    // Something already in Ersetzt under that name is never overwritten.
+    ASSERT_TRUE(QDir().mkpath(auswertungen() + QStringLiteral("/Ersetzt")));
+    const QString belegt = auswertungen() + QStringLiteral("/Ersetzt/Anna 2023-05-06 07-08-09.csv");
+    schreibeDatei(belegt, "schon da");
+
+    ASSERT_TRUE(ablage.schreiben(zweiter).ok);
+    EXPECT_EQ(lesen(datei(QStringLiteral("Anna"))), erwarteteErgebnisdatei(zweiter));
+    EXPECT_EQ(lesen(tastenzeiten(QStringLiteral("Anna"))), erwarteteTastenzeiten(zweiter));
+    EXPECT_EQ(lesen(belegt), "schon da");
+    EXPECT_EQ(lesen(auswertungen() + QStringLiteral("/Ersetzt/Anna 2023-05-06 07-08-09 (2).csv")),
+              erwarteteErgebnisdatei(erster));
+    EXPECT_EQ(lesen(auswertungen() +
+                    QStringLiteral("/Tastenzeiten/Ersetzt/Anna 2023-05-06 07-08-09.csv")),
+              erwarteteTastenzeiten(erster));
+    // A glob over Auswertungen/*.csv still finds one file per name.
+    EXPECT_EQ(QDir(auswertungen()).entryList({QStringLiteral("*.csv")}, QDir::Files),
+              QStringList{QStringLiteral("Anna.csv")});
+}
+
+struct Fluchtfall {
+    const char* name;
+    QString proband;
+    QString dateiname;
+};
+
+class AblageNamen : public Ablage, public testing::WithParamInterface<Fluchtfall> {};
+
+TEST_P(AblageNamen, DateiBleibtInAuswertungen)
+{
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    ASSERT_TRUE(ablage.schreiben(test::lauf(GetParam().proband, {QString()})).ok);
+    EXPECT_TRUE(QFileInfo::exists(auswertungen() + QLatin1Char('/') + GetParam().dateiname));
+    EXPECT_EQ(eintraege(programmordner()), QStringList{QStringLiteral("Auswertungen")});
+    // The name inside the file is the one given.
+    EXPECT_TRUE(lesen(auswertungen() + QLatin1Char('/') + GetParam().dateiname)
+                    .startsWith("Proband:;" + GetParam().proband.toLatin1() + "\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, AblageNamen,
+    testing::Values(
+        Fluchtfall{"Eltern", QStringLiteral("../../x"), QStringLiteral(".._.._x.csv")},
+        Fluchtfall{"Absolut", QStringLiteral("/etc/passwd"), QStringLiteral("_etc_passwd.csv")},
+        Fluchtfall{"Rueckstrich", QStringLiteral("a\\b"), QStringLiteral("a_b.csv")},
+        Fluchtfall{"Punkte", QStringLiteral(".."), QStringLiteral("...csv")},
+        Fluchtfall{"Leerzeichen", QStringLiteral(" Anna "), QStringLiteral(" Anna .csv")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Ablage, DateiNamensAuswertungenWirdGemeldetUndRettungGelingt)
+{
+    schreibeDatei(auswertungen(), "eine Datei");
+    QTemporaryDir anderswo;
+    m_rueckfrage.ordner = {anderswo.path()};
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    const auto daten = test::lauf(QStringLiteral("Anna"), test::beispielProtokolle());
+
+    const Schreibergebnis r = ablage.schreiben(daten);
+    ASSERT_FALSE(r.ok);
+    EXPECT_TRUE(r.meldung.contains(auswertungen())) << r.meldung.toStdString();
+    EXPECT_EQ(lesen(auswertungen()), "eine Datei");
+
+    ablage.fehlschlagBehandeln(daten, r);
+    EXPECT_EQ(m_rueckfrage.ablauf,
+              (QStringList{QStringLiteral("mitteilen"), QStringLiteral("ordnerWaehlen"),
+                           QStringLiteral("mitteilen")}));
+    EXPECT_TRUE(m_rueckfrage.mitteilungen[0].contains(r.meldung));
+    EXPECT_TRUE(m_rueckfrage.mitteilungen[1].contains(anderswo.path()));
+    EXPECT_EQ(lesen(anderswo.filePath(QStringLiteral("Anna.csv"))), erwarteteErgebnisdatei(daten));
+    EXPECT_EQ(lesen(anderswo.filePath(QStringLiteral("Tastenzeiten/Anna.csv"))),
+              erwarteteTastenzeiten(daten));
+}
+
+TEST_F(Ablage, GeschuetzterOrdnerVerliertNichtsUndFragtBisGespeichert)
+{
+    ASSERT_TRUE(QDir().mkpath(auswertungen() + QStringLiteral("/Tastenzeiten")));
+    schreibeDatei(datei(QStringLiteral("Anna")), "frueherer Lauf");
+    if (!unveraenderlich(auswertungen()))
+        GTEST_SKIP() << "chattr +i is not available, and root writes through permission bits";
+    QTemporaryDir gut;
+    QTemporaryDir auchGeschuetzt;
+    ASSERT_TRUE(unveraenderlich(auchGeschuetzt.path()));
+    // Cancel, refuse to discard, pick a missing folder, a protected one, then a good one.
+    m_rueckfrage.ordner = {QString(), QStringLiteral("/gibt/es/nicht"), auchGeschuetzt.path(),
+                           gut.path()};
+    m_rueckfrage.verwerfen = {false};
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    const auto daten = test::lauf(QStringLiteral("Anna"), test::beispielProtokolle());
+
+    const Schreibergebnis r = ablage.schreiben(daten);
+    ASSERT_FALSE(r.ok);
+    EXPECT_TRUE(r.meldung.contains(datei(QStringLiteral("Anna")))) << r.meldung.toStdString();
+    EXPECT_TRUE(r.meldung.contains(QStringLiteral("Operation not permitted")));
+    EXPECT_EQ(lesen(datei(QStringLiteral("Anna"))), "frueherer Lauf");
+    EXPECT_EQ(eintraege(auswertungen()),
+              (QStringList{QStringLiteral("Anna.csv"), QStringLiteral("Tastenzeiten")}));
+
+    ablage.fehlschlagBehandeln(daten, r);
+    EXPECT_EQ(m_rueckfrage.ablauf,
+              (QStringList{QStringLiteral("mitteilen"), QStringLiteral("ordnerWaehlen"),
+                           QStringLiteral("verwerfenBestaetigen"), QStringLiteral("ordnerWaehlen"),
+                           QStringLiteral("mitteilen"), QStringLiteral("ordnerWaehlen"),
+                           QStringLiteral("mitteilen"), QStringLiteral("ordnerWaehlen"),
+                           QStringLiteral("mitteilen")}));
+    EXPECT_TRUE(m_rueckfrage.mitteilungen[1].contains(QStringLiteral("/gibt/es/nicht")));
+    EXPECT_TRUE(m_rueckfrage.mitteilungen[2].contains(auchGeschuetzt.path()));
+    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Anna.csv"))), erwarteteErgebnisdatei(daten));
+    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Tastenzeiten/Anna.csv"))),
+              erwarteteTastenzeiten(daten));
+    EXPECT_EQ(lesen(datei(QStringLiteral("Anna"))), "frueherer Lauf");
+    EXPECT_TRUE(eintraege(auchGeschuetzt.path()).isEmpty());
+}
+
+TEST_F(Ablage, VerwerfenNurNachBestaetigung)
+{
+    schreibeDatei(auswertungen(), "eine Datei");
+    m_rueckfrage.ordner = {QString(), QString()};
+    m_rueckfrage.verwerfen = {false, true};
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    const auto daten = test::lauf(QStringLiteral("Anna"), {QString()});
+    const Schreibergebnis r = ablage.schreiben(daten);
+    ASSERT_FALSE(r.ok);
+    ablage.fehlschlagBehandeln(daten, r);
+    EXPECT_EQ(m_rueckfrage.ablauf,
+              (QStringList{QStringLiteral("mitteilen"), QStringLiteral("ordnerWaehlen"),
+                           QStringLiteral("verwerfenBestaetigen"), QStringLiteral("ordnerWaehlen"),
+                           QStringLiteral("verwerfenBestaetigen")}));
+}
+
+class AblageVolleFestplatte : public Ablage, public testing::WithParamInterface<int> {};
+
+// 0 free pages: the results file fails; 1 free page: the results file (under 4 KiB) is saved
+// and the keystroke-times file (far larger) runs out of space midway.
+TEST_P(AblageVolleFestplatte, NichtsGehtVerloren)
+{
+    const int freieSeiten = GetParam();
+    const QString klein = m_dir.filePath(QStringLiteral("klein"));
+    if (!kleinesDateisystem(klein, 64))
+        GTEST_SKIP() << "mounting a small tmpfs needs root and a mount-capable container";
+    const QString ordner = klein + QStringLiteral("/Auswertungen");
+    ASSERT_TRUE(QDir().mkpath(ordner + QStringLiteral("/Tastenzeiten")));
+    schreibeDatei(ordner + QStringLiteral("/Anna.csv"), "frueherer Lauf");
+    schreibeDatei(ordner + QStringLiteral("/Tastenzeiten/Anna.csv"), "fruehere Tasten");
+    const QString fuellerPfad = klein + QStringLiteral("/fueller");
+    {
+        QFile fueller(fuellerPfad);
+        ASSERT_TRUE(fueller.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (fueller.write(block) == block.size()) {
+        }
+    }
+    ASSERT_TRUE(QFile::resize(fuellerPfad, QFileInfo(fuellerPfad).size() - 4096 * freieSeiten));
+
+    QTemporaryDir gut;
+    m_rueckfrage.ordner = {gut.path()};
+    Ergebnisablage ablage(klein, m_rueckfrage);
+    QStringList protokolle;
+    for (int i = 0; i < 40; ++i)
+        protokolle.append(QStringLiteral("41324").repeated(20));
+    const auto daten = test::lauf(QStringLiteral("Anna"), protokolle);
+    const Schreibergebnis r = ablage.schreiben(daten);
+    ASSERT_FALSE(r.ok);
+    EXPECT_TRUE(r.meldung.contains(QStringLiteral("No space left on device")))
+        << r.meldung.toStdString();
+    EXPECT_TRUE(r.meldung.contains(ordner + QStringLiteral("/Tastenzeiten/Anna.csv")));
+    // The earlier keystroke file keeps its name, and no temporary file is left behind.
+    EXPECT_EQ(lesen(ordner + QStringLiteral("/Tastenzeiten/Anna.csv")), "fruehere Tasten");
+    EXPECT_EQ(eintraege(ordner + QStringLiteral("/Tastenzeiten")),
+              QStringList{QStringLiteral("Anna.csv")});
+    if (freieSeiten == 0) {
+        EXPECT_TRUE(r.meldung.contains(ordner + QStringLiteral("/Anna.csv")));
+        EXPECT_EQ(lesen(ordner + QStringLiteral("/Anna.csv")), "frueherer Lauf");
+        EXPECT_EQ(eintraege(ordner),
+                  (QStringList{QStringLiteral("Anna.csv"), QStringLiteral("Tastenzeiten")}));
+    } else {
+        EXPECT_TRUE(r.meldung.contains(QStringLiteral("die Tastenzeiten nicht")));
+        EXPECT_EQ(lesen(ordner + QStringLiteral("/Anna.csv")), erwarteteErgebnisdatei(daten));
+        const QStringList ersetzt = eintraege(ordner + QStringLiteral("/Ersetzt"));
+        ASSERT_EQ(ersetzt.size(), 1);
+        EXPECT_EQ(lesen(ordner + QStringLiteral("/Ersetzt/") + ersetzt[0]), "frueherer Lauf");
+    }
+
+    ablage.fehlschlagBehandeln(daten, r);
+    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Anna.csv"))), erwarteteErgebnisdatei(daten));
+    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Tastenzeiten/Anna.csv"))),
+              erwarteteTastenzeiten(daten));
+}
+
+INSTANTIATE_TEST_SUITE_P(FreieSeiten, AblageVolleFestplatte, testing::Values(0, 1));
+
+TEST_F(Ablage, ErgebnisdateiGespeichertAuchWennTastenzeitenScheitern)
+{
+    ASSERT_TRUE(QDir().mkpath(auswertungen()));
+    // A file where the Tastenzeiten folder belongs.
+    schreibeDatei(auswertungen() + QStringLiteral("/Tastenzeiten"), "im Weg");
+    QTemporaryDir gut;
+    m_rueckfrage.ordner = {gut.path()};
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    const auto daten = test::lauf(QStringLiteral("Anna"), test::beispielProtokolle());
+    const Schreibergebnis r = ablage.schreiben(daten);
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(lesen(datei(QStringLiteral("Anna"))), erwarteteErgebnisdatei(daten));
+    EXPECT_TRUE(r.meldung.contains(auswertungen() + QStringLiteral("/Tastenzeiten")));
+    EXPECT_TRUE(r.meldung.contains(QStringLiteral("wurde gespeichert, die Tastenzeiten nicht")));
+    EXPECT_EQ(lesen(auswertungen() + QStringLiteral("/Tastenzeiten")), "im Weg");
+
+    ablage.fehlschlagBehandeln(daten, r);
+    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Tastenzeiten/Anna.csv"))),
+              erwarteteTastenzeiten(daten));
+    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Anna.csv"))), erwarteteErgebnisdatei(daten));
+}
+
+TEST_F(Ablage, OrdnerAnStelleDerDateiWirdGemeldet)
+{
+    ASSERT_TRUE(QDir().mkpath(datei(QStringLiteral("Anna"))));
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    const Schreibergebnis r = ablage.schreiben(test::lauf(QStringLiteral("Anna"), {QString()}));
+    ASSERT_FALSE(r.ok);
+    EXPECT_TRUE(r.meldung.contains(datei(QStringLiteral("Anna"))));
+    EXPECT_TRUE(ordnerExistiert(datei(QStringLiteral("Anna"))));
+    EXPECT_TRUE(r.meldung.contains(QStringLiteral("die Ergebnisdatei nicht")));
+}
+
+TEST_F(Ablage, FehlenderProgrammordnerWirdGemeldet)
+{
+    Ergebnisablage ablage(m_dir.filePath(QStringLiteral("weg")), m_rueckfrage);
+    const Schreibergebnis r = ablage.schreiben(test::lauf(QStringLiteral("Anna"), {QString()}));
+    ASSERT_FALSE(r.ok);
+    EXPECT_TRUE(r.meldung.contains(m_dir.filePath(QStringLiteral("weg"))));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("weg"))));
+}
+
+} // namespace
+} // namespace korvelin

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "results/Laufdaten.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace korvelin::test {
+
+// A finished run whose trials hold the given records. Every key is a press 250 ms after the
+// previous one, each trial starts 50 s after the one before, attempts are counted as the dot
+// row counts them.
+inline Laufdaten lauf(const QString& proband, const QStringList& protokolle,
+                      const QString& trennzeichen = QStringLiteral(";"),
+                      const QString& sequenz = QStringLiteral("41324"))
+{
+    Laufdaten d;
+    d.einstellungen.Proband = proband;
+    d.einstellungen.Sequenz = sequenz;
+    d.einstellungen.TestIntervall = 30;
+    d.einstellungen.PausenIntervall = 20;
+    d.einstellungen.Wiederholungen = static_cast<std::uint8_t>(protokolle.size());
+    d.einstellungen.Trennzeichen = trennzeichen;
+    d.beginn = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 1));
+    d.beginnMonoton = std::chrono::seconds(1000);
+    for (qsizetype t = 0; t < protokolle.size(); ++t) {
+        const QString& p = protokolle[t];
+        d.tastenprotokoll.push_back(p);
+        const Zeit start = d.beginnMonoton + std::chrono::seconds(50 * t);
+        d.durchgangsBeginn.push_back(start);
+        std::vector<ErfassteTaste> tasten;
+        for (qsizetype k = 0; k < p.size(); ++k) {
+            ErfassteTaste e;
+            e.ereignis.code = static_cast<std::int16_t>(p.at(k).unicode());
+            e.ereignis.zeit = start + std::chrono::milliseconds(250 * (k + 1));
+            e.versuch = static_cast<int>(k / sequenz.size()) + 1;
+            e.position = static_cast<int>(k % sequenz.size()) + 1;
+            tasten.push_back(e);
+        }
+        d.tasten.push_back(std::move(tasten));
+    }
+    return d;
+}
+
+// The two trials of the complete example: six correct sequences, then 41324 41334 41324 4132.
+inline QStringList beispielProtokolle()
+{
+    return {QStringLiteral("41324").repeated(6), QStringLiteral("4132441334413244132")};
+}
+
+} // namespace korvelin::test
