@@ -50,27 +50,27 @@ public:
 
     void setzeText(Beschriftung b, const QString& text) override
     {
-        label(b).text = text;
-        label(b).texte.push_back(text);
+        eintrag(b).text = text;
+        eintrag(b).texte.push_back(text);
         melden(QStringLiteral("Text %1 '%2'").arg(name(b), text));
     }
     QString text(Beschriftung b) const override { return label(b).text; }
     void setzeFarbe(Beschriftung b, Rgb farbe) override
     {
-        label(b).farbe = farbe;
+        eintrag(b).farbe = farbe;
         melden(QStringLiteral("Farbe %1 %2")
                    .arg(name(b))
                    .arg(farbe & 0xFFFFFF, 6, 16, QLatin1Char('0')));
     }
     void setzeSichtbar(Beschriftung b, bool sichtbar) override
     {
-        label(b).sichtbar = sichtbar;
+        eintrag(b).sichtbar = sichtbar;
         melden(QStringLiteral("%1 %2").arg(
             sichtbar ? QStringLiteral("Zeigen") : QStringLiteral("Verbergen"), name(b)));
     }
-    void setzeLinks(Beschriftung b, float twips) override { label(b).links = twips; }
+    void setzeLinks(Beschriftung b, float twips) override { eintrag(b).links = twips; }
     float links(Beschriftung b) const override { return label(b).links; }
-    void setzeOben(Beschriftung b, float twips) override { label(b).oben = twips; }
+    void setzeOben(Beschriftung b, float twips) override { eintrag(b).oben = twips; }
     float breite(Beschriftung b) const override
     {
         return static_cast<float>(label(b).text.size()) * (gross(b) ? 720.0f : 195.0f);
@@ -124,7 +124,7 @@ private:
     {
         return b == Beschriftung::Sequenz || b == Beschriftung::Punkte;
     }
-    Label& label(Beschriftung b) { return m_labels[index(b)]; }
+    Label& eintrag(Beschriftung b) { return m_labels[index(b)]; }
     void melden(const QString& was)
     {
         if (m_beobachter)

@@ -5,6 +5,7 @@
 #include "platform/fake/FakeUhr.h"
 #include "platform/fake/FakeZeitgeber.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -64,11 +65,13 @@ private:
         return gesperrt;
     }
 
-    // One event at most; false when nothing is due up to `ende`.
+    // One event at most; false when nothing is due up to `ende`. An event that falls due
+    // after `ende` waits, even when a tone has already carried the clock past it.
     bool schritt(Zeit ende)
     {
         const Zeit jetzt = m_uhr.jetzt();
-        if (!m_tasten.empty() && m_tasten.begin()->first <= jetzt) {
+        const Zeit grenze = std::min(jetzt, ende);
+        if (!m_tasten.empty() && m_tasten.begin()->first <= grenze) {
             const Tastenereignis taste = m_tasten.begin()->second;
             m_tasten.erase(m_tasten.begin());
             if (gesperrtUm(taste.zeit))
@@ -78,7 +81,7 @@ private:
             return true;
         }
         const auto faellig = m_timer.faellig();
-        if (faellig && *faellig <= jetzt) {
+        if (faellig && *faellig <= grenze) {
             m_timer.taktAusliefern();
             return true;
         }

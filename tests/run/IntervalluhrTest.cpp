@@ -1,0 +1,457 @@
+#include "LaufUmgebung.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace korvelin::test {
+namespace {
+
+// The course of a run as the timing rules describe it, in closed form: the first tick of a
+// run one inherited period after ENTER but not before the 900 ms start tone has ended;
+// after a switch the next tick right after its 900 ms tone; test-interval ticks and long
+// pause ticks 1 s apart; from 4 s before the end of a pause 700 ms apart; in a pause below
+// 5 s, right after each 300 ms warning tone.
+struct Ton {
+    long long beginn;
+    int hz;
+    bool operator==(const Ton&) const = default;
+};
+struct Sperrwechsel {
+    long long zeit;
+    bool gesperrt;
+    bool operator==(const Sperrwechsel&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Ton& t)
+{
+    return os << "{" << t.beginn << " ms, " << t.hz << " Hz}";
+}
+std::ostream& operator<<(std::ostream& os, const Sperrwechsel& w)
+{
+    return os << "{" << w.zeit << " ms, " << (w.gesperrt ? "gesperrt" : "frei") << "}";
+}
+
+struct Ablauf {
+    std::vector<Taktbild> takte;
+    std::vector<Ton> toene;
+    std::vector<Sperrwechsel> sperre;
+    std::vector<long long> durchgangsBeginn;
+};
+
+Ablauf erwarteterAblauf(int test, int pause, int wiederholungen, int geerbtePeriode,
+                        long long enter)
+{
+    Ablauf a;
+    a.toene.push_back({enter, 1000});
+    a.sperre = {{enter, true}, {enter + 900, false}};
+    a.durchgangsBeginn.push_back(enter);
+    long long t = enter + std::max(geerbtePeriode, 900);
+    for (int d = 1;; ++d) {
+        for (int r = test - 1; r >= 1; --r, t += 1000)
+            a.takte.push_back({t, r, true, 1000, true, d});
+        a.toene.push_back({t, 1000});
+        a.sperre.push_back({t + 900, true});
+        if (d == wiederholungen) {
+            a.takte.push_back({t, pause, false, 100, false, d});
+            a.sperre.push_back({t + 900, false});
+            return a;
+        }
+        a.takte.push_back({t, pause, false, 100, true, d});
+        t += 900;
+        int periode = 100;
+        for (int r = pause - 1; r >= 1; --r) {
+            if (r >= 5) {
+                periode = 1000;
+                a.takte.push_back({t, r, false, periode, true, d});
+                t += 1000;
+                continue;
+            }
+            if (r == 4)
+                periode = 700;
+            a.takte.push_back({t, r, false, periode, true, d});
+            a.toene.push_back({t, 300});
+            t += periode == 700 ? 700 : 300;
+        }
+        a.toene.push_back({t, 1000});
+        a.sperre.push_back({t + 900, false});
+        a.takte.push_back({t, test, true, 100, true, d + 1});
+        a.durchgangsBeginn.push_back(t);
+        t += 900;
+    }
+}
+
+struct Beobachtet {
+    std::vector<Taktbild> takte;
+    std::vector<Ton> toene;
+    std::vector<Sperrwechsel> sperre;
+};
+
+// What the fakes saw from the given positions on.
+Beobachtet beobachtet(const LaufUmgebung& u, std::size_t takte = 0, std::size_t toene = 0,
+                      std::size_t sperre = 0)
+{
+    Beobachtet b;
+    b.takte.assign(u.takte.begin() + static_cast<std::ptrdiff_t>(takte), u.takte.end());
+    for (std::size_t i = toene; i < u.fakeTon.toene().size(); ++i) {
+        const auto& ton = u.fakeTon.toene()[i];
+        b.toene.push_back({alsMs(ton.beginn), ton.frequenzHz});
+        EXPECT_EQ(ton.dauerMs, ton.frequenzHz == 1000 ? 900 : 300);
+    }
+    for (std::size_t i = sperre; i < u.fakeSperre.wechsel().size(); ++i) {
+        const auto& w = u.fakeSperre.wechsel()[i];
+        b.sperre.push_back({alsMs(w.zeit), w.gesperrt});
+    }
+    return b;
+}
+
+void vergleichen(const Beobachtet& b, const Ablauf& a)
+{
+    ASSERT_EQ(b.takte.size(), a.takte.size());
+    for (std::size_t i = 0; i < a.takte.size(); ++i)
+        ASSERT_EQ(b.takte[i], a.takte[i]) << "Takt " << i + 1;
+    EXPECT_EQ(b.toene, a.toene);
+    EXPECT_EQ(b.sperre, a.sperre);
+}
+
+struct Einstellung {
+    const char* name;
+    int test, pause, wiederholungen;
+};
+
+class GanzerLauf : public ::testing::TestWithParam<Einstellung> {};
+
+TEST_P(GanzerLauf, FirstRunAfterLoadingFollowsTheTimingRulesToTheMillisecond)
+{
+    const Einstellung e = GetParam();
+    LaufUmgebung u;
+    u.einstellungen.TestIntervall = static_cast<std::uint8_t>(e.test);
+    u.einstellungen.PausenIntervall = static_cast<std::uint8_t>(e.pause);
+    u.einstellungen.Wiederholungen = static_cast<std::uint8_t>(e.wiederholungen);
+    u.zeigenUndStarten(ms(0));
+    u.bisRuhe();
+    const Ablauf a = erwarteterAblauf(e.test, e.pause, e.wiederholungen, 1000, 0);
+    vergleichen(beobachtet(u), a);
+    ASSERT_EQ(u.ablage.geschrieben().size(), 1u);
+    std::vector<long long> beginn;
+    for (const Zeit z : u.ablage.geschrieben()[0].durchgangsBeginn)
+        beginn.push_back(alsMs(z));
+    EXPECT_EQ(beginn, a.durchgangsBeginn);
+}
+
+TEST_P(GanzerLauf, SecondRunInheritsThePeriodOfTheLastSwitch)
+{
+    const Einstellung e = GetParam();
+    LaufUmgebung u;
+    u.einstellungen.TestIntervall = static_cast<std::uint8_t>(e.test);
+    u.einstellungen.PausenIntervall = static_cast<std::uint8_t>(e.pause);
+    u.einstellungen.Wiederholungen = static_cast<std::uint8_t>(e.wiederholungen);
+    u.zeigenUndStarten(ms(0));
+    u.bisRuhe();
+    u.taste(107);
+    ASSERT_EQ(u.timer.periode(), 100);
+    const std::size_t takte = u.takte.size();
+    const std::size_t toene = u.fakeTon.toene().size();
+    const std::size_t sperre = u.fakeSperre.wechsel().size();
+    const long long enter = alsMs(u.uhr.jetzt()) + 5000;
+    u.zeigenUndStarten(ms(enter));
+    u.bisRuhe();
+    vergleichen(beobachtet(u, takte, toene, sperre),
+                erwarteterAblauf(e.test, e.pause, e.wiederholungen, 100, enter));
+    EXPECT_EQ(u.ablage.geschrieben().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Einstellungen, GanzerLauf,
+    ::testing::Values(Einstellung{"Standard", 30, 20, 12}, Einstellung{"Pause5", 3, 5, 3},
+                      Einstellung{"Pause4", 3, 4, 3}, Einstellung{"Pause1", 3, 1, 3},
+                      Einstellung{"Test1", 1, 6, 3}, Einstellung{"Test1Pause1", 1, 1, 4},
+                      Einstellung{"EinDurchgang", 4, 20, 1}, Einstellung{"Lang", 255, 255, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rows of the default run's timeline (30, 20, 12), written out.
+TEST(Zeitplan, DefaultRunMatchesTheTimelineRows)
+{
+    LaufUmgebung u;
+    u.zeigenUndStarten(ms(0));
+    u.bisRuhe();
+    const auto bei = [&](long long zeit) -> const Taktbild& {
+        const auto it = std::find_if(u.takte.begin(), u.takte.end(),
+                                     [&](const Taktbild& t) { return t.ms == zeit; });
+        EXPECT_NE(it, u.takte.end()) << "kein Takt bei " << zeit << " ms";
+        static const Taktbild keiner{};
+        return it == u.takte.end() ? keiner : *it;
+    };
+    EXPECT_EQ(bei(1000), (Taktbild{1000, 29, true, 1000, true, 1}));
+    EXPECT_EQ(bei(29000), (Taktbild{29000, 1, true, 1000, true, 1}));
+    EXPECT_EQ(bei(30000), (Taktbild{30000, 20, false, 100, true, 1}));
+    EXPECT_EQ(bei(30900), (Taktbild{30900, 19, false, 1000, true, 1}));
+    EXPECT_EQ(bei(44900), (Taktbild{44900, 5, false, 1000, true, 1}));
+    EXPECT_EQ(bei(45900), (Taktbild{45900, 4, false, 700, true, 1}));
+    EXPECT_EQ(bei(46600), (Taktbild{46600, 3, false, 700, true, 1}));
+    EXPECT_EQ(bei(47300), (Taktbild{47300, 2, false, 700, true, 1}));
+    EXPECT_EQ(bei(48000), (Taktbild{48000, 1, false, 700, true, 1}));
+    EXPECT_EQ(bei(48700), (Taktbild{48700, 30, true, 100, true, 2}));
+    EXPECT_EQ(bei(49600), (Taktbild{49600, 29, true, 1000, true, 2}));
+    EXPECT_EQ(bei(534700), (Taktbild{534700, 30, true, 100, true, 12}));
+    EXPECT_EQ(bei(535600), (Taktbild{535600, 29, true, 1000, true, 12}));
+    EXPECT_EQ(bei(563600), (Taktbild{563600, 1, true, 1000, true, 12}));
+    EXPECT_EQ(u.takte.back(), (Taktbild{564600, 20, false, 100, false, 12}));
+
+    // 48.6 s between the starts of consecutive trials.
+    const auto& beginn = u.ablage.geschrieben().at(0).durchgangsBeginn;
+    ASSERT_EQ(beginn.size(), 12u);
+    EXPECT_EQ(alsMs(beginn[0]), 0);
+    EXPECT_EQ(alsMs(beginn[1]), 48700);
+    for (std::size_t d = 2; d < beginn.size(); ++d)
+        EXPECT_EQ(alsMs(beginn[d] - beginn[d - 1]), 48600) << "Durchgang " << d + 1;
+
+    const auto& w = u.fakeSperre.wechsel();
+    ASSERT_EQ(w.size(), 2u + 2 * 11 + 2);
+    EXPECT_EQ(alsMs(w[0].zeit), 0);
+    EXPECT_EQ(alsMs(w[1].zeit), 900);
+    EXPECT_EQ(alsMs(w[2].zeit), 30900);
+    EXPECT_TRUE(w[2].gesperrt);
+    EXPECT_EQ(alsMs(w[3].zeit), 49600);
+    EXPECT_FALSE(w[3].gesperrt);
+    EXPECT_EQ(alsMs(w[w.size() - 3].zeit), 535600);
+    EXPECT_EQ(alsMs(w[w.size() - 2].zeit), 565500);
+    EXPECT_TRUE(w[w.size() - 2].gesperrt);
+    EXPECT_EQ(alsMs(w.back().zeit), 565500);
+    EXPECT_FALSE(w.back().gesperrt);
+    EXPECT_EQ(u.fakeTon.toene().size(), 1u + 11 * 2 + 11 * 4 + 1);
+}
+
+struct Pausenfall {
+    int pause;
+    int warnungen;
+    long long dauer; // from the switch tick that begins the pause to the one that ends it
+};
+
+class Pausenlaenge : public ::testing::TestWithParam<Pausenfall> {};
+
+TEST_P(Pausenlaenge, WarningsAndDuration)
+{
+    const Pausenfall p = GetParam();
+    LaufUmgebung u;
+    u.einstellungen.TestIntervall = 2;
+    u.einstellungen.PausenIntervall = static_cast<std::uint8_t>(p.pause);
+    u.einstellungen.Wiederholungen = 2;
+    u.zeigenUndStarten(ms(0));
+    u.bisRuhe();
+    std::vector<long long> wechsel, warnungen;
+    for (const auto& ton : u.fakeTon.toene())
+        (ton.frequenzHz == 1000 ? wechsel : warnungen).push_back(alsMs(ton.beginn));
+    ASSERT_EQ(wechsel.size(), 4u); // start, test to pause, pause to test, end
+    EXPECT_EQ(static_cast<int>(warnungen.size()), p.warnungen);
+    EXPECT_EQ(wechsel[2] - wechsel[1], p.dauer);
+    for (const long long w : warnungen) {
+        EXPECT_GT(w, wechsel[1]);
+        EXPECT_LE(w + 300, wechsel[2]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabelle, Pausenlaenge,
+                         ::testing::Values(Pausenfall{20, 4, 18700}, Pausenfall{6, 4, 4700},
+                                           Pausenfall{5, 4, 3700}, Pausenfall{4, 3, 1800},
+                                           Pausenfall{2, 1, 1200}, Pausenfall{1, 0, 900}));
+
+TEST(Zeitplan, TestIntervalTicksWithFourToOneSecondsLeftPlayNothing)
+{
+    LaufUmgebung u;
+    u.zeigenUndStarten(ms(0));
+    u.laufenBis(ms(29500));
+    EXPECT_EQ(u.fakeTon.toene().size(), 1u);
+    for (const Taktbild& t : u.takte)
+        EXPECT_EQ(t.periode, 1000) << t;
+}
+
+TEST(Zeitplan, SwitchScreenChangesComeAfterItsTone)
+{
+    LaufUmgebung u;
+    u.einstellungen.TestIntervall = 2;
+    u.einstellungen.Wiederholungen = 2;
+    u.zeigenUndStarten(ms(0));
+    u.laufenBis(ms(1500));
+    u.journal.clear();
+    u.laufenBis(ms(2500)); // the switch at 2.0 s and the tick due during its tone
+    const Journal testZuPause{"Periode 100",
+                              "Ton 1000/900",
+                              "Sperre an",
+                              "Farbe SequenzLabel 404040",
+                              "Text PunkteLabel 'Pause'",
+                              "Periode 1000"};
+    EXPECT_EQ(u.journal, testZuPause);
+    EXPECT_EQ(u.anzeige.label(Beschriftung::Sequenz).farbe, 0x404040u);
+    u.laufenBis(ms(20500)); // up to the last warning at 20.0 s
+    u.journal.clear();
+    u.laufenBis(ms(21000));
+    const Journal pauseZuTest{"Periode 100",         "Ton 1000/900",
+                              "Sperre aus",          "Farbe SequenzLabel ffffff",
+                              "Text PunkteLabel ''", "Periode 1000"};
+    EXPECT_EQ(u.journal, pauseZuTest);
+    EXPECT_EQ(u.zustand().Durchgang, 2);
+    EXPECT_TRUE(u.zustand().PunkteAufbau);
+}
+
+TEST(Start, EnablesTheTimerAndPaintsBeforeTheLockedToneAndOpensTheIntervalLast)
+{
+    LaufUmgebung u;
+    u.logik.aktivieren();
+    u.journal.clear();
+    bool testphaseBeimTon = true;
+    u.ton.beimTon = [&] { testphaseBeimTon = u.zustand().Testphase; };
+    u.taste(13);
+    const Journal erwartet{"Verbergen StartLabel",
+                           "Zeigen SequenzLabel",
+                           "Zeigen PunkteLabel",
+                           "Timer an",
+                           "Zeichnen",
+                           "Sperre an",
+                           "Ton 1000/900",
+                           "Sperre aus"};
+    EXPECT_EQ(u.journal, erwartet);
+    EXPECT_FALSE(testphaseBeimTon);
+    EXPECT_TRUE(u.zustand().Testphase);
+    EXPECT_EQ(u.timer.periode(), 1000);
+    EXPECT_EQ(u.zustand().SequenzLaenge, 5);
+    EXPECT_EQ(u.zustand().Durchgang, 1);
+    EXPECT_EQ(u.zustand().Restzeit, 30);
+    ASSERT_EQ(u.anzeige.zeichnenZeiten().size(), 1u);
+    EXPECT_EQ(u.anzeige.zeichnenZeiten()[0], ms(0));
+}
+
+TEST(Ende, StateAtTheEndOfARun)
+{
+    LaufUmgebung u;
+    u.einstellungen.TestIntervall = 3;
+    u.einstellungen.PausenIntervall = 7;
+    u.einstellungen.Wiederholungen = 3;
+    u.zeigenUndStarten(ms(0));
+    u.laufenBis(ms(19000));
+    ASSERT_EQ(u.zustand().Durchgang, 3);
+    ASSERT_TRUE(u.zustand().Testphase);
+    u.tasten(QStringLiteral("41")); // an unfinished attempt of the last trial
+    u.bisRuhe();
+    const Laufzustand& z = u.zustand();
+    EXPECT_FALSE(z.Testphase);
+    EXPECT_TRUE(z.Beendet);
+    EXPECT_EQ(z.Restzeit, 7);
+    EXPECT_TRUE(z.Eingabe.isEmpty());
+    EXPECT_EQ(z.Durchgang, 3);
+    EXPECT_FALSE(u.timer.aktiv());
+    EXPECT_EQ(u.timer.periode(), 100);
+    const auto& a = u.anzeige;
+    EXPECT_FALSE(a.label(Beschriftung::Sequenz).sichtbar);
+    EXPECT_FALSE(a.label(Beschriftung::Punkte).sichtbar);
+    EXPECT_EQ(a.label(Beschriftung::Sequenz).farbe, 0x404040u);
+    EXPECT_EQ(a.text(Beschriftung::Punkte), QStringLiteral("Pause"));
+    EXPECT_TRUE(a.label(Beschriftung::Ende).sichtbar);
+    EXPECT_TRUE(a.fensterSichtbar());
+    EXPECT_FALSE(u.fakeSperre.gesperrt());
+    ASSERT_EQ(u.ablage.geschrieben().size(), 1u);
+    EXPECT_EQ(u.ablage.geschrieben()[0].tastenprotokoll[2], QStringLiteral("41"));
+    EXPECT_EQ(u.ablage.gesperrtBeimSchreiben(), std::vector<bool>{true});
+    EXPECT_TRUE(u.ablage.behandelt().empty());
+}
+
+TEST(Ende, EndOfRunInItsOrder)
+{
+    LaufUmgebung u;
+    u.einstellungen.TestIntervall = 2;
+    u.einstellungen.Wiederholungen = 1;
+    u.zeigenUndStarten(ms(0));
+    u.laufenBis(ms(1500));
+    u.journal.clear();
+    bool beendetBeimSchreiben = false;
+    u.ablage.setzeBeobachter([&](const QString& was) {
+        u.journal.push_back(was.toStdString());
+        beendetBeimSchreiben = u.zustand().Beendet && !u.zustand().Testphase;
+    });
+    u.bisRuhe();
+    const Journal erwartet{"Periode 100",
+                           "Ton 1000/900",
+                           "Sperre an",
+                           "Timer aus",
+                           "Verbergen SequenzLabel",
+                           "Verbergen PunkteLabel",
+                           "Schreiben",
+                           "Zeigen EndeLabel",
+                           "Sperre aus",
+                           "Farbe SequenzLabel 404040",
+                           "Text PunkteLabel 'Pause'"};
+    EXPECT_EQ(u.journal, erwartet);
+    EXPECT_TRUE(beendetBeimSchreiben);
+}
+
+TEST(Ende, KeysTypedDuringTheToneThatEndsATestIntervalAreNotRecorded)
+{
+    LaufUmgebung u;
+    u.zeigenUndStarten(ms(0));
+    u.schleife.tastePlanen(ms(29900), '1'); // before the tick: recorded
+    u.schleife.tastePlanen(ms(30100), '2'); // during the switch tone
+    u.schleife.tastePlanen(ms(30800), '3'); // during the switch tone
+    u.schleife.tastePlanen(ms(31000), '4'); // pause, blocked
+    u.schleife.tastePlanen(ms(49000), '5'); // tone that starts trial 2, still blocked
+    u.schleife.tastePlanen(ms(49700), '6'); // trial 2
+    u.laufenBis(ms(50000));
+    EXPECT_EQ(u.zustand().protokoll(1), QStringLiteral("1"));
+    EXPECT_EQ(u.zustand().protokoll(2), QStringLiteral("6"));
+    EXPECT_EQ(u.schleife.verworfeneTasten(), 2u);
+    EXPECT_EQ(u.anzeige.text(Beschriftung::Punkte), QStringLiteral("."));
+}
+
+TEST(Abbruch, PlusDuringTheToneThatEndsATestIntervalReleasesTheLock)
+{
+    LaufUmgebung u;
+    u.zeigenUndStarten(ms(0));
+    u.schleife.tastePlanen(ms(30400), 107);
+    u.laufenBis(ms(30950));
+    const auto& w = u.fakeSperre.wechsel();
+    ASSERT_GE(w.size(), 2u);
+    EXPECT_EQ(alsMs(w[w.size() - 2].zeit), 30900);
+    EXPECT_TRUE(w[w.size() - 2].gesperrt);
+    EXPECT_EQ(alsMs(w.back().zeit), 30900);
+    EXPECT_FALSE(w.back().gesperrt);
+    EXPECT_FALSE(u.fakeSperre.gesperrt());
+    EXPECT_FALSE(u.anzeige.fensterSichtbar());
+    EXPECT_FALSE(u.timer.aktiv());
+    EXPECT_TRUE(u.ablage.geschrieben().empty());
+    const Journal schluss(u.journal.end() - 3, u.journal.end());
+    EXPECT_EQ(schluss, (Journal{"Timer aus", "Sperre aus", "Fenster verbergen"}));
+}
+
+TEST(Abbruch, MidAttemptKeepsTheKeysOfTheAttemptAndWritesNothing)
+{
+    LaufUmgebung u;
+    u.zeigenUndStarten(ms(0));
+    u.laufenBis(ms(5000));
+    u.tasten(QStringLiteral("413"));
+    u.taste(107);
+    EXPECT_EQ(u.zustand().Eingabe, QStringLiteral("413"));
+    EXPECT_TRUE(u.zustand().protokoll(1).isEmpty());
+    u.laufenBis(ms(100000));
+    EXPECT_TRUE(u.ablage.geschrieben().empty());
+    EXPECT_EQ(u.fakeTon.toene().size(), 1u);
+}
+
+TEST(Abbruch, DestroyingTheLogicReleasesAHeldLock)
+{
+    LaufUmgebung u;
+    {
+        // A second logic on the same window takes over the timer's tick.
+        VersuchsLogik logik(u.einstellungen, u.anzeige, u.timer, u.ton, u.sperre, u.ablage, u.uhr);
+        logik.aktivieren();
+        logik.tasteGedrueckt({13, false, u.uhr.jetzt()});
+        u.laufenBis(ms(35000));
+        ASSERT_FALSE(logik.zustand().Testphase);
+        ASSERT_TRUE(u.fakeSperre.gesperrt());
+    }
+    EXPECT_FALSE(u.fakeSperre.gesperrt());
+    // Its tick handler went with it.
+    const std::size_t toene = u.fakeTon.toene().size();
+    u.laufenBis(ms(60000));
+    EXPECT_EQ(u.fakeTon.toene().size(), toene);
+}
+
+} // namespace
+} // namespace korvelin::test
