@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvelin {
+
+// The few direct calls to Qt's own X connection; kept apart because Xlib's macros (KeyPress,
+// None, Bool) collide with Qt's names.
+
+// Waits until the X server has handled every request sent so far (Qt's ungrab included).
+void xAbgleichen();
+// Drops any keyboard and pointer grab this program holds, then waits for the server.
+void xGriffeLoesen();
+// The first-level keysym of a key in the group of `zustand`, or `ersatz` without an X server.
+std::uint32_t xGrundKeysym(std::uint32_t keycode, std::uint32_t zustand, std::uint32_t ersatz);
+// The modifier bit that NumLock sets in an event's state (Mod2 on every usual keymap).
+constexpr std::uint32_t numLockMaske = 1u << 4;
+
+} // namespace korvelin
