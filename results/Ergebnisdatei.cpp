@@ -3,6 +3,7 @@
 #include "results/Durchgangswertung.h"
 #include "results/Tastennamen.h"
 
+#include <QHash>
 #include <QStringList>
 #include <chrono>
 
@@ -88,6 +89,11 @@ bool TastenzeitenSchreiben(Textschreiber& aus, const Laufdaten& daten)
            QStringLiteral("korrekt")});
 
     const QString beginn = daten.beginn.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The fields that repeat on every row of a trial, quoted once.
+    const QString lauf =
+        CsvFeld(e.Proband, t) + t + CsvFeld(e.Sequenz, t) + t + CsvFeld(beginn, t) + t;
+    QHash<int, QString> namen;
+    QString zeileText;
     for (std::size_t d = 0; d < daten.tasten.size() && aus.ok(); ++d) {
         const auto& tasten = daten.tasten[d];
         const QString protokoll =
@@ -96,17 +102,22 @@ bool TastenzeitenSchreiben(Textschreiber& aus, const Laufdaten& daten)
         // Without its own start (never so in a finished run) a trial counts from the ENTER.
         const Zeit durchgangsBeginn =
             d < daten.durchgangsBeginn.size() ? daten.durchgangsBeginn[d] : daten.beginnMonoton;
-        const QString durchgang = QString::number(d + 1);
+        const QString anfang = lauf + QString::number(d + 1) + t;
         for (std::size_t k = 0; k < tasten.size() && aus.ok(); ++k) {
             const ErfassteTaste& taste = tasten[k];
+            const int code = taste.ereignis.code;
+            auto name = namen.constFind(code);
+            if (name == namen.constEnd())
+                name = namen.insert(code, CsvFeld(Tastenname(code), t));
             const bool istKorrekt = k < korrekt.size() && korrekt[k];
-            zeile({e.Proband, e.Sequenz, beginn, durchgang, Tastenname(taste.ereignis.code),
-                   QString::number(taste.ereignis.code),
-                   QString::number(millisekunden(daten.beginnMonoton, taste.ereignis.zeit)),
-                   QString::number(millisekunden(durchgangsBeginn, taste.ereignis.zeit)),
-                   taste.ereignis.wiederholung ? QStringLiteral("1") : QStringLiteral("0"),
-                   QString::number(taste.versuch), QString::number(taste.position),
-                   istKorrekt ? QStringLiteral("1") : QStringLiteral("0")});
+            zeileText = anfang;
+            zeileText += name.value() + t + QString::number(code) + t +
+                         QString::number(millisekunden(daten.beginnMonoton, taste.ereignis.zeit)) +
+                         t + QString::number(millisekunden(durchgangsBeginn, taste.ereignis.zeit)) +
+                         t + (taste.ereignis.wiederholung ? QLatin1Char('1') : QLatin1Char('0')) +
+                         t + QString::number(taste.versuch) + t + QString::number(taste.position) +
+                         t + (istKorrekt ? QLatin1Char('1') : QLatin1Char('0'));
+            aus.zeileSchreiben(zeileText);
         }
     }
     return aus.ok();

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -282,11 +283,12 @@ TEST_F(Ablage, GeschuetzterOrdnerVerliertNichtsUndFragtBisGespeichert)
     if (!unveraenderlich(auswertungen()))
         GTEST_SKIP() << "chattr +i is not available, and root writes through permission bits";
     QTemporaryDir gut;
-    QTemporaryDir auchGeschuetzt;
-    ASSERT_TRUE(unveraenderlich(auchGeschuetzt.path()));
+    // Inside the fixture's folder, so that it is removed only after TearDown unprotects it.
+    const QString auchGeschuetzt = m_dir.filePath(QStringLiteral("geschuetzt"));
+    ASSERT_TRUE(QDir().mkpath(auchGeschuetzt));
+    ASSERT_TRUE(unveraenderlich(auchGeschuetzt));
     // Cancel, refuse to discard, pick a missing folder, a protected one, then a good one.
-    m_rueckfrage.ordner = {QString(), QStringLiteral("/gibt/es/nicht"), auchGeschuetzt.path(),
-                           gut.path()};
+    m_rueckfrage.ordner = {QString(), QStringLiteral("/gibt/es/nicht"), auchGeschuetzt, gut.path()};
     m_rueckfrage.verwerfen = {false};
     Ergebnisablage ablage(programmordner(), m_rueckfrage);
     const auto daten = test::lauf(QStringLiteral("Anna"), test::beispielProtokolle());
@@ -294,7 +296,7 @@ TEST_F(Ablage, GeschuetzterOrdnerVerliertNichtsUndFragtBisGespeichert)
     const Schreibergebnis r = ablage.schreiben(daten);
     ASSERT_FALSE(r.ok);
     EXPECT_TRUE(r.meldung.contains(datei(QStringLiteral("Anna")))) << r.meldung.toStdString();
-    EXPECT_TRUE(r.meldung.contains(QStringLiteral("Operation not permitted")));
+    EXPECT_TRUE(r.meldung.contains(systemGrund(EPERM)));
     EXPECT_EQ(lesen(datei(QStringLiteral("Anna"))), "frueherer Lauf");
     EXPECT_EQ(eintraege(auswertungen()),
               (QStringList{QStringLiteral("Anna.csv"), QStringLiteral("Tastenzeiten")}));
@@ -307,12 +309,12 @@ TEST_F(Ablage, GeschuetzterOrdnerVerliertNichtsUndFragtBisGespeichert)
                            QStringLiteral("mitteilen"), QStringLiteral("ordnerWaehlen"),
                            QStringLiteral("mitteilen")}));
     EXPECT_TRUE(m_rueckfrage.mitteilungen[1].contains(QStringLiteral("/gibt/es/nicht")));
-    EXPECT_TRUE(m_rueckfrage.mitteilungen[2].contains(auchGeschuetzt.path()));
+    EXPECT_TRUE(m_rueckfrage.mitteilungen[2].contains(auchGeschuetzt));
     EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Anna.csv"))), erwarteteErgebnisdatei(daten));
     EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Tastenzeiten/Anna.csv"))),
               erwarteteTastenzeiten(daten));
     EXPECT_EQ(lesen(datei(QStringLiteral("Anna"))), "frueherer Lauf");
-    EXPECT_TRUE(eintraege(auchGeschuetzt.path()).isEmpty());
+    EXPECT_TRUE(eintraege(auchGeschuetzt).isEmpty());
 }
 
 TEST_F(Ablage, VerwerfenNurNachBestaetigung)
@@ -364,8 +366,7 @@ TEST_P(AblageVolleFestplatte, NichtsGehtVerloren)
     const auto daten = test::lauf(QStringLiteral("Anna"), protokolle);
     const Schreibergebnis r = ablage.schreiben(daten);
     ASSERT_FALSE(r.ok);
-    EXPECT_TRUE(r.meldung.contains(QStringLiteral("No space left on device")))
-        << r.meldung.toStdString();
+    EXPECT_TRUE(r.meldung.contains(systemGrund(ENOSPC))) << r.meldung.toStdString();
     EXPECT_TRUE(r.meldung.contains(ordner + QStringLiteral("/Tastenzeiten/Anna.csv")));
     // The earlier keystroke file keeps its name, and no temporary file is left behind.
     EXPECT_EQ(lesen(ordner + QStringLiteral("/Tastenzeiten/Anna.csv")), "fruehere Tasten");

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -159,8 +160,7 @@ TEST_F(Ordner, AnlegenOhneElternordnerNenntDenGrund)
 {
     const Dateiergebnis r = ordnerAnlegen(pfad(QStringLiteral("fehlt/Auswertungen")));
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.meldung.contains(QStringLiteral("No such file or directory")))
-        << r.meldung.toStdString();
+    EXPECT_TRUE(r.meldung.contains(systemGrund(ENOENT))) << r.meldung.toStdString();
 }
 
 TEST_F(Ordner, AnlegenInGeschuetztemOrdnerNenntDenGrund)
@@ -169,8 +169,7 @@ TEST_F(Ordner, AnlegenInGeschuetztemOrdnerNenntDenGrund)
         GTEST_SKIP() << "chattr +i is not available here, so no folder can refuse writes to root";
     const Dateiergebnis r = ordnerAnlegen(pfad(QStringLiteral("Auswertungen")));
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.meldung.contains(QStringLiteral("Operation not permitted")))
-        << r.meldung.toStdString();
+    EXPECT_TRUE(r.meldung.contains(systemGrund(EPERM))) << r.meldung.toStdString();
     EXPECT_FALSE(ordnerExistiert(pfad(QStringLiteral("Auswertungen"))));
 }
 
