@@ -1,0 +1,221 @@
+#include "platform/audio/PortAudioTon.h"
+
+#include "platform/audio/AudioRuhe.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace korvelin {
+
+namespace {
+
+const QString keinGeraet =
+    QStringLiteral("Kein Audioausgabegerät gefunden: die Töne sind nicht zu hören.");
+
+QString oeffnenFehlgeschlagen(PaError fehler)
+{
+    return QStringLiteral("Die Tonausgabe konnte nicht geöffnet werden (%1): die Töne sind "
+                          "nicht zu hören.")
+        .arg(QString::fromUtf8(Pa_GetErrorText(fehler)));
+}
+
+// Each end of a tone fades in or out over this time, so the speaker does not click.
+constexpr double rampeSekunden = 0.004;
+// A tone requested within this time after the previous one ended is joined to it without a gap.
+constexpr std::int64_t anschlussFensterNs = 2'000'000;
+// Asked of the device; the host may give more, and the stream then reports what it gave.
+// Much lower underruns the PulseAudio path, which then stalls for seconds.
+constexpr double gewuenschteLatenz = 0.005;
+// Small buffers: a request waits at most one of them for the callback to see it.
+constexpr unsigned long framesProPuffer = 64;
+
+std::int64_t monotonNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct RueckrufDaten {
+    TonSynthese* synthese = nullptr;
+    int kanaele = 1;
+    double latenz = 0.0;
+};
+
+int rueckruf(const void*, void* ausgabe, unsigned long frames, const PaStreamCallbackTimeInfo* zeit,
+             PaStreamCallbackFlags, void* daten)
+{
+    const auto& d = *static_cast<const RueckrufDaten*>(daten);
+    // The stream's own clock only tells how far ahead of the converter this buffer is;
+    // the monotonic clock places it.
+    double voraus = d.latenz;
+    if (zeit && zeit->outputBufferDacTime > 0.0 && zeit->currentTime > 0.0) {
+        const double gemeldet = zeit->outputBufferDacTime - zeit->currentTime;
+        if (gemeldet >= 0.0 && gemeldet < 1.0)
+            voraus = gemeldet;
+    }
+    const std::int64_t dacNs = monotonNs() + static_cast<std::int64_t>(voraus * 1e9);
+    d.synthese->fuellen(static_cast<float*>(ausgabe), d.kanaele, frames, dacNs);
+    return paContinue;
+}
+
+} // namespace
+
+// Pa_Initialize and Pa_Terminate as a pair.
+class PortAudioTon::Sitzung {
+public:
+    Sitzung()
+    {
+        audioMeldungenStummschalten();
+        // The back ends probe every device on start-up and some print while they do.
+        ohneFehlerausgabe([this] { m_fehler = Pa_Initialize(); });
+    }
+    ~Sitzung()
+    {
+        if (m_fehler == paNoError)
+            Pa_Terminate();
+    }
+    Sitzung(const Sitzung&) = delete;
+    Sitzung& operator=(const Sitzung&) = delete;
+    PaError fehler() const { return m_fehler; }
+
+private:
+    PaError m_fehler = paNotInitialized;
+};
+
+// An open, started output stream; closing waits until what was written has been played.
+class PortAudioTon::Strom {
+public:
+    Strom(PaStream* strom, std::unique_ptr<RueckrufDaten> daten)
+        : m_strom(strom), m_daten(std::move(daten))
+    {
+    }
+    ~Strom()
+    {
+        Pa_StopStream(m_strom);
+        Pa_CloseStream(m_strom);
+    }
+    Strom(const Strom&) = delete;
+    Strom& operator=(const Strom&) = delete;
+
+private:
+    PaStream* m_strom;
+    std::unique_ptr<RueckrufDaten> m_daten;
+};
+
+PortAudioTon::PortAudioTon()
+{
+    oeffnen();
+}
+
+PortAudioTon::~PortAudioTon()
+{
+    abklingenLassen();
+    m_strom.reset();
+    m_synthese.reset();
+    m_sitzung.reset();
+}
+
+void PortAudioTon::oeffnen()
+{
+    m_sitzung = std::make_unique<Sitzung>();
+    if (m_sitzung->fehler() != paNoError) {
+        m_hinweis = oeffnenFehlgeschlagen(m_sitzung->fehler());
+        m_sitzung.reset();
+        return;
+    }
+    const PaDeviceIndex geraet = Pa_GetDefaultOutputDevice();
+    const PaDeviceInfo* info = geraet == paNoDevice ? nullptr : Pa_GetDeviceInfo(geraet);
+    if (!info || info->maxOutputChannels < 1) {
+        m_hinweis = keinGeraet;
+        return;
+    }
+
+    PaStreamParameters parameter{};
+    parameter.device = geraet;
+    parameter.sampleFormat = paFloat32;
+    parameter.suggestedLatency = std::max(gewuenschteLatenz, info->defaultLowOutputLatency);
+    parameter.hostApiSpecificStreamInfo = nullptr;
+    const double rate = info->defaultSampleRate > 0 ? info->defaultSampleRate : 44100.0;
+    // Mono where the device takes it, else the same samples on two channels.
+    parameter.channelCount = 1;
+    if (Pa_IsFormatSupported(nullptr, &parameter, rate) != paFormatIsSupported)
+        parameter.channelCount = std::min(2, info->maxOutputChannels);
+
+    auto daten = std::make_unique<RueckrufDaten>();
+    daten->kanaele = parameter.channelCount;
+    PaStream* strom = nullptr;
+    PaError fehler = Pa_OpenStream(&strom, nullptr, &parameter, rate, framesProPuffer, paClipOff,
+                                   &rueckruf, daten.get());
+    if (fehler != paNoError) {
+        m_hinweis = fehler == paDeviceUnavailable || fehler == paInvalidDevice
+                        ? keinGeraet
+                        : oeffnenFehlgeschlagen(fehler);
+        return;
+    }
+    const PaStreamInfo* stromInfo = Pa_GetStreamInfo(strom);
+    m_latenz = stromInfo && stromInfo->outputLatency > 0 ? stromInfo->outputLatency
+                                                         : parameter.suggestedLatency;
+    daten->latenz = m_latenz;
+    // The target latency is only known once the stream is open; the callback runs only
+    // after the start, so the synthesis can be made now. A tone waits up to one buffer for
+    // the callback and then the stream's latency: aiming at their sum makes every tone start
+    // the same time after its call.
+    const auto rampe = static_cast<std::int64_t>(rampeSekunden * rate + 0.5);
+    const double ziel = m_latenz + static_cast<double>(framesProPuffer) / rate;
+    auto synthese = std::make_unique<TonSynthese>(rate, static_cast<std::int64_t>(ziel * 1e9),
+                                                  rampe, anschlussFensterNs);
+    daten->synthese = synthese.get();
+
+    fehler = Pa_StartStream(strom);
+    if (fehler != paNoError) {
+        Pa_CloseStream(strom);
+        m_hinweis = oeffnenFehlgeschlagen(fehler);
+        return;
+    }
+    m_synthese = std::move(synthese);
+    m_strom = std::make_unique<Strom>(strom, std::move(daten));
+}
+
+void PortAudioTon::beep(int frequenzHz, int dauerMs)
+{
+    if (dauerMs <= 0)
+        return;
+    const Zeit start = m_uhr.jetzt();
+    if (m_synthese) {
+        const TonAuftrag auftrag{m_naechsteNummer++, frequenzHz, m_synthese->probenFuer(dauerMs),
+                                 start.count()};
+        // A full queue (cannot happen while every call waits for its tone) loses only the sound.
+        m_synthese->einreihen(auftrag);
+    }
+    const auto ende = std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(start +
+                                                                        Millisekunden(dauerMs)));
+    std::this_thread::sleep_until(ende);
+}
+
+std::optional<PortAudioTon::Messung> PortAudioTon::letzteMessung()
+{
+    if (!m_synthese)
+        return std::nullopt;
+    while (const auto beginn = m_synthese->beginnAbholen())
+        m_letzterBeginn = beginn;
+    if (!m_letzterBeginn || m_letzterBeginn->nummer + 1 != m_naechsteNummer)
+        return std::nullopt;
+    return Messung{Zeit(m_letzterBeginn->aufrufNs), Zeit(m_letzterBeginn->dacNs)};
+}
+
+void PortAudioTon::abklingenLassen()
+{
+    if (!m_synthese)
+        return;
+    // The last tone may still be on its way to the speaker; it is not cut short.
+    const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (m_synthese->beschaeftigt() && std::chrono::steady_clock::now() < grenze)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+} // namespace korvelin
