@@ -9,6 +9,7 @@
 #include "settings/Schnittstelle.h"
 
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <memory>
 
@@ -16,7 +17,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QWindow;
 
 namespace korvelin {
 

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,6 +39,9 @@ VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Ei
 {
     setObjectName(QStringLiteral("VersuchsForm"));
     setWindowTitle(QStringLiteral("Korvelin - Versuch"));
+    // Set before the native window exists: changing it later would make a new one, and the
+    // input lock holds on to the first.
+    setWindowModality(Qt::ApplicationModal);
     QPalette farben = palette();
     farben.setColor(QPalette::Window, Qt::black);
     farben.setColor(QPalette::WindowText, Qt::white);
@@ -83,6 +87,8 @@ void VersuchsForm::neuesLabel(Beschriftung b, const QString& name, const QString
     schrift.setStyleHint(QFont::TypeWriter);
     schrift.setPointSizeF(punkte);
     schrift.setWeight(QFont::Bold);
+    // Whole-pixel advances, as the system's own text has: 13 px a character at 15.75 pt.
+    schrift.setHintingPreference(QFont::PreferFullHinting);
     label->setFont(schrift);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(false);
@@ -104,7 +110,6 @@ void VersuchsForm::modalZeigen()
     // Without a window manager nothing else sizes the window: it covers the screen itself.
     if (QScreen* schirm = QGuiApplication::primaryScreen())
         setGeometry(schirm->geometry());
-    setWindowModality(Qt::ApplicationModal);
     QEventLoop schleife;
     connect(this, &VersuchsForm::verborgen, &schleife, &QEventLoop::quit);
     show();
@@ -152,7 +157,11 @@ void VersuchsForm::setzeText(Beschriftung b, const QString& text)
 {
     QLabel* l = label(b);
     l->setText(text);
-    l->adjustSize();
+    // One line as wide as its characters; the height is the font's ascent plus descent cut to
+    // whole pixels, which gives the system's own label heights (1350 twips at 60 pt).
+    const QFontMetricsF masse(l->font());
+    l->resize(QFontMetrics(l->font()).horizontalAdvance(text),
+              static_cast<int>(std::floor(masse.height())));
 }
 
 QString VersuchsForm::text(Beschriftung b) const

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 
 using namespace korvelin;
@@ -307,7 +308,10 @@ private slots:
 
     void startZeigtVersuchsfensterModalUndKehrtZurueck()
     {
-        QSignalSpy fenster(m_form.get(), &MainForm::versuchsfensterGeaendert);
+        std::vector<QWindow*> fenster;
+        QObject kontext; // ends the connection with this test
+        connect(m_form.get(), &MainForm::versuchsfensterGeaendert, &kontext,
+                [&fenster](QWindow* w) { fenster.push_back(w); });
         QString gesehen;
         plusSobaldSichtbar(&gesehen);
         kind<QPushButton>("StartButton")->click();
@@ -322,8 +326,8 @@ private slots:
         QCOMPARE(m_einstellungen.PausenIntervall, 20);
         QCOMPARE(m_einstellungen.Wiederholungen, 12);
         QCOMPARE(m_einstellungen.Trennzeichen, QStringLiteral(";"));
-        QCOMPARE(fenster.count(), 1);
-        QVERIFY(fenster.at(0).at(0).value<QWindow*>() == vf->windowHandle());
+        QCOMPARE(fenster.size(), std::size_t{1});
+        QVERIFY(fenster[0] && fenster[0] == vf->windowHandle());
         QVERIFY(m_meldungen.empty());
         QVERIFY(m_ablage->geschrieben().empty());
 
@@ -333,7 +337,7 @@ private slots:
         kind<QPushButton>("StartButton")->click();
         QCOMPARE(m_form->versuchsForm(), vf);
         QCOMPARE(gesehen, QStringLiteral("ABC"));
-        QCOMPARE(fenster.count(), 1);
+        QCOMPARE(fenster.size(), std::size_t{1});
         QCOMPARE(kind<QLineEdit>("SequenzText")->text(), QStringLiteral("abc"));
     }
 
@@ -367,11 +371,13 @@ private slots:
         kind<QPushButton>("StartButton")->click();
         QPointer<VersuchsForm> vf = m_form->versuchsForm();
         QVERIFY(vf);
-        QSignalSpy fenster(m_form.get(), &MainForm::versuchsfensterGeaendert);
+        std::vector<QWindow*> fenster;
+        QObject kontext; // ends the connection with this test
+        connect(m_form.get(), &MainForm::versuchsfensterGeaendert, &kontext,
+                [&fenster](QWindow* w) { fenster.push_back(w); });
         QVERIFY(m_form->close());
         QVERIFY(vf.isNull());
-        QCOMPARE(fenster.count(), 1);
-        QVERIFY(fenster.at(0).at(0).value<QWindow*>() == nullptr);
+        QCOMPARE(fenster, std::vector<QWindow*>{nullptr});
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
     }
@@ -419,7 +425,7 @@ private slots:
             QVERIFY(fd);
             QCOMPARE(fd->fileMode(), QFileDialog::Directory);
             fd->selectFile(ordner.path());
-            fd->accept();
+            static_cast<QDialog*>(fd)->accept();
         });
         const auto gewaehlt = rueckfrage.ordnerWaehlen(QDir::tempPath());
         QVERIFY(gewaehlt.has_value());

@@ -10,11 +10,13 @@
 #include "run/Konstanten.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtMath>
 #include <memory>
 
 using namespace korvelin;
@@ -138,9 +140,8 @@ private slots:
         QCOMPARE(l->isVisibleTo(m_form.get()), sichtbar);
         QCOMPARE(l->pos(), ort);
         // Sized to the caption on one line.
-        const QFontMetrics fm(l->font());
-        QCOMPARE(l->width(), fm.horizontalAdvance(text));
-        QCOMPARE(l->height(), fm.height());
+        QCOMPARE(l->width(), QFontMetrics(l->font()).horizontalAdvance(text));
+        QCOMPARE(l->height(), qFloor(QFontMetricsF(l->font()).height()));
     }
 
     void layoutWieImBeispiel()
@@ -226,7 +227,7 @@ private slots:
         // The dot row grows from the sequence's own left edge.
         QCOMPARE(label(Beschriftung::Punkte)->x(), label(Beschriftung::Sequenz)->x());
 
-        laufenBis(3.0); // the test interval of 2 s has ended
+        laufenBis(2.95); // the test interval of 2 s and its closing tone are over
         QCOMPARE(sichtbar(), QStringLiteral("SequenzLabel,PunkteLabel"));
         QCOMPARE(label(Beschriftung::Punkte)->text(), QStringLiteral("Pause"));
         QCOMPARE(textfarbe(label(Beschriftung::Sequenz)), QColor::fromRgb(konstanten::FarbePause));
@@ -263,7 +264,7 @@ private slots:
         }
         zeigen();
         taste(Qt::Key_Return);
-        laufenBis(3.0);
+        laufenBis(2.95);
         QCOMPARE(label(Beschriftung::Punkte)->text(), QStringLiteral("Pause"));
         QCOMPARE(label(Beschriftung::Punkte)->cursor().shape(), Qt::WaitCursor);
     }
