@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QInputEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QWindow>
 
@@ -216,9 +217,15 @@ void X11Eingabesperre::alleFreigeben()
 
 bool X11Eingabesperre::signalFreigabeEinrichten(QString* fehler)
 {
-    static QSocketNotifier* melder = nullptr;
+    static QPointer<QSocketNotifier> melder;
     if (melder)
         return true;
+    if (!QCoreApplication::instance()) {
+        if (fehler)
+            *fehler = QStringLiteral("Die Freigabe der Eingabesperre bei Programmende braucht "
+                                     "eine laufende Anwendung.");
+        return false;
+    }
     int paar[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, paar) != 0) {
         if (fehler)

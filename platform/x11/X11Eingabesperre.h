@@ -32,7 +32,8 @@ public:
     X11Eingabesperre(const Uhr& uhr, Optionen optionen, QObject* parent = nullptr);
     ~X11Eingabesperre() override;
 
-    // The window that takes the grab; null leaves only the filter.
+    // The window that takes the grab (a widget's windowHandle() once it exists); null leaves
+    // only the filter. A window not yet shown takes the grab as soon as it can.
     void setzeFenster(QWindow* fenster);
 
     void blockInput(bool sperren) override;

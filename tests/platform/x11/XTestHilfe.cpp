@@ -80,8 +80,12 @@ bool XTestHilfe::layout(const QString& name)
 
 int XTestHilfe::xgriff(int warteMs)
 {
-    return QProcess::execute(QStringLiteral(XGRIFF_PFAD),
-                             {QStringLiteral("--warte"), QString::number(warteMs)});
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral(XGRIFF_PFAD), {QStringLiteral("--warte"), QString::number(warteMs)});
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return p.exitCode();
 }
 
 int XTestHilfe::xdotool(const QStringList& argumente)
