@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 
 namespace korvelin {
@@ -54,15 +55,14 @@ public:
     std::size_t verworfeneTasten() const { return m_verworfen; }
 
 private:
+    // The state after the last change at or before `zeit`; the changes are in time order.
     bool gesperrtUm(Zeit zeit) const
     {
-        bool gesperrt = false;
-        for (const auto& w : m_sperre.wechsel()) {
-            if (w.zeit > zeit)
-                break;
-            gesperrt = w.gesperrt;
-        }
-        return gesperrt;
+        const auto& wechsel = m_sperre.wechsel();
+        const auto danach =
+            std::upper_bound(wechsel.begin(), wechsel.end(), zeit,
+                             [](Zeit z, const FakeSperre::Wechsel& w) { return z < w.zeit; });
+        return danach != wechsel.begin() && std::prev(danach)->gesperrt;
     }
 
     // One event at most; false when nothing is due up to `ende`. An event that falls due
