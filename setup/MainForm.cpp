@@ -48,6 +48,11 @@ MainForm::MainForm(Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& s
     ressourcenLaden();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Korvelin"));
+    // The window's font: the desktop's default is wider than the captions' places allow.
+    QFont standard(QStringLiteral("Arial"));
+    standard.setStyleHint(QFont::SansSerif);
+    standard.setPointSizeF(8.0);
+    setFont(standard);
     QIcon symbol;
     for (int groesse : {16, 24, 32, 48, 64})
         symbol.addFile(QStringLiteral(":/korvelin/korvelin-%1.png").arg(groesse),
