@@ -52,9 +52,11 @@ bool nurPunkte(const Pruefling& p)
     return !p.text.isEmpty();
 }
 
-bool endetMitPunktOderLeerzeichen(const Pruefling& p)
+// A blank at the end is harmless: ".csv" follows it in the file name, and a name of a
+// single blank is a valid participant text.
+bool endetMitPunkt(const Pruefling& p)
 {
-    return p.text.endsWith(u'.') || p.text.endsWith(u' ');
+    return p.text.endsWith(u'.');
 }
 
 // Windows treats these as devices whatever extension follows, and ignores blanks before it.
@@ -112,9 +114,8 @@ const std::array kRegeln{
           "Ergebnisdatei."},
     Regel{Feld::Name, nurPunkte,
           "„%1“ darf nicht nur aus Punkten bestehen, denn der Name benennt die Ergebnisdatei."},
-    Regel{Feld::Name, endetMitPunktOderLeerzeichen,
-          "„%1“ darf nicht mit einem Punkt oder einem Leerzeichen enden, denn der Name benennt "
-          "die Ergebnisdatei."},
+    Regel{Feld::Name, endetMitPunkt,
+          "„%1“ darf nicht mit einem Punkt enden, denn der Name benennt die Ergebnisdatei."},
     Regel{Feld::Name, istGeraetename,
           "„%1“ ist unter Windows ein reservierter Gerätename (CON, PRN, AUX, NUL, COM0 bis "
           "COM9, LPT0 bis LPT9) und kann die Ergebnisdatei nicht benennen."},

@@ -152,6 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
                     kDeutsch, erwartet("CONrad COM10 LPT NULL", "41324", 30, 20, 12, ";")},
         Annahmefall{"NameMitEuroZeichen", mit([](Eingabe& e) { e.proband = QStringLiteral("€"); }),
                     kDeutsch, erwartet("€", "41324", 30, 20, 12, ";")},
+        Annahmefall{"NurEinLeerzeichenAlsName",
+                    mit([](Eingabe& e) { e.proband = QStringLiteral(" "); }), kDeutsch,
+                    erwartet(" ", "41324", 30, 20, 12, ";")},
+        Annahmefall{"LeerzeichenAmEndeDesNamens",
+                    mit([](Eingabe& e) { e.proband = QStringLiteral("Anna "); }), kDeutsch,
+                    erwartet("Anna ", "41324", 30, 20, 12, ";")},
         Annahmefall{"LeerzeichenImSequenzfeldIstGefuellt",
                     mit([](Eingabe& e) { e.sequenz = QStringLiteral(" "); }), kDeutsch,
                     erwartet("bitte Namen eingeben", " ", 30, 20, 12, ";")},
@@ -285,8 +291,8 @@ constexpr const char* kDateizeichen = "„Proband“ darf keines der Zeichen : *
 constexpr const char* kNameSteuer = "„Proband“ darf keine Steuerzeichen enthalten.";
 constexpr const char* kNurPunkte =
     "„Proband“ darf nicht nur aus Punkten bestehen, denn der Name benennt die Ergebnisdatei.";
-constexpr const char* kEnde = "„Proband“ darf nicht mit einem Punkt oder einem Leerzeichen "
-                              "enden, denn der Name benennt die Ergebnisdatei.";
+constexpr const char* kEnde =
+    "„Proband“ darf nicht mit einem Punkt enden, denn der Name benennt die Ergebnisdatei.";
 constexpr const char* kGeraet =
     "„Proband“ ist unter Windows ein reservierter Gerätename (CON, PRN, AUX, NUL, COM0 bis COM9, "
     "LPT0 bis LPT9) und kann die Ergebnisdatei nicht benennen.";
@@ -334,7 +340,6 @@ INSTANTIATE_TEST_SUITE_P(
         NAME("Loeschzeichen", "a\x7f", kNameSteuer),
         NAME("C1Steuerzeichen", "a\u0081", kNameSteuer), NAME("EinPunkt", ".", kNurPunkte),
         NAME("ZweiPunkte", "..", kNurPunkte), NAME("PunktAmEnde", "Anna.", kEnde),
-        NAME("LeerzeichenAmEnde", "Anna ", kEnde), NAME("NurEinLeerzeichen", " ", kEnde),
         NAME("Con", "CON", kGeraet), NAME("ConKlein", "con", kGeraet),
         NAME("ConMitEndung", "Con.txt", kGeraet), NAME("ConLeerVorEndung", "CON .txt", kGeraet),
         NAME("Prn", "prn", kGeraet), NAME("Aux", "Aux", kGeraet),
