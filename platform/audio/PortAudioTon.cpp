@@ -213,9 +213,14 @@ void PortAudioTon::abklingenLassen()
     if (!m_synthese)
         return;
     // The last tone may still be on its way to the speaker; it is not cut short.
+    // Stopping the stream does not reliably drain what the host still buffers, so this
+    // waits until the last sample has reached the converter.
     const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (m_synthese->beschaeftigt() && std::chrono::steady_clock::now() < grenze)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto ende = std::chrono::steady_clock::time_point(
+        std::chrono::nanoseconds(m_synthese->letztesEndeNs()) + std::chrono::milliseconds(5));
+    std::this_thread::sleep_until(std::min(ende, grenze));
 }
 
 } // namespace korvelin

@@ -70,6 +70,7 @@ void TonSynthese::fuellen(float* aus, int kanaele, unsigned long frames, std::in
                 m_laufend.reset();
                 m_direktNachTon = true;
                 m_endeDacNs = zeitVon(i);
+                m_letztesEnde.store(m_endeDacNs, std::memory_order_release);
             }
             continue;
         }

@@ -51,6 +51,9 @@ public:
         return m_spielt.load(std::memory_order_acquire) || !m_auftraege.leer();
     }
 
+    // When the last sample of the last tone so far reaches the converter (0: none yet).
+    std::int64_t letztesEndeNs() const { return m_letztesEnde.load(std::memory_order_acquire); }
+
     // Audio thread: `frames` frames of `kanaele` interleaved channels; `dacNs` is when the
     // first of them reaches the converter.
     void fuellen(float* aus, int kanaele, unsigned long frames, std::int64_t dacNs);
@@ -72,6 +75,7 @@ private:
     SpscRing<TonAuftrag, 16> m_auftraege;
     SpscRing<TonBeginn, 64> m_beginne;
     std::atomic<bool> m_spielt{false};
+    std::atomic<std::int64_t> m_letztesEnde{0};
 
     // Audio thread only.
     std::optional<Laufend> m_laufend;
@@ -79,6 +83,11 @@ private:
     // Set when a tone has just ended and no silence has been written since.
     bool m_direktNachTon = false;
     std::int64_t m_endeDacNs = 0;
+    // The converter time of frame 0 on a smoothed timeline: each buffer's reported time
+    // jitters, the sample clock does not.
+    double m_basisNs = 0.0;
+    bool m_basisGueltig = false;
+    std::int64_t m_frames = 0;
 };
 
 } // namespace korvelin
