@@ -83,10 +83,14 @@ void VersuchsLogik::tasteGedrueckt(const Tastenereignis& taste)
 void VersuchsLogik::TasteErfassen(QChar tastentext, const Tastenereignis& taste)
 {
     Laufzustand& z = m_zustand;
+    const auto index = static_cast<std::size_t>(z.Durchgang) - 1;
+    Q_ASSERT(z.Durchgang >= 1 && index < z.Tastenprotokoll.size());
+    // Only a run without trials could get here; the setup never starts one.
+    if (z.Durchgang < 1 || index >= z.Tastenprotokoll.size() || index >= z.Tastenzeiten.size())
+        return;
     z.protokoll(z.Durchgang).append(tastentext);
     z.Eingabe.append(tastentext);
-    z.Tastenzeiten[static_cast<std::size_t>(z.Durchgang - 1)].push_back(
-        {taste, m_versuch, static_cast<int>(z.Eingabe.size())});
+    z.Tastenzeiten[index].push_back({taste, m_versuch, static_cast<int>(z.Eingabe.size())});
 
     const QString punkte = m_anzeige.text(Beschriftung::Punkte);
     if (z.PunkteAufbau) {

@@ -78,10 +78,12 @@ int main()
         {"30/20/12, 50 Tasten/s", 30, 20, 12, 50, 25},
         {"255/255/255, 8 Tasten/s", 255, 255, 255, 8, 3},
     };
-    constexpr int wiederholungen = 15;
-    std::printf("Ganzer Lauf in virtueller Zeit (%d Wiederholungen je Fall)\n\n", wiederholungen);
-    std::printf("%-26s %8s %8s %10s %10s %10s\n", "Fall", "Tasten", "Toene", "min ms", "median ms",
-                "max ms");
+    std::printf("Ganzer Lauf in virtueller Zeit (Test/Pause/Durchgaenge)\n");
+#ifndef __OPTIMIZE__
+    std::printf("Achtung: ohne Optimierung uebersetzt, die Zeiten sind zu hoch.\n");
+#endif
+    std::printf("\n%-26s %6s %8s %8s %10s %10s %10s\n", "Fall", "Laeufe", "Tasten", "Toene",
+                "min ms", "median ms", "max ms");
     for (const Fall& f : faelle) {
         std::vector<double> zeiten;
         Messung m{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace korvelin::test {
 namespace {
@@ -451,6 +452,28 @@ TEST(Abbruch, DestroyingTheLogicReleasesAHeldLock)
     const std::size_t toene = u.fakeTon.toene().size();
     u.laufenBis(ms(60000));
     EXPECT_EQ(u.fakeTon.toene().size(), toene);
+}
+
+// An exception from a platform service must neither leave a handler nor leave input blocked.
+TEST(Notfall, ExceptionDuringTheStartToneReleasesTheLock)
+{
+    LaufUmgebung u;
+    u.logik.aktivieren();
+    u.ton.beimTon = [] { throw std::runtime_error("Audiogerät entfernt"); };
+    EXPECT_NO_THROW(u.taste(13));
+    EXPECT_FALSE(u.fakeSperre.gesperrt());
+    EXPECT_FALSE(u.zustand().Testphase);
+}
+
+TEST(Notfall, ExceptionDuringAPauseTickReleasesTheLock)
+{
+    LaufUmgebung u;
+    u.zeigenUndStarten(ms(0));
+    u.laufenBis(ms(45000));
+    ASSERT_TRUE(u.fakeSperre.gesperrt());
+    u.ton.beimTon = [] { throw std::runtime_error("Audiogerät entfernt"); };
+    EXPECT_NO_THROW(u.laufenBis(ms(46000))); // the first warning at 45.9 s
+    EXPECT_FALSE(u.fakeSperre.gesperrt());
 }
 
 } // namespace
