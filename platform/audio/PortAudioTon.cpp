@@ -25,7 +25,7 @@ QString oeffnenFehlgeschlagen(PaError fehler)
 // Each end of a tone fades in or out over this time, so the speaker does not click.
 constexpr double rampeSekunden = 0.004;
 // A tone requested within this time after the previous one ended is joined to it without a gap.
-constexpr std::int64_t anschlussFensterNs = 2'000'000;
+constexpr std::int64_t anschlussFensterNs = 5'000'000;
 // Asked of the device; the host may give more, and the stream then reports what it gave.
 // Much lower underruns the PulseAudio path, which then stalls for seconds.
 constexpr double gewuenschteLatenz = 0.005;

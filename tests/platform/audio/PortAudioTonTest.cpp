@@ -30,6 +30,7 @@ struct Gespielt {
     int hz;
     int ms;
     double aufrufDauerMs;
+    double amWandlerMs; // first sample at the converter, as the stream reported it
 };
 
 // One recording for the whole suite: a switch tone, a warning tone right after it, and two
@@ -66,7 +67,9 @@ protected:
         auto spielen = [&](int hz, int ms) {
             const auto t0 = Uhrzeit::now();
             ton->beep(hz, ms);
-            gespielt.push_back({hz, ms, millis(Uhrzeit::now() - t0)});
+            const auto messung = ton->letzteMessung();
+            gespielt.push_back({hz, ms, millis(Uhrzeit::now() - t0),
+                                messung ? millis(messung->erstesProbeAmWandler) : -1.0});
         };
         spielen(1000, 900);
         spielen(300, 300);
@@ -135,6 +138,9 @@ TEST_F(PortAudioTonAufnahme, ToneRequestedRightAfterAnotherFollowsWithoutGap)
     // unbroken sound of their summed length.
     const auto t = abschnitte(aufnahme.proben, 1e-3 * TonSynthese::amplitude,
                               static_cast<std::size_t>(aufnahme.abtastrate / 1000));
+    ASSERT_GE(gespielt.size(), 2u);
+    EXPECT_NEAR(gespielt[1].amWandlerMs - gespielt[0].amWandlerMs, 900.0, 1.5)
+        << "the stream placed the second tone apart from the first (its timeline is smoothed)";
     ASSERT_EQ(t.size(), 3u);
     EXPECT_NEAR(dauerMs(t[0]), 900.0 + 300.0, 2.0);
 }
