@@ -46,11 +46,13 @@ QByteArray nachWindows1252(const QString& text, bool* ok)
             aus.append(static_cast<char>(c));
         } else if (c <= 0xFF && undefiniert(static_cast<unsigned char>(c))) {
             aus.append(static_cast<char>(c));
+        } else if (QChar::isSurrogate(c)) {
+            // No character beyond the BMP is in the set, and toUtf8 would turn an unpaired
+            // surrogate into a '?' that iconv then accepts.
+            gut = false;
         } else {
-            qsizetype laenge = QChar::isHighSurrogate(c) && i + 1 < text.size() ? 2 : 1;
-            gut = umwandeln("UTF-8", "WINDOWS-1252", text.mid(i, laenge).toUtf8(), stueck);
+            gut = umwandeln("UTF-8", "WINDOWS-1252", text.mid(i, 1).toUtf8(), stueck);
             aus.append(stueck);
-            i += laenge - 1;
         }
     }
     if (ok)
