@@ -8,9 +8,10 @@ pakete=(
     portaudio19-dev libasound2-dev libx11-dev libxtst-dev
     libgtest-dev libgmock-dev
     fonts-liberation2
-    xvfb xdotool x11-utils x11-xkb-utils
+    xvfb xdotool x11-utils x11-xkb-utils x11-xserver-utils
     pulseaudio pulseaudio-utils libasound2-plugins
-    clang clang-format libclang-rt-14-dev
+    clang clang-format libclang-rt-14-dev time
+    dosfstools fusefat
     "$@"
 )
 fehlend=()

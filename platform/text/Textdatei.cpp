@@ -41,6 +41,8 @@ bool Textschreiber::schliessen()
     if (auto* datei = qobject_cast<QFileDevice*>(&m_geraet)) {
         if (!datei->flush())
             fehlschlag(datei->errorString());
+        else if (const Dateiergebnis r = dateiSichern(*datei); !r.ok)
+            fehlschlag(r.meldung);
     }
     return ok();
 }
@@ -119,6 +121,22 @@ Dateiergebnis ordnerAnlegen(const QString& pfad)
                                      .arg(anzeige, fehlernummer != 0
                                                        ? systemGrund(fehlernummer)
                                                        : QStringLiteral("unbekannter Grund")));
+}
+
+Dateiergebnis dateiSichern(QFileDevice& datei)
+{
+#ifdef Q_OS_UNIX
+    const int fd = datei.handle();
+    if (fd < 0)
+        return {};
+    // A device error often shows only here, when the data leaves the cache; the rename that
+    // follows would otherwise give a name to bytes that never reached the disk.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        return Dateiergebnis::fehler(systemGrund(errno));
+#else
+    Q_UNUSED(datei);
+#endif
+    return {};
 }
 
 Dateiergebnis ordnerSichern(const QString& pfad)

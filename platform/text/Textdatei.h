@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <QString>
 
@@ -48,6 +49,8 @@ QByteArray alsWindows1252(const QString& text);
 bool ordnerExistiert(const QString& pfad);
 // Creates one folder whose parent exists.
 Dateiergebnis ordnerAnlegen(const QString& pfad);
+// Writes an open file's data through to the disk; the message is the system's reason.
+Dateiergebnis dateiSichern(QFileDevice& datei);
 // Makes a completed rename in that folder durable (a no-op where the system has no such
 // operation).
 Dateiergebnis ordnerSichern(const QString& pfad);
