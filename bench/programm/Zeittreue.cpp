@@ -1,0 +1,544 @@
+// Timing fidelity of real runs: the run logic on the real timer, tone, input lock and trial
+// window, with a recording layer around each of them. Every recorded event is compared with
+// the ideal timeline of a model written here from the timing rules alone.
+// Run on an X server with an audio server (tests/support/mit_xvfb.sh and mit_pulse.sh).
+// Usage: bench_zeittreue [--voll]
+#include "platform/audio/PortAudioTon.h"
+#include "platform/timer/QtZeitgeber.h"
+#include "platform/x11/X11Eingabesperre.h"
+#include "results/Ergebnisablage.h"
+#include "results/Rueckfrage.h"
+#include "run/VersuchsLogik.h"
+#include "trial_window/VersuchsForm.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace korvelin;
+
+// ---- Recording layer -------------------------------------------------------------------
+
+enum class Art {
+    Sekundentakt,
+    Warntakt,
+    Wechseltakt,
+    Durchgangsbeginn,
+    TonBeginn,
+    TonEnde,
+    Sperre,
+    Freigabe,
+    Bildwechsel,
+    Ergebnisdatei,
+    Endemeldung,
+};
+
+const char* name(Art a)
+{
+    switch (a) {
+    case Art::Sekundentakt:
+        return "Takt 1000 ms";
+    case Art::Warntakt:
+        return "Warntakt 700 ms / Folge";
+    case Art::Wechseltakt:
+        return "Wechseltakt";
+    case Art::Durchgangsbeginn:
+        return "Durchgangsbeginn";
+    case Art::TonBeginn:
+        return "Tonbeginn (Aufruf)";
+    case Art::TonEnde:
+        return "Tonende (Rueckkehr)";
+    case Art::Sperre:
+        return "Sperre";
+    case Art::Freigabe:
+        return "Freigabe";
+    case Art::Bildwechsel:
+        return "Farbwechsel Sequenz";
+    case Art::Ergebnisdatei:
+        return "Ergebnisdatei fertig";
+    case Art::Endemeldung:
+        return "Endemeldung";
+    }
+    return "?";
+}
+
+struct Ereignis {
+    Art art;
+    double t; // seconds since the ENTER
+};
+
+struct Protokoll {
+    SystemUhr uhr;
+    Zeit null{};
+    bool laeuft = false;
+    std::vector<Zeit> takte;
+    std::vector<Zeit> taktFaellig;
+    struct Ton {
+        int hz, ms;
+        Zeit aufruf, rueckkehr;
+        double latenzMs; // call to first sample at the converter; NaN when unknown
+    };
+    std::vector<Ton> toene;
+    std::vector<std::pair<bool, Zeit>> sperren;
+    std::vector<Zeit> farbwechsel;
+    Zeit datei{};
+    Zeit ende{};
+    bool fertig = false;
+
+    double s(Zeit z) const { return std::chrono::duration<double>(z - null).count(); }
+};
+
+class AufzeichnenderZeitgeber final : public Zeitgeber {
+public:
+    explicit AufzeichnenderZeitgeber(Protokoll& p) : m_p(p)
+    {
+        m_innen.setzeTaktHandler([this] {
+            if (m_p.laeuft) {
+                m_p.takte.push_back(m_p.uhr.jetzt());
+                m_p.taktFaellig.push_back(m_innen.faelligkeitDesTakts());
+            }
+            takt();
+        });
+    }
+    void setzeAktiv(bool aktiv) override { m_innen.setzeAktiv(aktiv); }
+    bool aktiv() const override { return m_innen.aktiv(); }
+    void setzePeriode(int ms) override { m_innen.setzePeriode(ms); }
+    int periode() const override { return m_innen.periode(); }
+
+private:
+    Protokoll& m_p;
+    QtZeitgeber m_innen;
+};
+
+class AufzeichnenderTon final : public Tongeber {
+public:
+    AufzeichnenderTon(Protokoll& p, PortAudioTon& innen) : m_p(p), m_innen(innen) {}
+    void beep(int hz, int ms) override
+    {
+        const Zeit a = m_p.uhr.jetzt();
+        m_innen.beep(hz, ms);
+        const Zeit r = m_p.uhr.jetzt();
+        double latenz = std::nan("");
+        if (const auto m = m_innen.letzteMessung())
+            latenz = std::chrono::duration<double, std::milli>(m->erstesProbeAmWandler - m->aufruf)
+                         .count();
+        if (m_p.laeuft)
+            m_p.toene.push_back({hz, ms, a, r, latenz});
+    }
+    bool hoerbar() const override { return m_innen.hoerbar(); }
+    QString hinweis() const override { return m_innen.hinweis(); }
+
+private:
+    Protokoll& m_p;
+    PortAudioTon& m_innen;
+};
+
+class AufzeichnendeSperre final : public Eingabesperre {
+public:
+    AufzeichnendeSperre(Protokoll& p, Eingabesperre& innen) : m_p(p), m_innen(innen) {}
+    void blockInput(bool sperren) override
+    {
+        m_innen.blockInput(sperren);
+        if (m_p.laeuft)
+            m_p.sperren.emplace_back(sperren, m_p.uhr.jetzt());
+    }
+    bool gesperrt() const override { return m_innen.gesperrt(); }
+
+private:
+    Protokoll& m_p;
+    Eingabesperre& m_innen;
+};
+
+class AufzeichnendeAnzeige final : public VersuchsAnzeige {
+public:
+    AufzeichnendeAnzeige(Protokoll& p, VersuchsAnzeige& innen) : m_p(p), m_innen(innen) {}
+    void setzeText(Beschriftung b, const QString& t) override { m_innen.setzeText(b, t); }
+    QString text(Beschriftung b) const override { return m_innen.text(b); }
+    void setzeFarbe(Beschriftung b, Rgb f) override
+    {
+        m_innen.setzeFarbe(b, f);
+        if (m_p.laeuft && b == Beschriftung::Sequenz)
+            m_p.farbwechsel.push_back(m_p.uhr.jetzt());
+    }
+    void setzeSichtbar(Beschriftung b, bool s) override
+    {
+        m_innen.setzeSichtbar(b, s);
+        if (m_p.laeuft && b == Beschriftung::Ende && s) {
+            m_p.ende = m_p.uhr.jetzt();
+            m_p.fertig = true;
+        }
+    }
+    void setzeLinks(Beschriftung b, float t) override { m_innen.setzeLinks(b, t); }
+    float links(Beschriftung b) const override { return m_innen.links(b); }
+    void setzeOben(Beschriftung b, float t) override { m_innen.setzeOben(b, t); }
+    float breite(Beschriftung b) const override { return m_innen.breite(b); }
+    float hoehe(Beschriftung b) const override { return m_innen.hoehe(b); }
+    float fensterBreite() const override { return m_innen.fensterBreite(); }
+    float fensterHoehe() const override { return m_innen.fensterHoehe(); }
+    void verbergen() override { m_innen.verbergen(); }
+    void zeichnen() override { m_innen.zeichnen(); }
+
+private:
+    Protokoll& m_p;
+    VersuchsAnzeige& m_innen;
+};
+
+class AufzeichnendeAblage final : public Auswertungsablage {
+public:
+    AufzeichnendeAblage(Protokoll& p, Auswertungsablage& innen) : m_p(p), m_innen(innen) {}
+    Schreibergebnis schreiben(const Laufdaten& d) override
+    {
+        Schreibergebnis e = m_innen.schreiben(d);
+        m_p.datei = m_p.uhr.jetzt();
+        return e;
+    }
+    void fehlschlagBehandeln(const Laufdaten& d, const Schreibergebnis& f) override
+    {
+        std::fprintf(stderr, "Schreiben fehlgeschlagen: %s\n", f.meldung.toUtf8().constData());
+        m_innen.fehlschlagBehandeln(d, f);
+    }
+
+private:
+    Protokoll& m_p;
+    Auswertungsablage& m_innen;
+};
+
+class KeineRueckfrage final : public Rueckfrage {
+public:
+    void mitteilen(const QString&) override {}
+    std::optional<QString> ordnerWaehlen(const QString&) override { return std::nullopt; }
+    bool verwerfenBestaetigen(const QString&) override { return true; }
+};
+
+// ---- Ideal timeline ---------------------------------------------------------------------
+// Written from the timing rules: a period starts when it is set, the tick handler sets it,
+// a tone holds the thread, a tick that fell due meanwhile comes right after the tone. The
+// first run of a freshly loaded window inherits a 1000 ms period.
+
+struct Soll {
+    std::vector<Ereignis> takte; // in order of delivery
+    std::vector<Ereignis> toeneBeginn, toeneEnde;
+    std::vector<Ereignis> sperren; // Sperre / Freigabe, in order
+    std::vector<Ereignis> farbwechsel;
+    std::vector<double> durchgangsbeginn; // trial 2 onwards
+    double dateiUndEnde = 0;
+};
+
+Soll idealerAblauf(int test, int pause, int durchgaenge)
+{
+    constexpr double Wechselton = 0.9, Warnton = 0.3, Warnperiode = 0.7;
+    Soll s;
+    const auto ton = [&](double t, double dauer) {
+        s.toeneBeginn.push_back({Art::TonBeginn, t});
+        s.toeneEnde.push_back({Art::TonEnde, t + dauer});
+    };
+    // ENTER: start tone with input blocked, first tick one inherited second after the ENTER.
+    ton(0.0, Wechselton);
+    s.sperren.push_back({Art::Sperre, 0.0});
+    s.sperren.push_back({Art::Freigabe, Wechselton});
+    double t = 0.0;
+    for (int k = 1; k < test; ++k)
+        s.takte.push_back({Art::Sekundentakt, t = double(k)});
+    double wechsel = double(test);
+    for (int d = 1; d <= durchgaenge; ++d) {
+        // End of the test interval of trial d.
+        s.takte.push_back({Art::Wechseltakt, wechsel});
+        ton(wechsel, Wechselton);
+        const double nachTon = wechsel + Wechselton;
+        s.sperren.push_back({Art::Sperre, nachTon});
+        if (d == durchgaenge) {
+            s.sperren.push_back({Art::Freigabe, nachTon});
+            s.dateiUndEnde = nachTon;
+            break;
+        }
+        s.farbwechsel.push_back({Art::Bildwechsel, nachTon});
+        // The pause: the tick that fell due during the tone comes at its end.
+        t = nachTon;
+        int r = pause - 1;
+        for (; r >= 5; --r, t += 1.0)
+            s.takte.push_back({Art::Sekundentakt, t});
+        if (r == 4) {
+            for (; r >= 1; --r, t += Warnperiode) {
+                s.takte.push_back({Art::Warntakt, t});
+                ton(t, Warnton);
+            }
+        } else {
+            // The period stays at 100 ms: each tick follows the previous warning tone.
+            for (; r >= 1; --r, t += Warnton) {
+                s.takte.push_back({Art::Warntakt, t});
+                ton(t, Warnton);
+            }
+        }
+        // The pause ends: trial d + 1 begins.
+        s.takte.push_back({Art::Wechseltakt, t});
+        s.durchgangsbeginn.push_back(t);
+        ton(t, Wechselton);
+        s.sperren.push_back({Art::Freigabe, t + Wechselton});
+        s.farbwechsel.push_back({Art::Bildwechsel, t + Wechselton});
+        double u = t + Wechselton;
+        for (int k = test - 1; k >= 1; --k, u += 1.0)
+            s.takte.push_back({Art::Sekundentakt, u});
+        wechsel = u;
+    }
+    return s;
+}
+
+// ---- Statistics -------------------------------------------------------------------------
+
+struct Abweichungen {
+    std::vector<double> ms; // signed, in order of time
+};
+
+double quantil(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return std::nan("");
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(std::ceil(q * double(v.size())) - 1);
+    return v[std::min(i, v.size() - 1)];
+}
+
+void zeile(const char* art, const std::vector<double>& ms)
+{
+    if (ms.empty()) {
+        std::printf("  %-26s %6d |\n", art, 0);
+        return;
+    }
+    double summe = 0, maxBetrag = 0;
+    std::vector<double> betrag;
+    for (double x : ms) {
+        summe += x;
+        betrag.push_back(std::abs(x));
+        maxBetrag = std::max(maxBetrag, std::abs(x));
+    }
+    std::printf("  %-26s %6zu | %8.3f %8.3f %8.3f | %8.3f\n", art, ms.size(),
+                summe / double(ms.size()), quantil(betrag, 0.95), maxBetrag, ms.back());
+}
+
+struct Konfiguration {
+    int test, pause, durchgaenge;
+};
+
+bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperre& echteSperre,
+                std::map<std::string, std::vector<double>>& gesamt)
+{
+    Protokoll p;
+    QTemporaryDir ordner;
+    KeineRueckfrage rueckfrage;
+    Ergebnisablage echteAblage(ordner.path(), rueckfrage);
+    const Schnittstelle einstellungen{QStringLiteral("Zeittreue"),
+                                      QStringLiteral("41324"),
+                                      static_cast<std::uint8_t>(k.test),
+                                      static_cast<std::uint8_t>(k.pause),
+                                      static_cast<std::uint8_t>(k.durchgaenge),
+                                      QStringLiteral(";")};
+
+    AufzeichnenderTon ton(p, echterTon);
+    AufzeichnendeSperre sperre(p, echteSperre);
+    AufzeichnendeAblage ablage(p, echteAblage);
+    // The window's own logic stays idle behind its own, never enabled timer; the measured
+    // logic drives the window through the recording layer.
+    VersuchsForm fenster(einstellungen, ton, sperre, ablage, p.uhr);
+    AufzeichnendeAnzeige anzeige(p, fenster);
+    AufzeichnenderZeitgeber timer(p);
+    timer.setzeAktiv(false);
+    timer.setzePeriode(1000);
+    VersuchsLogik logik(einstellungen, anzeige, timer, ton, sperre, ablage, p.uhr);
+
+    if (QScreen* schirm = QGuiApplication::primaryScreen())
+        fenster.setGeometry(schirm->geometry());
+    fenster.show();
+    echteSperre.setzeFenster(fenster.windowHandle());
+    logik.aktivieren();
+
+    QEventLoop schleife;
+    QTimer::singleShot(300, [&] {
+        p.null = p.uhr.jetzt();
+        p.laeuft = true;
+        logik.tasteGedrueckt({13, false, p.null});
+    });
+    QTimer warten;
+    warten.setInterval(50);
+    QObject::connect(&warten, &QTimer::timeout, [&] {
+        if (p.fertig)
+            schleife.quit();
+    });
+    warten.start();
+    const int grenzeMs = (k.test + k.pause + 3) * k.durchgaenge * 1000 + 5000;
+    QTimer::singleShot(grenzeMs, &schleife, &QEventLoop::quit);
+    schleife.exec();
+    p.laeuft = false;
+    fenster.hide();
+    echteSperre.setzeFenster(nullptr);
+
+    std::printf("\nLauf: %d Durchgaenge, Testintervall %d s, Pause %d s\n", k.durchgaenge, k.test,
+                k.pause);
+    if (!p.fertig) {
+        std::printf("  FEHLER: der Lauf endete nicht in %d ms\n", grenzeMs);
+        return false;
+    }
+    const Soll soll = idealerAblauf(k.test, k.pause, k.durchgaenge);
+    bool ok = true;
+    std::map<std::string, std::vector<double>> abw;
+    const auto paaren = [&](const char* was, const std::vector<Ereignis>& ideal,
+                            const std::vector<Zeit>& gemessen, auto artVon) {
+        if (ideal.size() != gemessen.size()) {
+            std::printf("  FEHLER: %s: %zu erwartet, %zu gemessen\n", was, ideal.size(),
+                        gemessen.size());
+            ok = false;
+        }
+        const std::size_t n = std::min(ideal.size(), gemessen.size());
+        for (std::size_t i = 0; i < n; ++i)
+            abw[artVon(ideal[i])].push_back((p.s(gemessen[i]) - ideal[i].t) * 1000.0);
+    };
+    const auto eigeneArt = [](const Ereignis& e) { return std::string(name(e.art)); };
+
+    paaren("Takte", soll.takte, p.takte, eigeneArt);
+    // Trial starts: the ticks that end a pause.
+    {
+        std::vector<Zeit> beginne;
+        std::vector<Ereignis> ideal;
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < soll.takte.size() && i < p.takte.size(); ++i) {
+            if (j < soll.durchgangsbeginn.size() && soll.takte[i].t == soll.durchgangsbeginn[j] &&
+                soll.takte[i].art == Art::Wechseltakt) {
+                beginne.push_back(p.takte[i]);
+                ideal.push_back({Art::Durchgangsbeginn, soll.durchgangsbeginn[j]});
+                ++j;
+            }
+        }
+        paaren("Durchgangsbeginne", ideal, beginne, eigeneArt);
+    }
+    std::vector<Zeit> tonA, tonE;
+    for (const auto& t : p.toene) {
+        tonA.push_back(t.aufruf);
+        tonE.push_back(t.rueckkehr);
+    }
+    paaren("Toene", soll.toeneBeginn, tonA, eigeneArt);
+    paaren("Tonenden", soll.toeneEnde, tonE, eigeneArt);
+    std::vector<Zeit> sperrZeiten;
+    for (std::size_t i = 0; i < p.sperren.size(); ++i) {
+        sperrZeiten.push_back(p.sperren[i].second);
+        if (i < soll.sperren.size() && p.sperren[i].first != (soll.sperren[i].art == Art::Sperre)) {
+            std::printf("  FEHLER: Sperraufruf %zu hat die falsche Richtung\n", i + 1);
+            ok = false;
+        }
+    }
+    paaren("Sperraufrufe", soll.sperren, sperrZeiten, eigeneArt);
+    // The colour changes of the last switch land after the results file on hidden labels.
+    std::vector<Zeit> farbe(p.farbwechsel.begin(),
+                            p.farbwechsel.begin() +
+                                std::min(p.farbwechsel.size(), soll.farbwechsel.size()));
+    paaren("Farbwechsel", soll.farbwechsel, farbe, eigeneArt);
+    paaren("Ergebnisdatei", {{Art::Ergebnisdatei, soll.dateiUndEnde}}, {p.datei}, eigeneArt);
+    paaren("Endemeldung", {{Art::Endemeldung, soll.dateiUndEnde}}, {p.ende}, eigeneArt);
+
+    std::printf("  %-26s %6s | %8s %8s %8s | %8s\n", "Ereignis (Abweichung ms)", "Anzahl", "mittel",
+                "p95|x|", "max|x|", "letztes");
+    const Art reihenfolge[] = {Art::Sekundentakt,     Art::Warntakt,   Art::Wechseltakt,
+                               Art::Durchgangsbeginn, Art::TonBeginn,  Art::TonEnde,
+                               Art::Sperre,           Art::Freigabe,   Art::Bildwechsel,
+                               Art::Ergebnisdatei,    Art::Endemeldung};
+    for (Art a : reihenfolge) {
+        const auto& v = abw[name(a)];
+        zeile(name(a), v);
+        auto& g = gesamt[name(a)];
+        g.insert(g.end(), v.begin(), v.end());
+    }
+    // How late each tick came after its own due time, and the drift over the whole run.
+    std::vector<double> spaet;
+    for (std::size_t i = 0; i < p.takte.size(); ++i)
+        spaet.push_back(
+            std::chrono::duration<double, std::milli>(p.takte[i] - p.taktFaellig[i]).count());
+    zeile("Takt nach eigener Faell.", spaet);
+    gesamt["Takt nach eigener Faell."].insert(gesamt["Takt nach eigener Faell."].end(),
+                                              spaet.begin(), spaet.end());
+    if (!p.takte.empty() && !soll.takte.empty()) {
+        const std::size_t n = std::min(p.takte.size(), soll.takte.size());
+        std::printf("  Drift am letzten Takt (%.1f s): %.3f ms\n", soll.takte[n - 1].t,
+                    (p.s(p.takte[n - 1]) - soll.takte[n - 1].t) * 1000.0);
+    }
+    if (soll.durchgangsbeginn.size() >= 1 && k.durchgaenge >= 2) {
+        // Trial-to-trial spacing as measured, against test - 0.1 + pause - 1.3 (or the short
+        // pause's length).
+        std::vector<double> abstand;
+        double vorher = 0.0;
+        std::size_t j = 0;
+        for (const auto& v : abw["Durchgangsbeginn"]) {
+            const double ist = soll.durchgangsbeginn[j] + v / 1000.0;
+            abstand.push_back(ist - vorher);
+            vorher = ist;
+            ++j;
+        }
+        double summe = 0;
+        for (double a : abstand)
+            summe += a;
+        std::printf("  Abstand der Durchgangsbeginne: mittel %.4f s (Soll %.4f s ab Durchgang 2)\n",
+                    summe / double(abstand.size()),
+                    soll.durchgangsbeginn.size() >= 2
+                        ? soll.durchgangsbeginn[1] - soll.durchgangsbeginn[0]
+                        : soll.durchgangsbeginn[0]);
+    }
+    std::vector<double> latenz;
+    for (const auto& t : p.toene)
+        if (!std::isnan(t.latenzMs))
+            latenz.push_back(t.latenzMs);
+    if (latenz.empty()) {
+        std::printf("  Tonlatenz: keine Messung (%s)\n", echterTon.hinweis().toUtf8().constData());
+    } else {
+        const auto [mn, mx] = std::minmax_element(latenz.begin(), latenz.end());
+        double summe = 0;
+        for (double x : latenz)
+            summe += x;
+        std::printf("  Tonlatenz Aufruf -> erste Probe am Wandler: %zu Toene, mittel %.3f ms, "
+                    "min %.3f, max %.3f, Spanne %.3f ms (Strom meldet %.3f ms)\n",
+                    latenz.size(), summe / double(latenz.size()), *mn, *mx, *mx - *mn,
+                    echterTon.ausgabeLatenz() * 1000.0);
+        auto& g = gesamt["Tonlatenz"];
+        g.insert(g.end(), latenz.begin(), latenz.end());
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const bool voll = argc > 1 && std::strcmp(argv[1], "--voll") == 0;
+    PortAudioTon ton;
+    if (!ton.hoerbar())
+        std::printf("Hinweis: %s\n", ton.hinweis().toUtf8().constData());
+    X11Eingabesperre sperre;
+
+    std::vector<Konfiguration> laeufe{{5, 6, 3}, {2, 4, 4}};
+    if (voll)
+        laeufe.push_back({30, 20, 12});
+    std::printf("Zeittreue realer Laeufe (QtZeitgeber, PortAudioTon, X11Eingabesperre, "
+                "VersuchsForm), Abweichung vom idealen Ablauf in ms, ab ENTER\n");
+    std::map<std::string, std::vector<double>> gesamt;
+    bool ok = true;
+    for (const auto& k : laeufe)
+        ok = laufMessen(k, ton, sperre, gesamt) && ok;
+
+    std::printf("\nAlle Laeufe zusammen\n");
+    std::printf("  %-26s %6s | %8s %8s %8s | %8s\n", "Ereignis (Abweichung ms)", "Anzahl", "mittel",
+                "p95|x|", "max|x|", "letztes");
+    for (const char* a :
+         {"Takt 1000 ms", "Warntakt 700 ms / Folge", "Wechseltakt", "Durchgangsbeginn",
+          "Tonbeginn (Aufruf)", "Tonende (Rueckkehr)", "Sperre", "Freigabe", "Farbwechsel Sequenz",
+          "Ergebnisdatei fertig", "Endemeldung", "Takt nach eigener Faell.", "Tonlatenz"})
+        zeile(a, gesamt[a]);
+    return ok ? 0 : 1;
+}

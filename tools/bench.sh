@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Builds Release into build-bench and runs every benchmark on its own Xvfb and PulseAudio null
+# sink: timing fidelity of real runs, key-to-dot latency (idle and with every core busy),
+# start-up and memory, key bursts, scoring and writing, timer and tone.
+# Usage: tools/bench.sh [--voll]   (--voll adds the default run of 30 s, 20 s, 12 trials)
+set -u
+wurzel=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "${1:-}" != "--innen" ]; then
+    "$wurzel/tools/pakete.sh" || exit 1
+    cmake -S "$wurzel" -B "$wurzel/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DKORVELIN_TESTS=OFF -DKORVELIN_BENCH=ON >/dev/null || exit 1
+    cmake --build "$wurzel/build-bench" || exit 1
+    exec "$wurzel/tests/support/mit_pulse.sh" "$wurzel/tests/support/mit_xvfb.sh" \
+        "$0" --innen "$@"
+fi
+shift
+voll=""
+[ "${1:-}" = "--voll" ] && voll=--voll
+b="$wurzel/build-bench"
+xmess="$b/bench/programm/xmess"
+ordner=$(mktemp -d)
+last=()
+pid=""
+aufraeumen() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    for p in "${last[@]}"; do kill "$p" 2>/dev/null; done
+    rm -rf "$ordner"
+}
+trap aufraeumen EXIT
+# Results go beside the program file.
+cp "$b/korvelin" "$ordner/korvelin"
+fehler=0
+
+titel() { printf '\n=== %s ===\n' "$*"; }
+warten() {
+    local ende=$((SECONDS + $1))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $ende ] || return 1
+        sleep 0.05
+    done
+}
+sichtbar() { xdotool search --onlyvisible --name "^$1\$"; }
+
+# Starts the program (peak memory to $ordner/rss.txt), types the settings, clicks
+# "Versuch starten" and waits for the trial window. Arguments: name test pause trials.
+programmStarten() {
+    /usr/bin/time -f '%M' -o "$ordner/rss.txt" "$ordner/korvelin" >"$ordner/ausgabe.log" 2>&1 &
+    pid=$!
+    warten 20 sichtbar Korvelin || { echo "Setup-Fenster erscheint nicht"; return 1; }
+    local fenster
+    fenster=$(sichtbar Korvelin | head -n1)
+    sleep 0.3
+    xdotool key --delay 20 ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key --delay 20 Tab ctrl+a 4 1 3 2 4 Tab ctrl+a
+    xdotool type --delay 20 "$2"
+    xdotool key --delay 20 Tab ctrl+a
+    xdotool type --delay 20 "$3"
+    xdotool key --delay 20 Tab ctrl+a
+    xdotool type --delay 20 "$4"
+    xdotool mousemove --window "$fenster" 216 192 click 1
+    warten 10 sichtbar "Korvelin - Versuch" || { echo "Versuchsfenster erscheint nicht"; return 1; }
+    sleep 0.5
+}
+programmBeenden() {
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=""
+}
+
+echo "Korvelin-Benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) Kerne, $(uname -m)," \
+    "Xvfb $DISPLAY, PulseAudio-Nullsenke"
+
+titel "1. Zeittreue realer Läufe"
+"$b/bench/programm/bench_zeittreue" $voll || fehler=1
+
+titel "2. Taste bis Punkt (XTest -> XGetImage der Punktzeile), 200 Tasten"
+printf '%-22s %6s | %8s %8s %8s %8s |\n' "Last" "Anzahl" "median" "p95" "max" "min"
+for lastfall in leerlauf voll; do
+    if [ "$lastfall" = voll ]; then
+        for _ in $(seq 1 "$(nproc)"); do
+            yes >/dev/null &
+            last+=($!)
+        done
+        sleep 0.5
+    fi
+    if programmStarten Punkte 20 5 1; then
+        if [ "$lastfall" = voll ]; then
+            printf '%-22s ' "alle $(nproc) Kerne belegt"
+        else
+            printf '%-22s ' "Leerlauf"
+        fi
+        "$xmess" punkte 200 || fehler=1
+    else
+        fehler=1
+    fi
+    programmBeenden
+    for p in "${last[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${last[@]}"; do wait "$p" 2>/dev/null; done
+    last=()
+done
+
+titel "3. Start und Speicher"
+"$xmess" start 10 "$ordner/korvelin" || fehler=1
+
+titel "4. Tastensalve in einem Testintervall von 5 s (XTest, so schnell der Server nimmt)"
+printf '%6s | %9s | %10s | %6s | %s\n' "Tasten" "Dauer ms" "Tasten/s" "erfasst" "Vergleich mit der Tastenzeiten-Datei"
+if programmStarten Salve 5 5 1; then
+    "$xmess" salve 5000 "$ordner/Auswertungen/Tastenzeiten/Salve.csv" || fehler=1
+    ergebnis="$ordner/Auswertungen/Salve.csv"
+    if [ -f "$ergebnis" ]; then
+        # Sequences and single errors of trial 1, as the results file counts them.
+        echo "Ergebniszeile: $(sed -n 8p "$ergebnis" | tr -d '\r')"
+    else
+        echo "FEHLER: keine Ergebnisdatei"
+        fehler=1
+    fi
+else
+    fehler=1
+fi
+programmBeenden
+echo "Spitzen-RSS des ganzen Laufs (1 Durchgang, 5000 Tasten): $(( $(tail -n1 "$ordner/rss.txt") / 1024 )) MB"
+
+titel "5. Bewerten und Schreiben (255 Durchgänge zu 255 s, Taste gehalten, 30 Wiederholungen/s)"
+"$b/bench/results/bench_ergebnis" || fehler=1
+
+titel "Zeitgeber und Ton"
+"$b/bench/platform/bench_zeitgeber" || fehler=1
+"$b/bench/platform/bench_ton" || fehler=1
+
+titel "Läufe in virtueller Zeit"
+"$b/bench/run/LaufBenchmark" || fehler=1
+
+[ $fehler -eq 0 ] && echo "Alle Benchmarks liefen durch." || echo "Mindestens ein Benchmark meldete einen Fehler."
+exit $fehler
