@@ -1,6 +1,7 @@
 #include "platform/timer/QtZeitgeber.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace korvelin {
 
@@ -30,15 +31,18 @@ void QtZeitgeber::scharfstellen()
         m_timer.stop();
         return;
     }
-    const Zeit rest = std::max(Zeit::zero(), *faellig - m_uhr.jetzt());
-    // Rounded to the nearest millisecond; an event that comes before the due time is re-armed.
-    const auto ms = std::chrono::round<Millisekunden>(rest);
+    // The event loop wakes up to a millisecond late; so wake a little early and sleep the rest.
+    const Zeit rest = std::max(Zeit::zero(), *faellig - m_uhr.jetzt() - kVorlauf);
+    const auto ms = std::chrono::floor<Millisekunden>(rest);
     m_timer.start(static_cast<int>(std::min<Millisekunden::rep>(ms.count(), 0x7fffffff)));
 }
 
 void QtZeitgeber::ablaufen()
 {
     const auto faellig = m_logik.faellig();
+    if (faellig && *faellig - m_uhr.jetzt() <= kVorlauf)
+        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(*faellig)));
     if (faellig && m_logik.taktNehmen(m_uhr.jetzt())) {
         m_faelligkeitDesTakts = *faellig;
         // Armed before the handler, so that a period the handler sets takes precedence.

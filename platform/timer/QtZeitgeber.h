@@ -31,6 +31,9 @@ private:
     void scharfstellen();
     void ablaufen();
 
+    // How long before a due tick the event loop is asked to wake.
+    static constexpr Zeit kVorlauf = std::chrono::microseconds(1500);
+
     SystemUhr m_uhr;
     TimerLogik m_logik;
     QTimer m_timer;
