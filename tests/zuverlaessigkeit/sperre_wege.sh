@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The input lock on every way out of the program, and busy runs back to back, with the real
+# program driven by real X events. After each way out a second X client must get the keyboard.
+# Usage (on its own Xvfb and PulseAudio): sperre_wege.sh KORVELIN XGRIFF XTASTE [FALL...]
+set -u
+programm=$1 xgriff=$2 xtaste=$3
+shift 3
+faelle=("$@")
+[ ${#faelle[@]} -gt 0 ] || faelle=(plus_im_ton schreibfehler sigterm sigint sigsegv xkill serie)
+wurzel=$(mktemp -d)
+pid=""
+trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$wurzel"' EXIT
+
+fehler() {
+    echo "FEHLER ($fall): $*" >&2
+    [ -f "$ordner/ausgabe.log" ] && cat "$ordner/ausgabe.log" >&2
+    exit 1
+}
+warten() {
+    local grenze=$1
+    shift
+    local ende=$((SECONDS + grenze))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $ende ] || return 1
+        sleep 0.05
+    done
+}
+sichtbar() { xdotool search --onlyvisible --name "^$1\$"; }
+unsichtbar() { ! xdotool search --onlyvisible --name "^$1\$"; }
+gesperrt() { [ "$("$xgriff" --warte 0)" = "gesperrt" ]; }
+frei() { [ "$("$xgriff")" = "frei" ]; }
+tippen() { xdotool key --delay 40 "$@"; }
+beendet() { ! kill -0 "$pid" 2>/dev/null; }
+
+# A fresh copy of the program in its own folder, started and filled in; $1 name, $2 test
+# interval, $3 pause, $4 trials.
+starten() {
+    ordner="$wurzel/$fall"
+    mkdir -p "$ordner"
+    cp "$programm" "$ordner/korvelin"
+    "$ordner/korvelin" >"$ordner/ausgabe.log" 2>&1 &
+    pid=$!
+    warten 20 sichtbar Korvelin || fehler "Setup-Fenster erscheint nicht"
+    setup=$(sichtbar Korvelin | head -n1)
+    sleep 0.3
+    tippen ctrl+a
+    xdotool type --delay 30 "$1"
+    tippen Tab ctrl+a Tab ctrl+a
+    xdotool type --delay 30 "$2"
+    tippen Tab ctrl+a
+    xdotool type --delay 30 "$3"
+    tippen Tab ctrl+a
+    xdotool type --delay 30 "$4"
+    versuch_oeffnen
+}
+versuch_oeffnen() {
+    xdotool mousemove --window "$setup" 216 192 click 1
+    warten 10 sichtbar "Korvelin - Versuch" || fehler "Versuchsfenster erscheint nicht"
+    sleep 0.4
+    frei || fehler "Eingabe vor dem Start gesperrt"
+}
+# Waits until the program has ended; its exit status goes to $rc.
+ende_abwarten() {
+    warten "$1" beendet || fehler "Programm endet nicht"
+    wait "$pid"
+    rc=$?
+}
+
+fall_plus_im_ton() {
+    starten "Plus" 2 5 2
+    tippen Return
+    # The first test interval ends 2 s after ENTER with a 900 ms tone.
+    sleep 2.35
+    tippen KP_Add
+    warten 5 unsichtbar "Korvelin - Versuch" || fehler "Versuchsfenster bleibt"
+    frei || fehler "Sperre nach Plus im Endton nicht gelöst"
+    sleep 1
+    frei || fehler "Sperre kehrt zurück"
+    [ ! -e "$ordner/Auswertungen" ] || fehler "abgebrochener Lauf hat geschrieben"
+    kill -TERM "$pid"
+    ende_abwarten 10
+}
+
+fall_schreibfehler() {
+    mkdir -p "$wurzel/rettung"
+    starten "Fehlschlag" 1 5 1
+    # A file where the results folder belongs.
+    echo "im Weg" >"$ordner/Auswertungen"
+    tippen Return
+    warten 15 bash -c "[ \$(xdotool search --onlyvisible --name '^Korvelin\$' | wc -l) -ge 2 ]" ||
+        fehler "keine Meldung des Schreibfehlers"
+    sleep 0.3
+    frei || fehler "Meldung des Schreibfehlers bei gesperrter Eingabe"
+    tippen Return
+    warten 10 sichtbar "Ordner für die Ergebnisse wählen" || fehler "kein Ordnerdialog"
+    sleep 0.5
+    frei || fehler "Ordnerdialog bei gesperrter Eingabe"
+    tippen ctrl+a
+    xdotool type --delay 20 "$wurzel/rettung"
+    tippen Return
+    warten 10 test -f "$wurzel/rettung/Fehlschlag.csv" || fehler "Rettung nicht gespeichert"
+    warten 10 unsichtbar "Ordner für die Ergebnisse wählen" || fehler "Ordnerdialog bleibt"
+    sleep 0.3
+    tippen Return
+    grep -q "^ 1; 0; 0; 0" "$wurzel/rettung/Fehlschlag.csv" || fehler "Rettung unvollständig"
+    [ "$(cat "$ordner/Auswertungen")" = "im Weg" ] || fehler "die Datei im Weg wurde verändert"
+    frei || fehler "Sperre nach dem Schreibfehler"
+    kill -TERM "$pid"
+    ende_abwarten 10
+}
+
+# Starts a run with a long pause and waits until the pause holds the lock.
+in_die_pause() {
+    starten "$1" 1 30 2
+    tippen Return
+    warten 10 gesperrt || fehler "Pause sperrt nicht"
+    sleep 0.3
+    gesperrt || fehler "Pause sperrt nicht dauerhaft"
+}
+
+signal_in_der_pause() {
+    in_die_pause "Signal $1"
+    kill -"$1" "$pid"
+    ende_abwarten 10
+    [ "$rc" -eq "$2" ] || fehler "Programm endet mit $rc statt $2"
+    frei || fehler "Sperre nach $1 nicht gelöst"
+}
+fall_sigterm() { signal_in_der_pause TERM 143; }
+fall_sigint() { signal_in_der_pause INT 130; }
+# The X server drops the grab of a client that dies.
+fall_sigsegv() { signal_in_der_pause SEGV 139; }
+
+fall_xkill() {
+    in_die_pause "Verbindung"
+    fenster=$(xdotool search --name "^Korvelin - Versuch\$" | head -n1)
+    xkill -id "$fenster" >/dev/null || fehler "xkill scheitert"
+    ende_abwarten 10
+    frei || fehler "Sperre nach verlorener Verbindung"
+}
+
+# 10 runs of the same name back to back, each of 2 trials of 3 s with 1 s pause, keys as fast
+# as XTest delivers them inside the test intervals; every key must be recorded.
+fall_serie() {
+    local n=40 folge=() i
+    for ((i = 0; i < n; i++)); do folge+=(13 10 12 11 13); done
+    starten "Serie" 3 1 2
+    local datei="$ordner/Auswertungen/Serie.csv"
+    for lauf in $(seq 1 10); do
+        "$xtaste" 36
+        sleep 1.3
+        "$xtaste" "${folge[@]}"
+        warten 10 gesperrt || fehler "Lauf $lauf: keine Pause"
+        warten 10 frei || fehler "Lauf $lauf: Pause endet nicht"
+        sleep 0.3
+        "$xtaste" "${folge[@]}"
+        warten 15 bash -c "[ \$(ls '$ordner/Auswertungen/Ersetzt' 2>/dev/null | wc -l) -eq $((lauf - 1)) ] && [ -f '$datei' ]" ||
+            fehler "Lauf $lauf: keine Ergebnisdatei"
+        warten 10 frei || fehler "Lauf $lauf: Sperre nach dem Ende"
+        sleep 0.3
+        tippen KP_Add
+        warten 5 unsichtbar "Korvelin - Versuch" || fehler "Lauf $lauf: Versuchsfenster bleibt"
+        [ "$lauf" -lt 10 ] && versuch_oeffnen
+    done
+    local alle=("$datei" "$ordner"/Auswertungen/Ersetzt/*.csv)
+    [ ${#alle[@]} -eq 10 ] || fehler "${#alle[@]} Ergebnisdateien statt 10"
+    for d in "${alle[@]}"; do
+        grep -q "^ 1; $n; $n; 0"$'\r'"\$" "$d" && grep -q "^ 2; $n; $n; 0"$'\r'"\$" "$d" ||
+            { cat "$d" >&2; fehler "nicht alle Tasten erfasst in $d"; }
+    done
+    kill -TERM "$pid"
+    ende_abwarten 10
+}
+
+for fall in "${faelle[@]}"; do
+    ordner="$wurzel/$fall"
+    "fall_$fall"
+    pid=""
+    echo "$fall: bestanden"
+done
