@@ -22,4 +22,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVELIN_WERROR=ON 
 cmake --build build-asan -j "$jobs"
 echo "== Tests under the sanitizers"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+echo "== Fuzzing (libFuzzer, clang)"
+tools/fuzz.sh 30
 echo "== All checks passed"

@@ -187,12 +187,15 @@ public:
         for (Zeit von = enter; von < abbruch;) {
             const Zeit bis = std::min(abbruch, von + std::chrono::seconds(10));
             tastenPlanen(von, bis, true);
+            if (bis == abbruch) {
+                // Planned before the loop gets there: a tick due at the same moment comes
+                // after the key.
+                m_erwartet.push_back({abbruch, kPlus, Erwartung::Art::Abbruch});
+                schleife.tastePlanen(abbruch, kPlus);
+            }
             schleife.laufenBis(bis);
             von = bis;
         }
-        m_erwartet.push_back({abbruch, kPlus, Erwartung::Art::Abbruch});
-        schleife.tastePlanen(abbruch, kPlus);
-        schleife.laufenBis(abbruch);
         EXPECT_TRUE(m_erwartet.empty()) << m_erwartet.size() << " keys never arrived";
         m_erwartet.clear();
     }
@@ -360,7 +363,7 @@ private:
             laufAbgebrochen();
             break;
         default:
-            EXPECT_EQ(nachher, vorher) << "key at " << ms(e.zeit) << " ms recorded";
+            EXPECT_EQ(nachher, vorher) << "key at " << ms(e.zeit) << " ms recorded" << planText();
             break;
         }
         pruefen("nach einer Taste");
@@ -372,6 +375,18 @@ private:
         if (z.Durchgang < 1 || z.Durchgang > z.Tastenzeiten.size())
             return 0;
         return z.Tastenzeiten[z.Durchgang - 1u].size();
+    }
+
+    std::string planText() const
+    {
+        if (!m_plan)
+            return " (no run)";
+        std::string t = " (ENTER " + std::to_string(ms(m_plan->enter)) + ", period " +
+                        std::to_string(m_periode) + ", windows";
+        for (std::size_t i = 0; i < std::min<std::size_t>(4, m_plan->fenster.size()); ++i)
+            t += " " + std::to_string(ms(m_plan->fenster[i].von)) + ".." +
+                 std::to_string(ms(m_plan->fenster[i].bis));
+        return t + ")";
     }
 
     static long long ms(Zeit t) { return std::chrono::duration_cast<milliseconds>(t).count(); }
