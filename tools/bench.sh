@@ -65,6 +65,11 @@ programmStarten() {
     sleep 0.5
 }
 programmBeenden() {
+    # The program runs as the child of /usr/bin/time, which reports only when it has ended.
+    local kind
+    kind=$(pgrep -P "$pid" | head -n1)
+    [ -n "$kind" ] && kill -TERM "$kind" 2>/dev/null
+    wait "$pid" 2>/dev/null
     kill -TERM "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     pid=""
@@ -121,7 +126,8 @@ else
     fehler=1
 fi
 programmBeenden
-echo "Spitzen-RSS des ganzen Laufs (1 Durchgang, 5000 Tasten): $(( $(tail -n1 "$ordner/rss.txt") / 1024 )) MB"
+rss=$(grep -E '^[0-9]+$' "$ordner/rss.txt" | tail -n1)
+echo "Spitzen-RSS des ganzen Laufs (1 Durchgang, 5000 Tasten): $((${rss:-0} / 1024)) MB"
 
 titel "5. Bewerten und Schreiben (255 Durchgänge zu 255 s, Taste gehalten, 30 Wiederholungen/s)"
 "$b/bench/results/bench_ergebnis" || fehler=1

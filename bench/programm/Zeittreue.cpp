@@ -28,6 +28,8 @@ namespace {
 
 using namespace korvelin;
 
+bool einzeln = false;
+
 // ---- Recording layer -------------------------------------------------------------------
 
 enum class Art {
@@ -399,8 +401,13 @@ bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperr
             ok = false;
         }
         const std::size_t n = std::min(ideal.size(), gemessen.size());
-        for (std::size_t i = 0; i < n; ++i)
-            abw[artVon(ideal[i])].push_back((p.s(gemessen[i]) - ideal[i].t) * 1000.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double d = (p.s(gemessen[i]) - ideal[i].t) * 1000.0;
+            abw[artVon(ideal[i])].push_back(d);
+            if (einzeln)
+                std::printf("    %-26s soll %9.3f s  ist %+9.3f ms\n", artVon(ideal[i]).c_str(),
+                            ideal[i].t, d);
+        }
     };
     const auto eigeneArt = [](const Ereignis& e) { return std::string(name(e.art)); };
 
@@ -457,12 +464,20 @@ bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperr
         g.insert(g.end(), v.begin(), v.end());
     }
     // How late each tick came after its own due time, and the drift over the whole run.
+    // A tick due while a tone held the thread counts from the tone's return.
     std::vector<double> spaet;
-    for (std::size_t i = 0; i < p.takte.size(); ++i)
-        spaet.push_back(
-            std::chrono::duration<double, std::milli>(p.takte[i] - p.taktFaellig[i]).count());
-    zeile("Takt nach eigener Faell.", spaet);
-    gesamt["Takt nach eigener Faell."].insert(gesamt["Takt nach eigener Faell."].end(),
+    for (std::size_t i = 0; i < p.takte.size(); ++i) {
+        Zeit frei = p.taktFaellig[i];
+        for (const auto& t : p.toene)
+            if (t.rueckkehr <= p.takte[i])
+                frei = std::max(frei, t.rueckkehr);
+        spaet.push_back(std::chrono::duration<double, std::milli>(p.takte[i] - frei).count());
+        if (einzeln)
+            std::printf("    Takt %zu bei %.3f s: faellig %.3f s, frei ab %.3f s\n", i + 1,
+                        p.s(p.takte[i]), p.s(p.taktFaellig[i]), p.s(frei));
+    }
+    zeile("Takt nach Faell./Tonende", spaet);
+    gesamt["Takt nach Faell./Tonende"].insert(gesamt["Takt nach Faell./Tonende"].end(),
                                               spaet.begin(), spaet.end());
     if (!p.takte.empty() && !soll.takte.empty()) {
         const std::size_t n = std::min(p.takte.size(), soll.takte.size());
@@ -491,9 +506,13 @@ bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperr
                         : soll.durchgangsbeginn[0]);
     }
     std::vector<double> latenz;
-    for (const auto& t : p.toene)
+    for (const auto& t : p.toene) {
         if (!std::isnan(t.latenzMs))
             latenz.push_back(t.latenzMs);
+        if (einzeln)
+            std::printf("    Ton %4d Hz %3d ms bei %8.3f s: Latenz %.3f ms\n", t.hz, t.ms,
+                        p.s(t.aufruf), t.latenzMs);
+    }
     if (latenz.empty()) {
         std::printf("  Tonlatenz: keine Messung (%s)\n", echterTon.hinweis().toUtf8().constData());
     } else {
@@ -516,7 +535,12 @@ bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperr
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    const bool voll = argc > 1 && std::strcmp(argv[1], "--voll") == 0;
+    bool voll = false;
+    for (int i = 1; i < argc; ++i) {
+        voll = voll || std::strcmp(argv[i], "--voll") == 0;
+        einzeln = einzeln || std::strcmp(argv[i], "--einzeln") == 0;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     PortAudioTon ton;
     if (!ton.hoerbar())
         std::printf("Hinweis: %s\n", ton.hinweis().toUtf8().constData());
@@ -538,7 +562,7 @@ int main(int argc, char* argv[])
     for (const char* a :
          {"Takt 1000 ms", "Warntakt 700 ms / Folge", "Wechseltakt", "Durchgangsbeginn",
           "Tonbeginn (Aufruf)", "Tonende (Rueckkehr)", "Sperre", "Freigabe", "Farbwechsel Sequenz",
-          "Ergebnisdatei fertig", "Endemeldung", "Takt nach eigener Faell.", "Tonlatenz"})
+          "Ergebnisdatei fertig", "Endemeldung", "Takt nach Faell./Tonende", "Tonlatenz"})
         zeile(a, gesamt[a]);
     return ok ? 0 : 1;
 }
