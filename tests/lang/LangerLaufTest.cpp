@@ -19,7 +19,8 @@
 #endif
 #endif
 #ifdef KORVELIN_MIT_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime; GCC installs no header for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 void PrintTo(const QString& text, std::ostream* os)
