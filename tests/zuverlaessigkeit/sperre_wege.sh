@@ -122,13 +122,18 @@ signal_in_der_pause() {
     in_die_pause "Signal $1"
     kill -"$1" "$pid"
     ende_abwarten 10
-    [ "$rc" -eq "$2" ] || fehler "Programm endet mit $rc statt $2"
+    # A sanitizer build catches SEGV itself and ends with 1; any failure status then counts.
+    if [ "$2" = absturz ]; then
+        [ "$rc" -ne 0 ] || fehler "Programm endet nach $1 mit 0"
+    else
+        [ "$rc" -eq "$2" ] || fehler "Programm endet mit $rc statt $2"
+    fi
     frei || fehler "Sperre nach $1 nicht gelöst"
 }
 fall_sigterm() { signal_in_der_pause TERM 143; }
 fall_sigint() { signal_in_der_pause INT 130; }
 # The X server drops the grab of a client that dies.
-fall_sigsegv() { signal_in_der_pause SEGV 139; }
+fall_sigsegv() { signal_in_der_pause SEGV absturz; }
 
 fall_xkill() {
     in_die_pause "Verbindung"
