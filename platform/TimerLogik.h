@@ -16,7 +16,9 @@ public:
     // changes nothing.
     void setzeAktiv(bool aktiv, Zeit jetzt);
     bool aktiv() const { return m_aktiv; }
-    // While enabled, a new period starts at `jetzt`. A disabled timer only keeps the value.
+    // While enabled, a new period starts at `jetzt`; inside a tick handler, at the tick's own
+    // moment, so that the handler's run time and a late delivery do not add up over a run.
+    // A disabled timer only keeps the value.
     void setzePeriode(int millisekunden, Zeit jetzt);
     int periode() const { return m_periode; }
 
@@ -25,12 +27,21 @@ public:
     // True when a tick is due at `jetzt`; the tick is then taken: however many periods have
     // passed, one tick results, and the next one is due at the first period boundary after
     // `jetzt`.
-    bool taktNehmen(Zeit jetzt);
+    // `tonende` is when the last tone that held the thread ended: a tick that this tone held
+    // up belongs to the moment the tone ended.
+    bool taktNehmen(Zeit jetzt, Zeit tonende = Zeit::min());
+    // The tick handler has returned; periods set from now on start when they are set.
+    void taktBeendet() { m_imTakt = false; }
 
 private:
     bool m_aktiv = false;
     int m_periode;
+    // How late after its due time or its tone's end a tick still counts as on time.
+    static constexpr Zeit kNachlauf = std::chrono::milliseconds(5);
+
     Zeit m_faellig{};
+    bool m_imTakt = false;
+    Zeit m_taktMoment{};
 };
 
 } // namespace korvelin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Uhr.h"
+
 #include <QString>
 
 namespace korvelin {
@@ -14,6 +16,9 @@ public:
     virtual bool hoerbar() const = 0;
     // A German sentence for the experimenter when the tones cannot be heard, else empty.
     virtual QString hinweis() const = 0;
+    // When the last tone ended on the monotonic clock (its call plus its duration), or
+    // Zeit::min() before the first: the timer counts a tick that a tone held up from there.
+    virtual Zeit letztesTonende() const = 0;
 };
 
 } // namespace korvelin

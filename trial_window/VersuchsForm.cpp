@@ -35,7 +35,9 @@ VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Ei
                            Auswertungsablage& ablage, const Uhr& uhr,
                            std::unique_ptr<Zeitgeber> testTimer, QWidget* eltern)
     : QWidget(eltern, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
-      m_timer(testTimer ? std::move(testTimer) : std::make_unique<QtZeitgeber>())
+      m_timer(testTimer ? std::move(testTimer) : std::make_unique<QtZeitgeber>(1000, [&ton] {
+          return ton.letztesTonende();
+      }))
 {
     setObjectName(QStringLiteral("VersuchsForm"));
     setWindowTitle(QStringLiteral("Korvelin - Versuch"));

@@ -103,7 +103,8 @@ struct Protokoll {
 
 class AufzeichnenderZeitgeber final : public Zeitgeber {
 public:
-    explicit AufzeichnenderZeitgeber(Protokoll& p) : m_p(p)
+    AufzeichnenderZeitgeber(Protokoll& p, const Tongeber& ton)
+        : m_p(p), m_innen(1000, [&ton] { return ton.letztesTonende(); })
     {
         m_innen.setzeTaktHandler([this] {
             if (m_p.laeuft) {
@@ -140,6 +141,7 @@ public:
     }
     bool hoerbar() const override { return m_innen.hoerbar(); }
     QString hinweis() const override { return m_innen.hinweis(); }
+    Zeit letztesTonende() const override { return m_innen.letztesTonende(); }
 
 private:
     Protokoll& m_p;
@@ -353,7 +355,7 @@ bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperr
     // logic drives the window through the recording layer.
     VersuchsForm fenster(einstellungen, ton, sperre, ablage, p.uhr);
     AufzeichnendeAnzeige anzeige(p, fenster);
-    AufzeichnenderZeitgeber timer(p);
+    AufzeichnenderZeitgeber timer(p, ton);
     timer.setzeAktiv(false);
     timer.setzePeriode(1000);
     VersuchsLogik logik(einstellungen, anzeige, timer, ton, sperre, ablage, p.uhr);

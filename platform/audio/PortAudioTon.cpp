@@ -191,10 +191,9 @@ void PortAudioTon::beep(int frequenzHz, int dauerMs)
         // A full queue (cannot happen while every call waits for its tone) loses only the sound.
         m_synthese->einreihen(auftrag);
     }
-    const auto ende = std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(start +
-                                                                        Millisekunden(dauerMs)));
-    std::this_thread::sleep_until(ende);
+    m_letztesTonende = start + Millisekunden(dauerMs);
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(m_letztesTonende)));
 }
 
 std::optional<PortAudioTon::Messung> PortAudioTon::letzteMessung()

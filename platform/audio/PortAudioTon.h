@@ -26,6 +26,7 @@ public:
     void beep(int frequenzHz, int dauerMs) override;
     bool hoerbar() const override { return m_synthese != nullptr; }
     QString hinweis() const override { return m_hinweis; }
+    Zeit letztesTonende() const override { return m_letztesTonende; }
 
     // For measurements: the output latency the stream reports, in seconds (0 without a
     // stream), the sample rate, and when the last tone's first sample reached the converter
@@ -53,6 +54,7 @@ private:
     QString m_hinweis;
     double m_latenz = 0.0;
     std::uint64_t m_naechsteNummer = 1;
+    Zeit m_letztesTonende = Zeit::min();
     std::optional<TonBeginn> m_letzterBeginn;
 };
 

@@ -25,6 +25,10 @@ public:
     }
     bool hoerbar() const override { return true; }
     QString hinweis() const override { return {}; }
+    Zeit letztesTonende() const override
+    {
+        return m_toene.empty() ? Zeit::min() : m_toene.back().ende;
+    }
     const std::vector<Ton>& toene() const { return m_toene; }
 
 private:

@@ -23,9 +23,11 @@ public:
     // Raises the tick if one is due now; true when it did.
     bool taktAusliefern()
     {
-        if (!m_logik.taktNehmen(m_uhr.jetzt()))
+        // In virtual time a tick comes exactly when it is due or when a tone releases it.
+        if (!m_logik.taktNehmen(m_uhr.jetzt(), m_uhr.jetzt()))
             return false;
         takt();
+        m_logik.taktBeendet();
         return true;
     }
 

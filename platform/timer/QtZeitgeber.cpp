@@ -5,7 +5,8 @@
 
 namespace korvelin {
 
-QtZeitgeber::QtZeitgeber(int periodeMs, QObject* parent) : QObject(parent), m_logik(periodeMs)
+QtZeitgeber::QtZeitgeber(int periodeMs, std::function<Zeit()> tonende, QObject* parent)
+    : QObject(parent), m_tonende(std::move(tonende)), m_logik(periodeMs)
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -43,11 +44,13 @@ void QtZeitgeber::ablaufen()
     if (faellig && *faellig - m_uhr.jetzt() <= kVorlauf)
         std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
             std::chrono::duration_cast<std::chrono::steady_clock::duration>(*faellig)));
-    if (faellig && m_logik.taktNehmen(m_uhr.jetzt())) {
+    const Zeit tonende = m_tonende ? m_tonende() : Zeit::min();
+    if (faellig && m_logik.taktNehmen(m_uhr.jetzt(), tonende)) {
         m_faelligkeitDesTakts = *faellig;
         // Armed before the handler, so that a period the handler sets takes precedence.
         scharfstellen();
         takt();
+        m_logik.taktBeendet();
         return;
     }
     scharfstellen();

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <functional>
 
 namespace korvelin {
 
@@ -15,7 +16,9 @@ namespace korvelin {
 // thread was busy arrives once, as soon as the event loop runs again.
 class QtZeitgeber final : public QObject, public Zeitgeber {
 public:
-    explicit QtZeitgeber(int periodeMs = 1000, QObject* parent = nullptr);
+    // `tonende` tells when the last tone that held the GUI thread ended (see TimerLogik).
+    explicit QtZeitgeber(int periodeMs = 1000, std::function<Zeit()> tonende = {},
+                         QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(QtZeitgeber)
 
     void setzeAktiv(bool aktiv) override;
@@ -35,6 +38,7 @@ private:
     static constexpr Zeit kVorlauf = std::chrono::microseconds(1500);
 
     SystemUhr m_uhr;
+    std::function<Zeit()> m_tonende;
     TimerLogik m_logik;
     QTimer m_timer;
     Zeit m_faelligkeitDesTakts{};

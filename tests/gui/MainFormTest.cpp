@@ -36,6 +36,7 @@ public:
     void beep(int, int) override {}
     bool hoerbar() const override { return false; }
     QString hinweis() const override { return QStringLiteral("Kein Tonausgang."); }
+    Zeit letztesTonende() const override { return Zeit::min(); }
 };
 
 struct Meldung {

@@ -59,13 +59,16 @@ public:
     {
         toene.push_back({m_uhr.jetzt(), frequenzHz});
         m_uhr.vorstellen(milliseconds(dauerMs));
+        m_ende = m_uhr.jetzt();
     }
     bool hoerbar() const override { return true; }
     QString hinweis() const override { return {}; }
+    Zeit letztesTonende() const override { return m_ende; }
     std::vector<Zeitplan::Ton> toene;
 
 private:
     FakeUhr& m_uhr;
+    Zeit m_ende = Zeit::min();
 };
 
 // Forwards to the virtual-time timer and calls back after every tick.

@@ -62,6 +62,7 @@ public:
     }
     bool hoerbar() const override { return true; }
     QString hinweis() const override { return {}; }
+    Zeit letztesTonende() const override { return m_innen.letztesTonende(); }
     std::function<void()> beimTon;
 
 private:

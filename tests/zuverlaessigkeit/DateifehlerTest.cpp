@@ -250,8 +250,9 @@ TEST_P(Geraetefehler, NichtsVerlorenUndNichtsFalschGemeldet)
         const bool gemeldetGespeichert =
             tasten ? r.meldung.contains(QStringLiteral("Die Tastenzeiten wurden gespeichert"))
                    : r.meldung.contains(QStringLiteral("wurde gespeichert, die Tastenzeiten"));
-        if (gemeldetGespeichert)
+        if (gemeldetGespeichert) {
             EXPECT_EQ(da, inhalt(daten, tasten)) << "reported as saved, but not on the device";
+        }
     }
 
     ablage.fehlschlagBehandeln(daten, r);
