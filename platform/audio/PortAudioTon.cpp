@@ -31,6 +31,10 @@ constexpr std::int64_t anschlussFensterNs = 5'000'000;
 constexpr double gewuenschteLatenz = 0.005;
 // Small buffers: a request waits at most one of them for the callback to see it.
 constexpr unsigned long framesProPuffer = 64;
+// The callback writes a tone's last samples this long after its call returned at the
+// earliest, so that a tone requested right afterwards (a tick that a tone held up comes a
+// millisecond or two late) is already queued and follows without a gap.
+constexpr double anschlussVorlauf = 0.003;
 
 std::int64_t monotonNs()
 {
@@ -165,7 +169,7 @@ void PortAudioTon::oeffnen()
     // the callback and then the stream's latency: aiming at their sum makes every tone start
     // the same time after its call.
     const auto rampe = static_cast<std::int64_t>(rampeSekunden * rate + 0.5);
-    const double ziel = m_latenz + static_cast<double>(framesProPuffer) / rate;
+    const double ziel = m_latenz + static_cast<double>(framesProPuffer) / rate + anschlussVorlauf;
     auto synthese = std::make_unique<TonSynthese>(rate, static_cast<std::int64_t>(ziel * 1e9),
                                                   rampe, anschlussFensterNs);
     daten->synthese = synthese.get();
