@@ -11,24 +11,7 @@ trap 'kill "$pid" 2>/dev/null; rm -rf "$ordner"' EXIT
 # Results go beside the program file.
 cp "$programm" "$ordner/korvelin"
 
-fehler() {
-    echo "FEHLER: $*" >&2
-    exit 1
-}
-# Waits up to $1 seconds until the command in the remaining arguments succeeds.
-warten() {
-    local grenze=$1
-    shift
-    local ende=$((SECONDS + grenze))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $ende ] || return 1
-        sleep 0.05
-    done
-}
-sichtbar() { xdotool search --onlyvisible --name "^$1\$"; }
-gesperrt() { [ "$("$xgriff")" = "gesperrt" ]; }
-frei() { [ "$("$xgriff")" = "frei" ]; }
-tippen() { xdotool key --delay 40 "$@"; }
+. "$(dirname "$0")/../support/x_hilfen.sh"
 
 "$ordner/korvelin" >"$ordner/ausgabe.log" 2>&1 &
 pid=$!

@@ -12,23 +12,7 @@ pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$ordner"' EXIT
 cp "$programm" "$ordner/korvelin"
 
-fehler() {
-    echo "FEHLER: $*" >&2
-    exit 1
-}
-warten() {
-    local grenze=$1
-    shift
-    local ende=$((SECONDS + grenze))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $ende ] || return 1
-        sleep 0.02
-    done
-}
-sichtbar() { xdotool search --onlyvisible --name "^$1\$"; }
-gesperrt() { [ "$("$xgriff")" = "gesperrt" ]; }
-frei() { [ "$("$xgriff")" = "frei" ]; }
-tippen() { xdotool key --delay 40 "$@"; }
+. "$(dirname "$0")/../support/x_hilfen.sh"
 
 # X keycodes of the evdev layout that Xvfb starts with.
 ENTER=36 NUM_PLUS=86

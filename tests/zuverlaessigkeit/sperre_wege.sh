@@ -11,25 +11,12 @@ wurzel=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$wurzel"' EXIT
 
+. "$(dirname "$0")/../support/x_hilfen.sh"
 fehler() {
     echo "FEHLER ($fall): $*" >&2
     [ -f "$ordner/ausgabe.log" ] && cat "$ordner/ausgabe.log" >&2
     exit 1
 }
-warten() {
-    local grenze=$1
-    shift
-    local ende=$((SECONDS + grenze))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $ende ] || return 1
-        sleep 0.05
-    done
-}
-sichtbar() { xdotool search --onlyvisible --name "^$1\$"; }
-unsichtbar() { ! xdotool search --onlyvisible --name "^$1\$"; }
-gesperrt() { [ "$("$xgriff" --warte 0)" = "gesperrt" ]; }
-frei() { [ "$("$xgriff")" = "frei" ]; }
-tippen() { xdotool key --delay 40 "$@"; }
 beendet() { ! kill -0 "$pid" 2>/dev/null; }
 
 # A fresh copy of the program in its own folder, started and filled in; $1 name, $2 test

@@ -1,0 +1,23 @@
+# Helpers for the shell tests that drive the real program by X events; sourced, not run.
+# Needs $xgriff (the xgriff tool) to be set by the test before it calls gesperrt or frei.
+
+fehler() {
+    echo "FEHLER: $*" >&2
+    exit 1
+}
+# Waits up to $1 seconds until the command in the remaining arguments succeeds.
+warten() {
+    local grenze=$1
+    shift
+    local ende=$((SECONDS + grenze))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $ende ] || return 1
+        sleep 0.02
+    done
+}
+sichtbar() { xdotool search --onlyvisible --name "^$1\$"; }
+unsichtbar() { ! xdotool search --onlyvisible --name "^$1\$"; }
+# A second X client cannot grab the keyboard now (without waiting for it to come free).
+gesperrt() { [ "$("$xgriff" --warte 0)" = "gesperrt" ]; }
+frei() { [ "$("$xgriff")" = "frei" ]; }
+tippen() { xdotool key --delay 40 "$@"; }
