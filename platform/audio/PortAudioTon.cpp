@@ -188,7 +188,13 @@ void PortAudioTon::beep(int frequenzHz, int dauerMs)
 {
     if (dauerMs <= 0)
         return;
-    const Zeit start = m_uhr.jetzt();
+    const Zeit jetzt = m_uhr.jetzt();
+    // A tone asked for right after the previous one ended (by a tick that tone held up) is
+    // counted from that end, so that the event loop's delays do not add up along a chain of
+    // tones; it then also follows the previous one without a gap.
+    const bool verkettet = m_letztesTonende != Zeit::min() && jetzt >= m_letztesTonende &&
+                           jetzt - m_letztesTonende <= Zeit(anschlussFensterNs);
+    const Zeit start = verkettet ? m_letztesTonende : jetzt;
     if (m_synthese) {
         const TonAuftrag auftrag{m_naechsteNummer++, frequenzHz, m_synthese->probenFuer(dauerMs),
                                  start.count()};

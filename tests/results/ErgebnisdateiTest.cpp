@@ -9,26 +9,11 @@
 namespace korvelin {
 namespace {
 
+using test::zeilen;
+
 QByteArray ergebnisdatei(const Laufdaten& daten)
 {
-    QBuffer puffer;
-    puffer.open(QIODevice::WriteOnly);
-    Textschreiber aus(puffer, QStringLiteral("test.csv"));
-    EXPECT_TRUE(ErgebnisdateiSchreiben(aus, daten));
-    EXPECT_TRUE(aus.schliessen());
-    return puffer.data();
-}
-
-QList<QByteArray> zeilen(const QByteArray& datei)
-{
-    EXPECT_TRUE(datei.endsWith("\r\n"));
-    QList<QByteArray> z = datei.split('\n');
-    EXPECT_TRUE(z.takeLast().isEmpty());
-    for (QByteArray& zeile : z) {
-        EXPECT_TRUE(zeile.endsWith('\r'));
-        zeile.chop(1);
-    }
-    return z;
+    return test::geschrieben(ErgebnisdateiSchreiben, daten);
 }
 
 struct Trennfall {

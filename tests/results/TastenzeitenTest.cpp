@@ -11,25 +11,11 @@
 namespace korvelin {
 namespace {
 
+using test::zeilen;
+
 QByteArray tastenzeiten(const Laufdaten& daten)
 {
-    QBuffer puffer;
-    puffer.open(QIODevice::WriteOnly);
-    Textschreiber aus(puffer, QStringLiteral("test.csv"));
-    EXPECT_TRUE(TastenzeitenSchreiben(aus, daten));
-    EXPECT_TRUE(aus.schliessen());
-    return puffer.data();
-}
-
-// The file's rows, split at CRLF (no field in these tests holds a line break).
-QList<QByteArray> zeilen(const QByteArray& datei)
-{
-    EXPECT_TRUE(datei.endsWith("\r\n"));
-    QList<QByteArray> z = datei.split('\n');
-    EXPECT_TRUE(z.takeLast().isEmpty());
-    for (QByteArray& zeile : z)
-        zeile.chop(1);
-    return z;
+    return test::geschrieben(TastenzeitenSchreiben, daten);
 }
 
 TEST(Tastenzeiten, KopfUndZeilenInDerReihenfolgeDerTasten)

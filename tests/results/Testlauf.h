@@ -2,9 +2,13 @@
 
 #include "results/Laufdaten.h"
 
+#include "platform/text/Textdatei.h"
+
+#include <QBuffer>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 namespace korvelin::test {
 
@@ -47,6 +51,31 @@ inline Laufdaten lauf(const QString& proband, const QStringList& protokolle,
 inline QStringList beispielProtokolle()
 {
     return {QStringLiteral("41324").repeated(6), QStringLiteral("4132441334413244132")};
+}
+
+// What `schreiben(Textschreiber&, const Laufdaten&)` writes, as bytes.
+template <typename Schreiben> QByteArray geschrieben(Schreiben schreiben, const Laufdaten& daten)
+{
+    QBuffer puffer;
+    puffer.open(QIODevice::WriteOnly);
+    Textschreiber aus(puffer, QStringLiteral("test.csv"));
+    EXPECT_TRUE(schreiben(aus, daten));
+    EXPECT_TRUE(aus.schliessen());
+    return puffer.data();
+}
+
+// The file's lines, split at CRLF, each of which must end the line (no field here holds a
+// line break).
+inline QList<QByteArray> zeilen(const QByteArray& datei)
+{
+    EXPECT_TRUE(datei.endsWith("\r\n"));
+    QList<QByteArray> z = datei.split('\n');
+    EXPECT_TRUE(z.takeLast().isEmpty());
+    for (QByteArray& zeile : z) {
+        EXPECT_TRUE(zeile.endsWith('\r'));
+        zeile.chop(1);
+    }
+    return z;
 }
 
 } // namespace korvelin::test

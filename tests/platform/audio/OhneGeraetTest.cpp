@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 using namespace korvelin;
 
@@ -79,3 +80,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// A tone asked for right after the previous one ended is counted from that end, so that the
+// event loop's delay before the call does not add up along a chain of tones; a later one is
+// counted from its call.
+TEST(TonKette, AToneRightAfterAnotherIsCountedFromItsEnd)
+{
+    QTemporaryDir ordner;
+    ASSERT_TRUE(ordner.isValid());
+    QFile konf(ordner.filePath(QStringLiteral("asound.conf")));
+    ASSERT_TRUE(konf.open(QIODevice::WriteOnly));
+    konf.write("pcm.!default { type pulse }\nctl.!default { type pulse }\n");
+    konf.close();
+    QFile client(ordner.filePath(QStringLiteral("client.conf")));
+    ASSERT_TRUE(client.open(QIODevice::WriteOnly));
+    client.write("autospawn = no\n");
+    client.close();
+    // Silent on purpose: the chain is a matter of the clock, not of the sound.
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(ordner.filePath("tot")));
+    qputenv("PULSE_CLIENTCONFIG", QFile::encodeName(client.fileName()));
+    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(konf.fileName()));
+    PortAudioTon ton;
+    EXPECT_EQ(ton.letztesTonende(), Zeit::min());
+
+    ton.beep(300, 100);
+    const Zeit erstesEnde = ton.letztesTonende();
+    const Zeit nachDemErsten = SystemUhr().jetzt();
+    EXPECT_GE(nachDemErsten, erstesEnde);
+
+    ton.beep(300, 100);
+    EXPECT_EQ(ton.letztesTonende(), erstesEnde + Millisekunden(100));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const Zeit aufruf = SystemUhr().jetzt();
+    ton.beep(300, 100);
+    EXPECT_GE(ton.letztesTonende(), aufruf + Millisekunden(100));
+}

@@ -157,9 +157,12 @@ TEST_F(PortAudioTonAufnahme, TonesStartTheSameTimeAfterTheirCall)
 TEST_F(PortAudioTonAufnahme, BeepHoldsTheCallerForTheToneDuration)
 {
     ASSERT_FALSE(gespielt.empty());
-    for (const auto& g : gespielt) {
-        EXPECT_GE(g.aufrufDauerMs, g.ms);
-        EXPECT_LT(g.aufrufDauerMs, g.ms + 20.0);
+    // A tone asked for right after another counts from that one's end, so it may return up
+    // to the join window (5 ms) earlier than its duration after its own call.
+    for (std::size_t k = 0; k < gespielt.size(); ++k) {
+        const auto& g = gespielt[k];
+        EXPECT_GE(g.aufrufDauerMs, k == 1 ? g.ms - 5.0 : g.ms) << k;
+        EXPECT_LT(g.aufrufDauerMs, g.ms + 20.0) << k;
     }
 }
 
