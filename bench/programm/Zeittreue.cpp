@@ -486,26 +486,21 @@ bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperr
         std::printf("  Drift am letzten Takt (%.1f s): %.3f ms\n", soll.takte[n - 1].t,
                     (p.s(p.takte[n - 1]) - soll.takte[n - 1].t) * 1000.0);
     }
-    if (soll.durchgangsbeginn.size() >= 1 && k.durchgaenge >= 2) {
-        // Trial-to-trial spacing as measured, against test - 0.1 + pause - 1.3 (or the short
+    if (soll.durchgangsbeginn.size() >= 2 && abw["Durchgangsbeginn"].size() >= 2) {
+        // Spacing between the starts of trials 2, 3, ... as measured (the first trial starts at
+        // the ENTER and runs 0.1 s longer), against test - 0.1 + pause - 1.3 (or the short
         // pause's length).
         std::vector<double> abstand;
-        double vorher = 0.0;
-        std::size_t j = 0;
-        for (const auto& v : abw["Durchgangsbeginn"]) {
-            const double ist = soll.durchgangsbeginn[j] + v / 1000.0;
-            abstand.push_back(ist - vorher);
-            vorher = ist;
-            ++j;
-        }
+        const auto& v = abw["Durchgangsbeginn"];
+        for (std::size_t j = 1; j < v.size() && j < soll.durchgangsbeginn.size(); ++j)
+            abstand.push_back(soll.durchgangsbeginn[j] + v[j] / 1000.0 -
+                              (soll.durchgangsbeginn[j - 1] + v[j - 1] / 1000.0));
         double summe = 0;
         for (double a : abstand)
             summe += a;
         std::printf("  Abstand der Durchgangsbeginne: mittel %.4f s (Soll %.4f s ab Durchgang 2)\n",
                     summe / double(abstand.size()),
-                    soll.durchgangsbeginn.size() >= 2
-                        ? soll.durchgangsbeginn[1] - soll.durchgangsbeginn[0]
-                        : soll.durchgangsbeginn[0]);
+                    soll.durchgangsbeginn[1] - soll.durchgangsbeginn[0]);
     }
     std::vector<double> latenz;
     for (const auto& t : p.toene) {
