@@ -11,6 +11,12 @@ void TimerLogik::setzeAktiv(bool aktiv, Zeit jetzt)
     m_aktiv = aktiv;
 }
 
+void TimerLogik::setzeAktivAb(Zeit ereignis, Zeit jetzt)
+{
+    const bool frisch = ereignis <= jetzt && jetzt - ereignis <= kNachlauf;
+    setzeAktiv(true, frisch ? ereignis : jetzt);
+}
+
 void TimerLogik::setzePeriode(int millisekunden, Zeit jetzt)
 {
     m_periode = millisekunden;

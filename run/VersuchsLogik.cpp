@@ -126,7 +126,7 @@ void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
     m_anzeige.setzeSichtbar(Beschriftung::Start, false);
     m_anzeige.setzeSichtbar(Beschriftung::Sequenz, true);
     m_anzeige.setzeSichtbar(Beschriftung::Punkte, true);
-    m_timer.setzeAktiv(true);
+    m_timer.setzeAktivAb(enter.zeit);
     // The tone holds the thread; the sequence must already be on screen when it begins.
     m_anzeige.zeichnen();
     {

@@ -15,6 +15,7 @@ public:
     {
     }
     void setzeAktiv(bool aktiv) override { m_logik.setzeAktiv(aktiv, m_uhr.jetzt()); }
+    void setzeAktivAb(Zeit ereignis) override { m_logik.setzeAktivAb(ereignis, m_uhr.jetzt()); }
     bool aktiv() const override { return m_logik.aktiv(); }
     void setzePeriode(int ms) override { m_logik.setzePeriode(ms, m_uhr.jetzt()); }
     int periode() const override { return m_logik.periode(); }

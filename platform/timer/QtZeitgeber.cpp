@@ -19,6 +19,12 @@ void QtZeitgeber::setzeAktiv(bool aktiv)
     scharfstellen();
 }
 
+void QtZeitgeber::setzeAktivAb(Zeit ereignis)
+{
+    m_logik.setzeAktivAb(ereignis, m_uhr.jetzt());
+    scharfstellen();
+}
+
 void QtZeitgeber::setzePeriode(int millisekunden)
 {
     m_logik.setzePeriode(millisekunden, m_uhr.jetzt());

@@ -22,6 +22,7 @@ public:
     Q_DISABLE_COPY_MOVE(QtZeitgeber)
 
     void setzeAktiv(bool aktiv) override;
+    void setzeAktivAb(Zeit ereignis) override;
     bool aktiv() const override { return m_logik.aktiv(); }
     void setzePeriode(int millisekunden) override;
     int periode() const override { return m_logik.periode(); }

@@ -83,6 +83,7 @@ public:
         });
     }
     void setzeAktiv(bool aktiv) override { m_innen.setzeAktiv(aktiv); }
+    void setzeAktivAb(Zeit ereignis) override { m_innen.setzeAktivAb(ereignis); }
     bool aktiv() const override { return m_innen.aktiv(); }
     void setzePeriode(int ms) override { m_innen.setzePeriode(ms); }
     int periode() const override { return m_innen.periode(); }

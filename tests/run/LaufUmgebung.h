@@ -87,6 +87,11 @@ public:
         m_journal.push_back(aktiv ? "Timer an" : "Timer aus");
         m_innen.setzeAktiv(aktiv);
     }
+    void setzeAktivAb(Zeit ereignis) override
+    {
+        m_journal.push_back("Timer an");
+        m_innen.setzeAktivAb(ereignis);
+    }
     bool aktiv() const override { return m_innen.aktiv(); }
     void setzePeriode(int millisekunden) override
     {

@@ -88,3 +88,33 @@ TEST(TimerLogik, EnablingStartsAPeriodAndADisabledTimerKeepsItsPeriod)
 }
 
 } // namespace
+
+namespace {
+
+struct AktivAbFall {
+    const char* name;
+    double ereignis;
+    double jetzt;
+    double faellig;
+};
+
+class AktivAb : public ::testing::TestWithParam<AktivAbFall> {};
+
+// The ENTER that starts a run enables the timer: its first period counts from the key press,
+// unless the stamp is stale or lies ahead.
+TEST_P(AktivAb, FirstPeriodCountsFromAFreshEventStamp)
+{
+    const AktivAbFall& f = GetParam();
+    TimerLogik logik(1000);
+    logik.setzeAktivAb(ms(f.ereignis), ms(f.jetzt));
+    ASSERT_TRUE(logik.aktiv());
+    EXPECT_EQ(*logik.faellig(), ms(f.faellig));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faelle, AktivAb,
+                         ::testing::Values(AktivAbFall{"Frisch", 100.0, 100.8, 1100.0},
+                                           AktivAbFall{"Veraltet", 100.0, 120.0, 1120.0},
+                                           AktivAbFall{"InDerZukunft", 130.0, 120.0, 1120.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
