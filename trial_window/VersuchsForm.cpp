@@ -140,7 +140,17 @@ void VersuchsForm::hideEvent(QHideEvent* ereignis)
 void VersuchsForm::keyPressEvent(QKeyEvent* ereignis)
 {
     ereignis->accept();
-    m_logik->tasteGedrueckt(tastenereignisAus(*ereignis));
+    Tastenereignis taste = tastenereignisAus(*ereignis);
+    if (m_wiederholung.istWiederholung(ereignis->nativeScanCode(), ereignis->timestamp()))
+        taste.wiederholung = true;
+    m_logik->tasteGedrueckt(taste);
+}
+
+void VersuchsForm::keyReleaseEvent(QKeyEvent* ereignis)
+{
+    ereignis->accept();
+    if (!ereignis->isAutoRepeat())
+        m_wiederholung.losgelassen(ereignis->nativeScanCode(), ereignis->timestamp());
 }
 
 bool VersuchsForm::focusNextPrevChild(bool)

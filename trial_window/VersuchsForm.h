@@ -4,6 +4,7 @@
 #include "platform/Tongeber.h"
 #include "platform/Uhr.h"
 #include "platform/Zeitgeber.h"
+#include "platform/x11/Tastencodes.h"
 #include "results/Laufdaten.h"
 #include "run/VersuchsAnzeige.h"
 #include "run/VersuchsLogik.h"
@@ -61,6 +62,7 @@ protected:
     void showEvent(QShowEvent* ereignis) override;
     void hideEvent(QHideEvent* ereignis) override;
     void keyPressEvent(QKeyEvent* ereignis) override;
+    void keyReleaseEvent(QKeyEvent* ereignis) override;
     void closeEvent(QCloseEvent* ereignis) override;
     bool focusNextPrevChild(bool weiter) override;
 
@@ -75,6 +77,7 @@ private:
     std::array<float, 4> m_oben{};
     std::unique_ptr<Zeitgeber> m_timer;
     std::unique_ptr<VersuchsLogik> m_logik;
+    Tastenwiederholung m_wiederholung;
 };
 
 } // namespace korvelin
