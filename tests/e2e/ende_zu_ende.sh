@@ -77,12 +77,7 @@ fi
 tippen KP_Add
 warten 5 bash -c "! xdotool search --onlyvisible --name '^Korvelin - Versuch\$'" ||
     fehler "Versuchsfenster bleibt sichtbar"
-"$schliessen" Korvelin >/dev/null || fehler "Setup-Fenster zum Schließen nicht gefunden"
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-done
-kill -0 "$pid" 2>/dev/null && fehler "Programm endet nach dem Schließen nicht"
+programmSchliessen
 wait "$pid"
 rc=$?
 [ $rc -eq 0 ] || { cat "$ordner/ausgabe.log" >&2; fehler "Programm endet mit $rc"; }

@@ -21,3 +21,14 @@ unsichtbar() { ! xdotool search --onlyvisible --name "^$1\$"; }
 gesperrt() { [ "$("$xgriff" --warte 0)" = "gesperrt" ]; }
 frei() { [ "$("$xgriff")" = "frei" ]; }
 tippen() { xdotool key --delay 40 "$@"; }
+# Closes the setup window as a window manager would ($schliessen) and waits up to 5 s for the
+# program ($pid) to end; its exit status is then for the caller's `wait`.
+programmSchliessen() {
+    "$schliessen" Korvelin >/dev/null || fehler "Setup-Fenster zum Schließen nicht gefunden"
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$pid" 2>/dev/null && fehler "Programm endet nach dem Schließen nicht"
+    return 0
+}

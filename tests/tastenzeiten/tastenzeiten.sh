@@ -147,12 +147,7 @@ sleep 7
     fehler "abgebrochener Lauf schrieb eine Tastenzeiten-Datei"
 [ "$(find "$ordner/Auswertungen" -type f | wc -l)" = 2 ] || fehler "unerwartete Dateien in Auswertungen"
 
-"$schliessen" Korvelin >/dev/null || fehler "Setup-Fenster zum Schließen nicht gefunden"
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-done
-kill -0 "$pid" 2>/dev/null && fehler "Programm endet nach dem Schließen nicht"
+programmSchliessen
 wait "$pid"
 rc=$?
 pid=
