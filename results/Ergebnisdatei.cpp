@@ -86,7 +86,7 @@ bool TastenzeitenSchreiben(Textschreiber& aus, const Laufdaten& daten)
            QStringLiteral("Durchgang"), QStringLiteral("Taste"), QStringLiteral("Tastencode"),
            QStringLiteral("Zeit seit Start [ms]"), QStringLiteral("Zeit im Durchgang [ms]"),
            QStringLiteral("Wiederholung"), QStringLiteral("Versuch"), QStringLiteral("Position"),
-           QStringLiteral("korrekt")});
+           QStringLiteral("korrekt"), QStringLiteral("Haltedauer [ms]")});
 
     const QString beginn = daten.beginn.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     // The fields that repeat on every row of a trial, quoted once.
@@ -116,7 +116,11 @@ bool TastenzeitenSchreiben(Textschreiber& aus, const Laufdaten& daten)
                          t + QString::number(millisekunden(durchgangsBeginn, taste.ereignis.zeit)) +
                          t + (taste.ereignis.wiederholung ? QLatin1Char('1') : QLatin1Char('0')) +
                          t + QString::number(taste.versuch) + t + QString::number(taste.position) +
-                         t + (istKorrekt ? QLatin1Char('1') : QLatin1Char('0'));
+                         t + (istKorrekt ? QLatin1Char('1') : QLatin1Char('0')) + t;
+            // Empty for a repeat and for a key still held when the interval ended.
+            if (taste.losgelassen && !taste.ereignis.wiederholung)
+                zeileText +=
+                    QString::number(millisekunden(taste.ereignis.zeit, *taste.losgelassen));
             aus.zeileSchreiben(zeileText);
         }
     }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace korvelin {
@@ -13,6 +14,9 @@ struct ErfassteTaste {
     Tastenereignis ereignis;
     int versuch = 0;  // attempt within the trial, from 1
     int position = 0; // place of the key within its attempt, from 1
+    // The time stamp of the key's release; empty for a repeat and for a key still held when
+    // the test interval ended.
+    std::optional<Zeit> losgelassen;
 };
 
 // The run state of the trial window.

@@ -37,6 +37,7 @@ void VersuchsLogik::aktivieren()
         m_anzeige.setzeSichtbar(Beschriftung::Ende, false);
         m_anzeige.setzeText(Beschriftung::Punkte, QString());
         m_zustand.Zuruecksetzen(m_einstellungen.Wiederholungen);
+        halteNeuBeginnen();
 
         // Computed in double and handed on unrounded: half twips do occur (5587.5).
         const double w = m_anzeige.fensterBreite();
@@ -63,6 +64,21 @@ void VersuchsLogik::aktivieren()
 void VersuchsLogik::tasteGedrueckt(const Tastenereignis& taste)
 {
     try {
+        // The release before this repeat did not end the hold; the key is still down, also
+        // when the test interval has ended meanwhile.
+        if (taste.wiederholung) {
+            const auto frueher = m_losgelassen.find(taste.code);
+            if (frueher != m_losgelassen.end()) {
+                const Stelle stelle = frueher->second;
+                m_losgelassen.erase(frueher);
+                auto& tasten = m_zustand.Tastenzeiten;
+                if (stelle.durchgang < tasten.size() &&
+                    stelle.taste < tasten[stelle.durchgang].size())
+                    tasten[stelle.durchgang][stelle.taste].losgelassen.reset();
+                if (m_zustand.Testphase)
+                    m_gehalten[taste.code] = stelle;
+            }
+        }
         if (taste.code == k::TasteEnter) {
             if (!m_timer.aktiv() && !m_zustand.Beendet)
                 VersuchStarten(taste);
@@ -80,6 +96,40 @@ void VersuchsLogik::tasteGedrueckt(const Tastenereignis& taste)
     }
 }
 
+void VersuchsLogik::tasteLosgelassen(const Tastenereignis& taste)
+{
+    try {
+        loslassen(taste);
+    } catch (const std::exception& e) {
+        notfall("Loslassen", e.what());
+    } catch (...) {
+        notfall("Loslassen", "unbekannter Fehler");
+    }
+}
+
+void VersuchsLogik::loslassen(const Tastenereignis& taste)
+{
+    if (taste.wiederholung)
+        return;
+    const auto gehalten = m_gehalten.find(taste.code);
+    if (gehalten == m_gehalten.end())
+        return;
+    const Stelle stelle = gehalten->second;
+    m_gehalten.erase(gehalten);
+    auto& tasten = m_zustand.Tastenzeiten;
+    if (stelle.durchgang >= tasten.size() || stelle.taste >= tasten[stelle.durchgang].size())
+        return;
+    ErfassteTaste& erfasst = tasten[stelle.durchgang][stelle.taste];
+    erfasst.losgelassen = std::max(taste.zeit, erfasst.ereignis.zeit);
+    m_losgelassen[taste.code] = stelle;
+}
+
+void VersuchsLogik::halteNeuBeginnen()
+{
+    m_gehalten.clear();
+    m_losgelassen.clear();
+}
+
 void VersuchsLogik::TasteErfassen(QChar tastentext, const Tastenereignis& taste)
 {
     Laufzustand& z = m_zustand;
@@ -90,7 +140,11 @@ void VersuchsLogik::TasteErfassen(QChar tastentext, const Tastenereignis& taste)
         return;
     z.protokoll(z.Durchgang).append(tastentext);
     z.Eingabe.append(tastentext);
-    z.Tastenzeiten[index].push_back({taste, m_versuch, static_cast<int>(z.Eingabe.size())});
+    z.Tastenzeiten[index].push_back({taste, m_versuch, static_cast<int>(z.Eingabe.size()), {}});
+    if (!taste.wiederholung) {
+        m_gehalten[taste.code] = {index, z.Tastenzeiten[index].size() - 1};
+        m_losgelassen.erase(taste.code);
+    }
 
     const QString punkte = m_anzeige.text(Beschriftung::Punkte);
     if (z.PunkteAufbau) {
@@ -122,6 +176,7 @@ void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
     if (!m_durchgangsBeginn.empty())
         m_durchgangsBeginn.front() = enter.zeit;
     m_versuch = 1;
+    halteNeuBeginnen();
 
     m_anzeige.setzeSichtbar(Beschriftung::Start, false);
     m_anzeige.setzeSichtbar(Beschriftung::Sequenz, true);
@@ -142,6 +197,7 @@ void VersuchsLogik::VersuchAbbrechen()
 {
     m_timer.setzeAktiv(false);
     m_zustand.Zuruecksetzen(m_einstellungen.Wiederholungen);
+    halteNeuBeginnen();
     // A plus key typed during the tone that ends a test interval arrives with the pause's
     // lock already taken; leaving must never leave input blocked.
     if (m_sperre.gesperrt())
@@ -188,6 +244,8 @@ void VersuchsLogik::taktAusfuehren()
     m_ton.beep(k::WechseltonHz, k::WechseltonMs);
     z.Testphase = !z.Testphase;
     if (!z.Testphase) {
+        // A key still down at the end of the test interval keeps an empty hold.
+        m_gehalten.clear();
         m_sperre.blockInput(true);
         if (z.Durchgang == m_einstellungen.Wiederholungen)
             laufBeenden();
@@ -203,6 +261,7 @@ void VersuchsLogik::taktAusfuehren()
         z.Restzeit = m_einstellungen.TestIntervall;
         z.Durchgang = static_cast<std::uint8_t>(z.Durchgang + 1);
         m_versuch = 1;
+        halteNeuBeginnen();
         const auto index = static_cast<std::size_t>(z.Durchgang - 1);
         if (index < m_durchgangsBeginn.size())
             m_durchgangsBeginn[index] = taktBeginn;

@@ -10,6 +10,8 @@
 #include "run/VersuchsAnzeige.h"
 #include "settings/Schnittstelle.h"
 
+#include <map>
+
 namespace korvelin {
 
 // The run logic of the trial window: key dispatch, keystroke capture, interval clock, start
@@ -28,6 +30,9 @@ public:
     void aktivieren();
     // The window's KeyDown handler.
     void tasteGedrueckt(const Tastenereignis& taste);
+    // The window's KeyUp handler: ends the hold of a key recorded in this test interval. A
+    // release flagged as a repeat (half of the platform's release/press pair) ends nothing.
+    void tasteLosgelassen(const Tastenereignis& taste);
     // The tick handler of TestTimer (connected by the constructor).
     void takt();
 
@@ -45,6 +50,8 @@ private:
     void AuswertungSchreiben();
     // Last resort for an unexpected exception in a handler: input must not stay blocked.
     void notfall(const char* wo, const char* was) noexcept;
+    void loslassen(const Tastenereignis& taste);
+    void halteNeuBeginnen();
 
     const Schnittstelle& m_einstellungen;
     VersuchsAnzeige& m_anzeige;
@@ -59,6 +66,16 @@ private:
     Zeit m_beginnMonoton{};
     std::vector<Zeit> m_durchgangsBeginn;
     int m_versuch = 1;
+    // Where a recorded key sits: trial index and place in that trial's keys.
+    struct Stelle {
+        std::size_t durchgang = 0;
+        std::size_t taste = 0;
+    };
+    // Keys of the present test interval that are down, by key code.
+    std::map<std::int16_t, Stelle> m_gehalten;
+    // The last release of each key code: a repeat press that follows shows it was the first
+    // half of a repeat pair, which the platform could not tell when it delivered the release.
+    std::map<std::int16_t, Stelle> m_losgelassen;
 };
 
 } // namespace korvelin

@@ -151,6 +151,9 @@ void VersuchsForm::keyReleaseEvent(QKeyEvent* ereignis)
     ereignis->accept();
     if (!ereignis->isAutoRepeat())
         m_wiederholung.losgelassen(ereignis->nativeScanCode(), ereignis->timestamp());
+    // Flagged as a repeat by Qt, the release ends no hold; unflagged, the press that may follow
+    // with the same stamp tells the logic it was one.
+    m_logik->tasteLosgelassen(tastenereignisAus(*ereignis));
 }
 
 bool VersuchsForm::focusNextPrevChild(bool)

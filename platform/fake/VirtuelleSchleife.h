@@ -28,11 +28,26 @@ public:
     {
         m_tastenHandler = std::move(handler);
     }
+    void setzeLoslassenHandler(std::function<void(const Tastenereignis&)> handler)
+    {
+        m_loslassenHandler = std::move(handler);
+    }
 
     // Plans a key press at `zeit` (its time stamp is `zeit`).
     void tastePlanen(Zeit zeit, std::int16_t code, bool wiederholung = false)
     {
-        m_tasten.emplace(zeit, Tastenereignis{code, wiederholung, zeit});
+        m_tasten.emplace(zeit, Geplant{Tastenereignis{code, wiederholung, zeit}, false});
+    }
+    // Plans a key release at `zeit`; one planned for the same moment as a press comes after it.
+    void loslassenPlanen(Zeit zeit, std::int16_t code, bool wiederholung = false)
+    {
+        m_tasten.emplace(zeit, Geplant{Tastenereignis{code, wiederholung, zeit}, true});
+    }
+    // A press at `zeit` held for `dauer`.
+    void tasteHalten(Zeit zeit, std::int16_t code, Zeit dauer)
+    {
+        tastePlanen(zeit, code);
+        loslassenPlanen(zeit + dauer, code);
     }
 
     // Runs every event up to and including `ende`; the clock stands at `ende` afterwards,
@@ -72,12 +87,13 @@ private:
         const Zeit jetzt = m_uhr.jetzt();
         const Zeit grenze = std::min(jetzt, ende);
         if (!m_tasten.empty() && m_tasten.begin()->first <= grenze) {
-            const Tastenereignis taste = m_tasten.begin()->second;
+            const Geplant geplant = m_tasten.begin()->second;
             m_tasten.erase(m_tasten.begin());
-            if (gesperrtUm(taste.zeit))
+            const auto& handler = geplant.loslassen ? m_loslassenHandler : m_tastenHandler;
+            if (gesperrtUm(geplant.ereignis.zeit))
                 ++m_verworfen;
-            else if (m_tastenHandler)
-                m_tastenHandler(taste);
+            else if (handler)
+                handler(geplant.ereignis);
             return true;
         }
         const auto faellig = m_timer.faellig();
@@ -96,11 +112,17 @@ private:
         return true;
     }
 
+    struct Geplant {
+        Tastenereignis ereignis;
+        bool loslassen = false;
+    };
+
     FakeUhr& m_uhr;
     FakeZeitgeber& m_timer;
     const FakeSperre& m_sperre;
     std::function<void(const Tastenereignis&)> m_tastenHandler;
-    std::multimap<Zeit, Tastenereignis> m_tasten;
+    std::function<void(const Tastenereignis&)> m_loslassenHandler;
+    std::multimap<Zeit, Geplant> m_tasten;
     std::size_t m_verworfen = 0;
 };
 

@@ -24,14 +24,22 @@ TEST(Tastenzeiten, KopfUndZeilenInDerReihenfolgeDerTasten)
     daten.tasten[0][1].ereignis.wiederholung = true;
     // A key read late: the time still comes from its own stamp.
     daten.tasten[1][0].ereignis.zeit = daten.durchgangsBeginn[1] + std::chrono::microseconds(1600);
+    // Hold times from the key's own stamps, rounded as the other times; a repeat has none even
+    // when a release was noted for it, a key held at the interval's end has none.
+    daten.tasten[0][0].losgelassen =
+        daten.tasten[0][0].ereignis.zeit + std::chrono::microseconds(87400);
+    daten.tasten[0][1].losgelassen =
+        daten.tasten[0][1].ereignis.zeit + std::chrono::milliseconds(40);
+    daten.tasten[1][0].losgelassen =
+        daten.tasten[1][0].ereignis.zeit + std::chrono::microseconds(112600);
     const auto z = zeilen(tastenzeiten(daten));
     ASSERT_EQ(z.size(), 5);
     EXPECT_EQ(z[0], "Proband;Sequenz;Beginn;Durchgang;Taste;Tastencode;Zeit seit Start [ms];"
-                    "Zeit im Durchgang [ms];Wiederholung;Versuch;Position;korrekt");
-    EXPECT_EQ(z[1], "Anna;41324;2024-03-05 09:07:01;1;4;52;250;250;0;1;1;0");
-    EXPECT_EQ(z[2], "Anna;41324;2024-03-05 09:07:01;1;1;49;500;500;1;1;2;0");
-    EXPECT_EQ(z[3], "Anna;41324;2024-03-05 09:07:01;1;3;51;750;750;0;1;3;0");
-    EXPECT_EQ(z[4], "Anna;41324;2024-03-05 09:07:01;2;2;50;50002;2;0;1;1;0");
+                    "Zeit im Durchgang [ms];Wiederholung;Versuch;Position;korrekt;Haltedauer [ms]");
+    EXPECT_EQ(z[1], "Anna;41324;2024-03-05 09:07:01;1;4;52;250;250;0;1;1;0;87");
+    EXPECT_EQ(z[2], "Anna;41324;2024-03-05 09:07:01;1;1;49;500;500;1;1;2;0;");
+    EXPECT_EQ(z[3], "Anna;41324;2024-03-05 09:07:01;1;3;51;750;750;0;1;3;0;");
+    EXPECT_EQ(z[4], "Anna;41324;2024-03-05 09:07:01;2;2;50;50002;2;0;1;1;0;113");
 }
 
 TEST(Tastenzeiten, LaufOhneTastenHatNurDenKopf)
@@ -83,7 +91,7 @@ TEST(Tastenzeiten, NamenMitTrennzeichenWerdenGequotet)
     ASSERT_EQ(z.size(), 2);
     EXPECT_EQ(z[1],
               QByteArray("\"M\xFCller, Anna\",41324,2024-03-05 09:07:01,1,\"Num ,\",110,250,250,0,"
-                         "1,1,0"));
+                         "1,1,0,"));
 }
 
 TEST(Tastenzeiten, KorrektSummiertSichZuNMalKorrekteSequenzen)
@@ -102,7 +110,7 @@ TEST(Tastenzeiten, KorrektSummiertSichZuNMalKorrekteSequenzen)
     std::vector<int> anzahl(protokolle.size(), 0);
     for (qsizetype i = 1; i < z.size(); ++i) {
         const QList<QByteArray> felder = z[i].split(';');
-        ASSERT_EQ(felder.size(), 12);
+        ASSERT_EQ(felder.size(), 13);
         const int d = felder[3].toInt() - 1;
         ASSERT_TRUE(felder[11] == "0" || felder[11] == "1");
         summe[static_cast<std::size_t>(d)] += felder[11].toInt();
@@ -116,11 +124,11 @@ TEST(Tastenzeiten, KorrektSummiertSichZuNMalKorrekteSequenzen)
     }
     // The leading 1 of trial 3 is a single error, the next five keys are correct.
     const auto d3 = QList<QByteArray>(z.begin() + 1 + 30 + 19, z.begin() + 1 + 30 + 19 + 10);
-    EXPECT_TRUE(d3[0].endsWith(";0"));
-    EXPECT_TRUE(d3[1].endsWith(";1"));
-    EXPECT_TRUE(d3[5].endsWith(";1"));
-    EXPECT_TRUE(d3[6].endsWith(";0"));
-    EXPECT_TRUE(d3[9].endsWith(";0"));
+    EXPECT_TRUE(d3[0].endsWith(";0;"));
+    EXPECT_TRUE(d3[1].endsWith(";1;"));
+    EXPECT_TRUE(d3[5].endsWith(";1;"));
+    EXPECT_TRUE(d3[6].endsWith(";0;"));
+    EXPECT_TRUE(d3[9].endsWith(";0;"));
 }
 
 TEST(Tastenzeiten, GeraetVollMeldetFehler)

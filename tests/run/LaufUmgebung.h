@@ -156,6 +156,8 @@ struct LaufUmgebung {
                              z.Durchgang});
         };
         schleife.setzeTastenHandler([this](const Tastenereignis& t) { logik.tasteGedrueckt(t); });
+        schleife.setzeLoslassenHandler(
+            [this](const Tastenereignis& t) { logik.tasteLosgelassen(t); });
     }
 
     const Laufzustand& zustand() const { return logik.zustand(); }

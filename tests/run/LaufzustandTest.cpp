@@ -35,7 +35,7 @@ Laufzustand nachEinemLauf(int alteWiederholungen)
     for (int d = 1; d <= alteWiederholungen; ++d) {
         z.protokoll(d) = QStringLiteral("41324413");
         z.Tastenzeiten[static_cast<std::size_t>(d - 1)].push_back(
-            ErfassteTaste{{52, false, {}}, 1, 1});
+            ErfassteTaste{{52, false, {}}, 1, 1, {}});
     }
     z.Durchgang = 7;
     z.SequenzLaenge = 5;

@@ -1,5 +1,5 @@
 # Checks the rows of a keystroke-times file (";", CR removed; the third input) against the
-# presses that xfolge sent (the first two inputs, one file per trial, ENTER first).
+# presses and releases that xfolge sent (the first two inputs, one file per trial, ENTER first).
 # Variables: beginnA, beginnB (accepted "Beginn" texts), korrekt1, korrekt2 (expected flags of
 # the rows of each trial, repeats included), ergebnisKorrekt (correct sequences per trial from
 # the results file, blank-separated), halten, verzoegerung, rate (held key and X repeat),
@@ -15,16 +15,27 @@ BEGIN {
     split(ergebnisKorrekt, korrektErgebnis, " ")
     erwarteteKorrekt[1] = korrekt1; erwarteteKorrekt[2] = korrekt2
     kopf = "Proband;Sequenz;Beginn;Durchgang;Taste;Tastencode;Zeit seit Start [ms];" \
-           "Zeit im Durchgang [ms];Wiederholung;Versuch;Position;korrekt"
-    printf "%-4s %-6s %-4s %8s %8s %6s %4s\n", "Dg", "Taste", "Wdh", "gesendet", "Datei", "Diff", "V.P"
+           "Zeit im Durchgang [ms];Wiederholung;Versuch;Position;korrekt;Haltedauer [ms]"
+    printf "%-4s %-6s %-4s %8s %8s %6s %4s %15s %6s\n", "Dg", "Taste", "Wdh", "gesendet", "Datei", "Diff", "V.P", "Halten gesendet", "Datei"
 }
 FILENAME == ARGV[1] || FILENAME == ARGV[2] {
     # Sent presses: per trial, in order; the very first line is the ENTER. Blank-separated.
     split($0, f, " ")
-    if (!hatEnter) { enterNs = (f[2] + f[3]) / 2; hatEnter = 1; next }
     d = (FILENAME == ARGV[1]) ? 1 : 2
+    if (substr(f[1], 1, 1) == "-") {
+        # A release: it belongs to the last press of its key.
+        code = substr(f[1], 2) + 0
+        if ((d, code) in letzterDruck) {
+            j = letzterDruck[d, code]
+            losVor[d, j] = f[2]; losNach[d, j] = f[3]
+        }
+        next
+    }
+    if (!hatEnter) { enterNs = (f[2] + f[3]) / 2; hatEnter = 1; next }
     gesendet[d, ++gesendetZahl[d]] = (f[2] + f[3]) / 2
+    gesendetVor[d, gesendetZahl[d]] = f[2]; gesendetNach[d, gesendetZahl[d]] = f[3]
     gesendetCode[d, gesendetZahl[d]] = f[1]
+    letzterDruck[d, f[1] + 0] = gesendetZahl[d]
     next
 }
 {
@@ -33,7 +44,7 @@ FILENAME == ARGV[1] || FILENAME == ARGV[2] {
         if ($0 != kopf) falsch("Kopfzeile: " $0)
         next
     }
-    if (NF != 12) { falsch(NF " Felder"); next }
+    if (NF != 13) { falsch(NF " Felder"); next }
     if ($1 != "Tasten Probe" || $2 != "41324") falsch("Proband/Sequenz " $1 "/" $2)
     if ($3 != beginnA && $3 != beginnB) falsch("Beginn " $3 ", erwartet " beginnA " oder " beginnB)
     d = $4 + 0
@@ -55,6 +66,7 @@ FILENAME == ARGV[1] || FILENAME == ARGV[2] {
     if ($9 == 1) {
         # A repeat of the held "2": after its press, before its release, at the server's pace.
         if ($5 != "2" || $6 != 50 || d != 2) falsch("Wiederholung von " $5 "/" $6)
+        if ($13 != "") falsch("Haltedauer " $13 " bei einer Wiederholung")
         vorige = (letzteWiederholung != "") ? letzteWiederholung : gehaltenBei
         abstand = seitStart - vorige
         soll = (letzteWiederholung != "") ? 1000 / rate : verzoegerung
@@ -72,16 +84,33 @@ FILENAME == ARGV[1] || FILENAME == ARGV[2] {
     code = gesendetCode[d, j]
     if ($5 != name[code] || $6 != vk[code])
         falsch("Taste " $5 "/" $6 ", erwartet " name[code] "/" vk[code])
+    # Within 2 ms of the middle of the send bracket, or inside the bracket when the server was
+    # slow to confirm (the stamps are whole milliseconds: 1 ms either side).
     soll = (gesendet[d, j] - enterNs) / 1e6
-    if (abs(seitStart - soll) > 2) falsch("Zeit seit Start " seitStart ", gesendet " soll)
+    frueh = (gesendetVor[d, j] - enterNs) / 1e6 - 1; spaet = (gesendetNach[d, j] - enterNs) / 1e6 + 1
+    if (abs(seitStart - soll) > 2 && (seitStart < frueh || seitStart > spaet))
+        falsch("Zeit seit Start " seitStart ", gesendet " soll)
     if (j > 1) {
         sollAbstand = (gesendet[d, j] - gesendet[d, j - 1]) / 1e6
-        if (abs(seitStart - vorigeZeit - sollAbstand) > 2)
-            falsch("Abstand " seitStart - vorigeZeit ", gesendet " sollAbstand)
+        abstandMin = (gesendetVor[d, j] - gesendetNach[d, j - 1]) / 1e6 - 1
+        abstandMax = (gesendetNach[d, j] - gesendetVor[d, j - 1]) / 1e6 + 1
+        abstand = seitStart - vorigeZeit
+        if (abs(abstand - sollAbstand) > 2 && (abstand < abstandMin || abstand > abstandMax))
+            falsch("Abstand " abstand ", gesendet " sollAbstand)
     }
     vorigeZeit = seitStart
     if (code == 11 && d == 2 && j == 6) gehaltenBei = seitStart
-    printf "%-4d %-6s %-4s %8.1f %8d %+6.1f %d.%d\n", d, $5, "nein", soll, seitStart, seitStart - soll, $10, $11
+    # Hold: from the press's stamp to the release's, each inside its send bracket; the server
+    # stamps whole milliseconds, so 1 ms either side.
+    if (!((d, j) in losVor)) { falsch("keine gesendete Freigabe für Taste " j); next }
+    haltenMin = (losVor[d, j] - gesendetNach[d, j]) / 1e6 - 1
+    haltenMax = (losNach[d, j] - gesendetVor[d, j]) / 1e6 + 1
+    if ($13 == "" || $13 + 0 < haltenMin || $13 + 0 > haltenMax)
+        falsch("Haltedauer " $13 ", gesendet " haltenMin + 1 " bis " haltenMax - 1)
+    else
+        haltenGeprueft++
+    if ($13 + 0 >= 50) gehaltenGeprueft++
+    printf "%-4d %-6s %-4s %8.1f %8d %+6.1f %d.%d %7.1f-%7.1f %6s\n", d, $5, "nein", soll, seitStart, seitStart - soll, $10, $11, haltenMin + 1, haltenMax - 1, $13
 }
 END {
     for (d = 1; d <= 2; d++) {
@@ -93,6 +122,9 @@ END {
             falsch("Durchgang " d ": Summe korrekt " summeKorrekt[d] ", Ergebnisdatei " korrektErgebnis[d])
     }
     if (gezaehlt != wiederholungen) falsch("Wiederholungen gezählt " gezaehlt)
+    # Five keys held for a known time: four in trial 1, the repeated "2" of trial 2.
+    if (gehaltenGeprueft != 5) falsch(gehaltenGeprueft " lange gehaltene Tasten, erwartet 5")
+    print "Haltedauern geprüft: " haltenGeprueft
     erwartet = int((halten - verzoegerung) * rate / 1000) + 1
     if (abs(gezaehlt - erwartet) > 1) falsch(gezaehlt " Wiederholungen, erwartet etwa " erwartet)
     if (abs(ersterVersatz[2] - durchgang2Ms) > 150)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A whole run by real X events, keys sent with known gaps by xfolge, which notes when each was
 # sent on the monotonic clock. Checks every row of the keystroke-times file against what was
-# sent: times, trial, attempt and place, key names and codes, the repeats of a held key, the
+# sent: times, hold times, trial, attempt and place, key names and codes, the repeats of a held key, the
 # "korrekt" flags against the results file, which itself must be exactly as expected; then a
 # run left with keypad plus, which must write neither file.
 # Usage (on its own Xvfb and PulseAudio): tastenzeiten.sh KORVELIN XGRIFF XFOLGE FENSTERSCHLIESSEN
@@ -48,11 +48,13 @@ einstellen "Tasten Probe"
 # Trial 1: the sequence on the main row, the same digits on the keypad (NumLock on), one wrong
 # key, the sequence again; ragged gaps. The start tone holds input for 0.9 s after the ENTER.
 beginnSek=$(date '+%s')
+# Some keys are held for known times (below the server's repeat delay), the others let go at
+# once.
 "$xfolge" --numlock an $ENTER w:1300 \
-    $H4 w:150 $H1 w:90 $H3 w:210 $H2 w:120 $H4 w:260 \
-    $N4 w:75 $N1 w:180 $N3 w:95 $N2 w:140 $N4 w:300 \
+    +$H4 w:95 -$H4 w:55 $H1 w:90 +$H3 w:130 -$H3 w:80 $H2 w:120 $H4 w:260 \
+    $N4 w:75 +$N1 w:120 -$N1 w:60 $N3 w:95 $N2 w:140 $N4 w:300 \
     $H9 w:110 \
-    $H4 w:65 $H1 w:230 $H3 w:100 $H2 w:155 $H4 >"$ordner/gesendet1.txt" ||
+    $H4 w:65 $H1 w:230 $H3 w:100 $H2 w:155 +$H4 w:170 -$H4 >"$ordner/gesendet1.txt" ||
     fehler "xfolge scheitert"
 # The pause holds input; trial 2 begins with its release.
 warten 10 gesperrt || fehler "Eingabe in der Pause nicht gesperrt"

@@ -4,7 +4,8 @@
 //   KEYCODE press and release, +KEYCODE press only, -KEYCODE release only,
 //   w:MS wait MS milliseconds after the previous step was sent.
 // Output, one line per press: KEYCODE VOR_NS NACH_NS, the clock read just before the request and
-// just after the server confirmed it; the server's stamp lies between the two.
+// just after the server confirmed it; the server's stamp lies between the two. One line per
+// release the same way, its keycode written with a leading "-".
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -89,16 +90,17 @@ int main(int argc, char** argv)
             return 2;
         }
         const long long vor = monotonNs();
-        if (!nurLoslassen)
+        if (!nurLoslassen) {
             XTestFakeKeyEvent(anzeige, code, True, CurrentTime);
-        XSync(anzeige, False);
-        const long long nach = monotonNs();
+            XSync(anzeige, False);
+            std::printf("%u %lld %lld\n", code, vor, monotonNs());
+        }
         if (!nurDruck) {
+            const long long losVor = monotonNs();
             XTestFakeKeyEvent(anzeige, code, False, CurrentTime);
             XSync(anzeige, False);
+            std::printf("-%u %lld %lld\n", code, losVor, monotonNs());
         }
-        if (!nurLoslassen)
-            std::printf("%u %lld %lld\n", code, vor, nach);
         letzterSchritt = vor;
     }
     std::fflush(stdout);
