@@ -4,7 +4,7 @@
 set -eu
 pakete=(
     g++ cmake ninja-build pkg-config git
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-svg-dev
     portaudio19-dev libasound2-dev libx11-dev libxtst-dev
     libgtest-dev libgmock-dev
     fonts-liberation2

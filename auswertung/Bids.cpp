@@ -1,0 +1,245 @@
+#include "auswertung/Bids.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <map>
+
+namespace korvelin::auswertung {
+
+namespace {
+
+bool speichern(const QString& pfad, const QByteArray& inhalt, QString& fehler)
+{
+    QSaveFile datei(pfad);
+    if (!datei.open(QIODevice::WriteOnly) || datei.write(inhalt) != inhalt.size() ||
+        !datei.commit()) {
+        fehler = QStringLiteral("„%1“ kann nicht geschrieben werden: %2")
+                     .arg(QDir::toNativeSeparators(pfad), datei.errorString());
+        return false;
+    }
+    return true;
+}
+
+QByteArray json(const QJsonObject& o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+QString sekunden(long long ms)
+{
+    return QString::number(static_cast<double>(ms) / 1000.0, 'f', 3);
+}
+
+// A TSV cell: tabs and line breaks would break the row.
+QString zelle(QString text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("n/a");
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+QJsonObject spalte(const QString& beschreibung, const QString& einheit = {},
+                   const QJsonObject& stufen = {})
+{
+    QJsonObject o{{QStringLiteral("Description"), beschreibung}};
+    if (!einheit.isEmpty())
+        o.insert(QStringLiteral("Units"), einheit);
+    if (!stufen.isEmpty())
+        o.insert(QStringLiteral("Levels"), stufen);
+    return o;
+}
+
+} // namespace
+
+QString BidsExport::Kennung(const QString& name)
+{
+    QString k;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
+            k += c;
+        else if (u == u'ä')
+            k += QStringLiteral("ae");
+        else if (u == u'ö')
+            k += QStringLiteral("oe");
+        else if (u == u'ü')
+            k += QStringLiteral("ue");
+        else if (u == u'Ä')
+            k += QStringLiteral("Ae");
+        else if (u == u'Ö')
+            k += QStringLiteral("Oe");
+        else if (u == u'Ü')
+            k += QStringLiteral("Ue");
+        else if (u == u'ß')
+            k += QStringLiteral("ss");
+    }
+    return k;
+}
+
+bool BidsExport::vorbereiten(const std::vector<Sitzung>& sitzungen, QString& fehler)
+{
+    m_kennungen.clear();
+    std::map<QString, QString> vergeben;
+    for (const Sitzung& s : sitzungen) {
+        const QString k = Kennung(s.name);
+        if (k.isEmpty()) {
+            fehler =
+                QStringLiteral("BIDS-Export: Der Name „%1“ enthält keinen Buchstaben und keine "
+                               "Ziffer, aus denen sich eine Kennung bilden ließe.")
+                    .arg(s.name);
+            return false;
+        }
+        // Labels that differ only in case would meet on a case-insensitive disk.
+        const auto frueher = vergeben.find(k.toLower());
+        if (frueher != vergeben.end()) {
+            fehler = QStringLiteral("BIDS-Export: Die Namen „%1“ und „%2“ ergeben beide die "
+                                    "Kennung sub-%3. Bitte einen der Namen eindeutig machen "
+                                    "(die Kennung behält nur Buchstaben und Ziffern).")
+                         .arg(frueher->second, s.name, k);
+            return false;
+        }
+        vergeben.emplace(k.toLower(), s.name);
+        m_kennungen.push_back(k);
+    }
+    return true;
+}
+
+bool BidsExport::schreiben(const QString& ziel, const std::vector<Sitzung>& sitzungen,
+                           QString& fehler)
+{
+    if (m_kennungen.size() != sitzungen.size() && !vorbereiten(sitzungen, fehler))
+        return false;
+    const QDir wurzel(ziel);
+    const QJsonObject beschreibung{
+        {QStringLiteral("Name"), QStringLiteral("Motor sequence tapping (Korvelin)")},
+        {QStringLiteral("BIDSVersion"), QStringLiteral("1.9.0")},
+        {QStringLiteral("DatasetType"), QStringLiteral("raw")},
+        {QStringLiteral("GeneratedBy"),
+         QJsonArray{QJsonObject{{QStringLiteral("Name"), QStringLiteral("korvelin-auswertung")}}}}};
+    if (!speichern(wurzel.filePath(QStringLiteral("dataset_description.json")), json(beschreibung),
+                   fehler))
+        return false;
+    const QByteArray liesMich =
+        "Keystrokes of a timed motor-sequence tapping task, one row per key, exported by\r\n"
+        "korvelin-auswertung from the keystroke-times files (Auswertungen/Tastenzeiten).\r\n";
+    if (!speichern(wurzel.filePath(QStringLiteral("README")), liesMich, fehler))
+        return false;
+
+    QString teilnehmer =
+        QStringLiteral("participant_id\tsequence\ttrials\ttest_interval\tpause_interval\tstart\n");
+    for (std::size_t i = 0; i < sitzungen.size(); ++i) {
+        const Sitzung& s = sitzungen[i];
+        const QString id = QStringLiteral("sub-") + m_kennungen[i];
+        teilnehmer +=
+            id + QLatin1Char('\t') + zelle(s.sequenz()) + QLatin1Char('\t') +
+            QString::number(s.wiederholungen()) + QLatin1Char('\t') +
+            (s.ergebnis ? QString::number(s.ergebnis->testIntervall) : QStringLiteral("n/a")) +
+            QLatin1Char('\t') +
+            (s.ergebnis ? QString::number(s.ergebnis->pausenIntervall) : QStringLiteral("n/a")) +
+            QLatin1Char('\t') + zelle(s.beginn()) + QLatin1Char('\n');
+
+        const QString beh = wurzel.filePath(id + QStringLiteral("/beh"));
+        if (!QDir().mkpath(beh)) {
+            fehler = QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
+                         .arg(QDir::toNativeSeparators(beh));
+            return false;
+        }
+        const QString basis = QDir(beh).filePath(id + QStringLiteral("_task-mst_beh"));
+        QString tsv = QStringLiteral("trial\tkey\tkey_code\ttime_since_start\ttime_in_trial\t"
+                                     "repeat\tattempt\tposition\tcorrect\thold_duration\n");
+        QJsonObject codes;
+        if (s.tasten) {
+            const Tastendaten& t = *s.tasten;
+            for (const auto& [code, name] : t.tastennamen)
+                codes.insert(QString::number(code), name);
+            std::map<std::int16_t, QString> namen(t.tastennamen.begin(), t.tastennamen.end());
+            tsv.reserve(static_cast<qsizetype>(t.zeilen.size()) * 48);
+            for (const Tastenzeile& z : t.zeilen) {
+                tsv += QString::number(z.durchgang) + QLatin1Char('\t') + zelle(namen[z.code]) +
+                       QLatin1Char('\t') + QString::number(z.code) + QLatin1Char('\t') +
+                       sekunden(z.seitStart) + QLatin1Char('\t') + sekunden(z.imDurchgang) +
+                       QLatin1Char('\t') + QLatin1Char(z.wiederholung ? '1' : '0') +
+                       QLatin1Char('\t') + QString::number(z.versuch) + QLatin1Char('\t') +
+                       QString::number(z.position) + QLatin1Char('\t') +
+                       QLatin1Char(z.korrekt ? '1' : '0') + QLatin1Char('\t') +
+                       (z.halten >= 0 ? sekunden(z.halten) : QStringLiteral("n/a")) +
+                       QLatin1Char('\n');
+            }
+        }
+        if (!speichern(basis + QStringLiteral(".tsv"), tsv.toUtf8(), fehler))
+            return false;
+
+        const QJsonObject stufen01Wdh{
+            {QStringLiteral("0"), QStringLiteral("key press")},
+            {QStringLiteral("1"), QStringLiteral("automatic repeat of a held key")}};
+        const QJsonObject stufen01Korrekt{
+            {QStringLiteral("0"), QStringLiteral("not part of a correct sequence")},
+            {QStringLiteral("1"), QStringLiteral("part of a counted correct sequence")}};
+        const QJsonObject seitenwagen{
+            {QStringLiteral("TaskName"), QStringLiteral("mst")},
+            {QStringLiteral("TaskDescription"),
+             QStringLiteral("Timed motor-sequence tapping: the target sequence %1 is typed as "
+                            "often as possible in each test interval.")
+                 .arg(s.sequenz())},
+            {QStringLiteral("trial"), spalte(QStringLiteral("Trial (Durchgang), counted from 1."))},
+            {QStringLiteral("key"),
+             spalte(QStringLiteral("Readable name of the key (Taste), German layout."))},
+            {QStringLiteral("key_code"),
+             spalte(QStringLiteral("Windows virtual-key code of the key (Tastencode)."), {},
+                    codes)},
+            {QStringLiteral("time_since_start"),
+             spalte(QStringLiteral("Time from the ENTER key that started the run to the key press "
+                                   "(Zeit seit Start), from the events' own time stamps."),
+                    QStringLiteral("s"))},
+            {QStringLiteral("time_in_trial"),
+             spalte(QStringLiteral("Time from the start of the trial's test interval to the key "
+                                   "press (Zeit im Durchgang)."),
+                    QStringLiteral("s"))},
+            {QStringLiteral("repeat"),
+             spalte(QStringLiteral("Whether the row is an automatic repeat (Wiederholung)."), {},
+                    stufen01Wdh)},
+            {QStringLiteral("attempt"),
+             spalte(QStringLiteral("Attempt within the trial, as the dot feedback counts them "
+                                   "(Versuch), from 1."))},
+            {QStringLiteral("position"),
+             spalte(QStringLiteral("Place of the key within its attempt (Position), from 1."))},
+            {QStringLiteral("correct"),
+             spalte(QStringLiteral("Whether the key belongs to a counted correct sequence "
+                                   "(korrekt)."),
+                    {}, stufen01Korrekt)},
+            {QStringLiteral("hold_duration"),
+             spalte(QStringLiteral("Time from the key's press to its release (Haltedauer); n/a "
+                                   "for an automatic repeat, a key still held when the test "
+                                   "interval ended, and files written without hold times."),
+                    QStringLiteral("s"))}};
+        if (!speichern(basis + QStringLiteral(".json"), json(seitenwagen), fehler))
+            return false;
+    }
+    if (!speichern(wurzel.filePath(QStringLiteral("participants.tsv")), teilnehmer.toUtf8(),
+                   fehler))
+        return false;
+    const QJsonObject teilnehmerJson{
+        {QStringLiteral("participant_id"),
+         spalte(QStringLiteral("Label derived from the participant name of the run (letters and "
+                               "digits)."))},
+        {QStringLiteral("sequence"), spalte(QStringLiteral("Target key sequence (Sequenz)."))},
+        {QStringLiteral("trials"),
+         spalte(QStringLiteral("Number of trials (Anzahl der Wiederholungen)."))},
+        {QStringLiteral("test_interval"),
+         spalte(QStringLiteral("Length of one test interval."), QStringLiteral("s"))},
+        {QStringLiteral("pause_interval"),
+         spalte(QStringLiteral("Length of one pause."), QStringLiteral("s"))},
+        {QStringLiteral("start"),
+         spalte(QStringLiteral("Local date and time of the ENTER that started the run "
+                               "(Beginn), YYYY-MM-DD HH:MM:SS."))}};
+    return speichern(wurzel.filePath(QStringLiteral("participants.json")), json(teilnehmerJson),
+                     fehler);
+}
+
+} // namespace korvelin::auswertung

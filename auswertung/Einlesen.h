@@ -1,0 +1,29 @@
+#pragma once
+
+#include "auswertung/Sitzungsdaten.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+namespace korvelin::auswertung {
+
+template <typename T> struct Gelesen {
+    bool ok = false;
+    QString meldung; // German, names the file and what is wrong with it
+    T daten;
+};
+
+// A results file in the program's layout, from its bytes (Windows-1252); anything else is
+// refused as a foreign file.
+Gelesen<Ergebnisdaten> ErgebnisdateiLesen(const QByteArray& bytes, const QString& pfad);
+// A keystroke-times file (with or without the hold-time column), from its bytes.
+Gelesen<Tastendaten> TastenzeitenLesen(const QByteArray& bytes, const QString& pfad);
+
+// Every session in the given Auswertungen folders: the results files directly inside each
+// folder and the keystroke-times files in its subfolder Tastenzeiten, paired by file name.
+// The subfolder Ersetzt holds superseded files and is never read. Stops at the first file
+// that cannot be read or is no file of the program.
+Gelesen<std::vector<Sitzung>> OrdnerLesen(const QStringList& ordner);
+
+} // namespace korvelin::auswertung

@@ -1,0 +1,240 @@
+#include "auswertung/Kennwerte.h"
+
+#include "platform/text/Windows1252.h"
+#include "results/Durchgangswertung.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace korvelin::auswertung {
+
+namespace {
+
+bool gleich(const Durchgangswertung& a, const Durchgangswertung& b)
+{
+    return a.SequenzenInsgesamt == b.SequenzenInsgesamt &&
+           a.KorrekteSequenzen == b.KorrekteSequenzen && a.Einzelfehler == b.Einzelfehler;
+}
+
+QString wertungText(const Durchgangswertung& w)
+{
+    return QStringLiteral("%1/%2/%3")
+        .arg(w.SequenzenInsgesamt)
+        .arg(w.KorrekteSequenzen)
+        .arg(w.Einzelfehler);
+}
+
+} // namespace
+
+QString Pruefung::standText() const
+{
+    switch (stand) {
+    case Stand::Uebereinstimmend:
+        return QStringLiteral("stimmt überein");
+    case Stand::Abweichend:
+        return QStringLiteral("weicht ab");
+    case Stand::ErgebnisdateiFehlt:
+        return QStringLiteral("Ergebnisdatei fehlt");
+    case Stand::TastenzeitenFehlt:
+        return QStringLiteral("Tastenzeiten-Datei fehlt");
+    }
+    return {};
+}
+
+std::optional<double> Mittelwert(const std::vector<double>& werte)
+{
+    if (werte.empty())
+        return std::nullopt;
+    return std::accumulate(werte.begin(), werte.end(), 0.0) / static_cast<double>(werte.size());
+}
+
+std::optional<double> Median(std::vector<double> werte)
+{
+    if (werte.empty())
+        return std::nullopt;
+    const std::size_t mitte = werte.size() / 2;
+    std::nth_element(werte.begin(), werte.begin() + static_cast<std::ptrdiff_t>(mitte),
+                     werte.end());
+    const double oben = werte[mitte];
+    if (werte.size() % 2 == 1)
+        return oben;
+    const double unten =
+        *std::max_element(werte.begin(), werte.begin() + static_cast<std::ptrdiff_t>(mitte));
+    return (unten + oben) / 2;
+}
+
+std::optional<double> Steigung(const std::vector<double>& werte)
+{
+    const std::size_t n = werte.size();
+    if (n < 2)
+        return std::nullopt;
+    const double mx = (static_cast<double>(n) + 1) / 2;
+    const double my = *Mittelwert(werte);
+    double sxy = 0, sxx = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = static_cast<double>(i + 1) - mx;
+        sxy += dx * (werte[i] - my);
+        sxx += dx * dx;
+    }
+    return sxy / sxx;
+}
+
+Sitzungskennwerte KennwerteBerechnen(const Sitzung& s, int n)
+{
+    Sitzungskennwerte k;
+    const QString sequenz = s.sequenz();
+    const auto laenge = static_cast<std::size_t>(sequenz.size());
+    const int w = s.wiederholungen();
+    Pruefung& p = k.pruefung;
+    if (!s.ergebnis)
+        p.stand = Pruefung::Stand::ErgebnisdateiFehlt;
+    else if (!s.tasten)
+        p.stand = Pruefung::Stand::TastenzeitenFehlt;
+    const auto abweichung = [&](const QString& text) {
+        if (p.stand == Pruefung::Stand::Uebereinstimmend)
+            p.stand = Pruefung::Stand::Abweichend;
+        p.einzelheiten.append(text);
+    };
+    if (s.ergebnis && !s.ergebnis->summenZeileStimmt)
+        abweichung(QStringLiteral("Summenzeile der Ergebnisdatei verändert"));
+    if (s.ergebnis && s.tasten && !s.tasten->zeilen.empty()) {
+        if (s.tasten->proband != s.ergebnis->proband)
+            abweichung(QStringLiteral("Name in den Tastenzeiten „%1“").arg(s.tasten->proband));
+        if (s.tasten->sequenz != s.ergebnis->sequenz)
+            abweichung(QStringLiteral("Sequenz in den Tastenzeiten „%1“, in der Ergebnisdatei "
+                                      "„%2“")
+                           .arg(s.tasten->sequenz, s.ergebnis->sequenz));
+        if (s.tasten->zeilen.back().durchgang > w)
+            abweichung(QStringLiteral("Tastenzeiten bis Durchgang %1, Ergebnisdatei hat %2")
+                           .arg(s.tasten->zeilen.back().durchgang)
+                           .arg(w));
+    }
+
+    // The rows of each trial, in file order.
+    std::size_t zeile = 0;
+    const std::vector<Tastenzeile> leer;
+    const std::vector<Tastenzeile>& alle = s.tasten ? s.tasten->zeilen : leer;
+    for (int d = 1; d <= w; ++d) {
+        Durchgangskennwerte dk;
+        dk.durchgang = d;
+        const std::size_t von = zeile;
+        while (zeile < alle.size() && alle[zeile].durchgang == d)
+            ++zeile;
+        const std::size_t bis = zeile;
+        if (s.tasten) {
+            // The record as the run kept it: each key's character from its code.
+            QString protokoll;
+            protokoll.reserve(static_cast<qsizetype>(bis - von));
+            for (std::size_t i = von; i < bis; ++i) {
+                const int code = alle[i].code;
+                protokoll.append(code >= 0 && code <= 255
+                                     ? zeichenAusWindows1252(static_cast<unsigned char>(code))
+                                     : QChar(0xfffd));
+            }
+            const Durchgangswertung neu = DurchgangBewerten(protokoll, sequenz);
+            const std::vector<bool> korrekt = KorrekteTasten(protokoll, sequenz);
+            if (s.ergebnis) {
+                const Durchgangswertung& alt =
+                    s.ergebnis->durchgaenge[static_cast<std::size_t>(d - 1)];
+                if (!gleich(alt, neu))
+                    abweichung(QStringLiteral("Durchgang %1: Ergebnisdatei %2, Tastenzeiten neu "
+                                              "bewertet %3")
+                                   .arg(d)
+                                   .arg(wertungText(alt), wertungText(neu)));
+            }
+            int falschMarkiert = 0;
+            for (std::size_t i = von; i < bis; ++i)
+                falschMarkiert += alle[i].korrekt != korrekt[i - von] ? 1 : 0;
+            if (falschMarkiert > 0)
+                abweichung(QStringLiteral("Durchgang %1: %2 Tasten mit anderem „korrekt“")
+                               .arg(d)
+                               .arg(falschMarkiert));
+            dk.wertung =
+                s.ergebnis ? s.ergebnis->durchgaenge[static_cast<std::size_t>(d - 1)] : neu;
+            dk.tasten = static_cast<int>(bis - von);
+            if (s.ergebnis && s.ergebnis->testIntervall > 0)
+                dk.tastenProSekunde =
+                    static_cast<double>(bis - von) / static_cast<double>(s.ergebnis->testIntervall);
+
+            // Correct sequences: blocks of n keys marked by the scoring, from the left.
+            std::vector<std::size_t> anfaenge;
+            for (std::size_t i = 0; laenge > 0 && i < korrekt.size();) {
+                if (korrekt[i]) {
+                    anfaenge.push_back(i);
+                    i += laenge;
+                } else {
+                    ++i;
+                }
+            }
+            std::vector<double> dauern;
+            std::vector<std::vector<double>> intervalle(laenge);
+            const auto zeit = [&](std::size_t i) {
+                return static_cast<double>(alle[von + i].seitStart);
+            };
+            for (std::size_t a = 0; a < anfaenge.size(); ++a) {
+                const std::size_t b = anfaenge[a];
+                dauern.push_back(zeit(b + laenge - 1) - zeit(b));
+                for (std::size_t j = 0; j + 1 < laenge; ++j)
+                    intervalle[j].push_back(zeit(b + j + 1) - zeit(b + j));
+                if (a + 1 < anfaenge.size() && anfaenge[a + 1] == b + laenge)
+                    intervalle[laenge - 1].push_back(zeit(b + laenge) - zeit(b + laenge - 1));
+            }
+            dk.dauerMittel = Mittelwert(dauern);
+            dk.dauerMedian = Median(dauern);
+            for (std::size_t j = 0; j < laenge; ++j) {
+                Uebergangskennwerte u;
+                u.durchgang = d;
+                u.stelle = static_cast<int>(j + 1);
+                u.zwischenSequenzen = j + 1 == laenge;
+                u.uebergang = QString(sequenz.at(static_cast<qsizetype>(j))) + QLatin1Char('-') +
+                              sequenz.at(static_cast<qsizetype>((j + 1) % laenge));
+                u.anzahl = static_cast<int>(intervalle[j].size());
+                u.mittel = Mittelwert(intervalle[j]);
+                u.median = Median(intervalle[j]);
+                k.uebergaenge.push_back(u);
+            }
+        } else {
+            dk.wertung = s.ergebnis->durchgaenge[static_cast<std::size_t>(d - 1)];
+        }
+        k.durchgaenge.push_back(dk);
+    }
+
+    std::vector<double> korrekteSequenzen;
+    for (const auto& dk : k.durchgaenge)
+        korrekteSequenzen.push_back(dk.wertung.KorrekteSequenzen);
+    k.steigung = Steigung(korrekteSequenzen);
+    const auto nn = static_cast<std::size_t>(std::max(n, 1));
+    if (korrekteSequenzen.size() >= nn) {
+        const std::vector<double> erste(
+            korrekteSequenzen.begin(), korrekteSequenzen.begin() + static_cast<std::ptrdiff_t>(nn));
+        const std::vector<double> letzte(korrekteSequenzen.end() - static_cast<std::ptrdiff_t>(nn),
+                                         korrekteSequenzen.end());
+        k.zuwachs = *Mittelwert(letzte) - *Mittelwert(erste);
+    }
+    return k;
+}
+
+Paarkennwerte PaarBerechnen(const std::vector<double>& training, const std::vector<double>& retest,
+                            int n)
+{
+    Paarkennwerte p;
+    p.n = n;
+    const auto nn = static_cast<std::size_t>(n);
+    if (n < 1 || training.size() < nn || retest.size() < nn)
+        return p;
+    const auto mitte = static_cast<std::ptrdiff_t>(nn);
+    p.trainingLetzte = Mittelwert({training.end() - mitte, training.end()});
+    std::vector<double> sortiert = training;
+    std::sort(sortiert.begin(), sortiert.end(), std::greater<>());
+    p.trainingBeste = Mittelwert({sortiert.begin(), sortiert.begin() + mitte});
+    p.retestErste = Mittelwert({retest.begin(), retest.begin() + mitte});
+    p.gewinnLetzte = *p.retestErste - *p.trainingLetzte;
+    p.gewinnBeste = *p.retestErste - *p.trainingBeste;
+    if (*p.trainingLetzte != 0)
+        p.gewinnLetzteProzent = *p.gewinnLetzte / *p.trainingLetzte * 100;
+    if (*p.trainingBeste != 0)
+        p.gewinnBesteProzent = *p.gewinnBeste / *p.trainingBeste * 100;
+    return p;
+}
+
+} // namespace korvelin::auswertung

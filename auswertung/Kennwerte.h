@@ -1,0 +1,83 @@
+#pragma once
+
+#include "auswertung/Sitzungsdaten.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace korvelin::auswertung {
+
+// The figures of one trial of one session.
+struct Durchgangskennwerte {
+    int durchgang = 0;
+    // From the results file; re-scored from the keystroke-times file when it is missing.
+    Durchgangswertung wertung;
+    std::optional<int> tasten;              // keys recorded, repeats included
+    std::optional<double> tastenProSekunde; // keys over the length of the test interval
+    std::optional<double> dauerMittel;      // correct-sequence duration, last minus first key, ms
+    std::optional<double> dauerMedian;
+};
+
+// The inter-key intervals of one transition of the sequence within one trial: `stelle` i
+// (1..n-1) is the step from the sequence's i-th to its (i+1)-th key inside a correct
+// sequence; `stelle` n the step from the last key of a correct sequence to the first of the
+// correct sequence that follows it directly.
+struct Uebergangskennwerte {
+    int durchgang = 0;
+    int stelle = 0;
+    QString uebergang; // "4-1"
+    bool zwischenSequenzen = false;
+    int anzahl = 0;
+    std::optional<double> mittel;
+    std::optional<double> median;
+};
+
+// Whether the two files of a session agree.
+struct Pruefung {
+    enum class Stand { Uebereinstimmend, Abweichend, ErgebnisdateiFehlt, TastenzeitenFehlt };
+    Stand stand = Stand::Uebereinstimmend;
+    QStringList einzelheiten;
+    bool ok() const { return stand == Stand::Uebereinstimmend; }
+    QString standText() const;
+};
+
+struct Sitzungskennwerte {
+    std::vector<Durchgangskennwerte> durchgaenge;
+    std::vector<Uebergangskennwerte> uebergaenge;
+    Pruefung pruefung;
+    // Least-squares slope of correct sequences over the trial number.
+    std::optional<double> steigung;
+    // Mean of the last n trials minus the mean of the first n.
+    std::optional<double> zuwachs;
+};
+
+Sitzungskennwerte KennwerteBerechnen(const Sitzung& sitzung, int n);
+
+// The two sessions of a pair: training (e.g. evening) and retest (after sleep).
+struct Paar {
+    QString training;
+    QString retest;
+};
+
+struct Paarkennwerte {
+    int n = 3;
+    std::optional<double> trainingLetzte; // mean of the last n training trials
+    std::optional<double> trainingBeste;  // mean of the best n training trials
+    std::optional<double> retestErste;    // mean of the first n retest trials
+    std::optional<double> gewinnLetzte;   // retestErste - trainingLetzte
+    std::optional<double> gewinnLetzteProzent;
+    std::optional<double> gewinnBeste; // retestErste - trainingBeste
+    std::optional<double> gewinnBesteProzent;
+};
+
+// Correct sequences per trial (training and retest) to the offline gain.
+Paarkennwerte PaarBerechnen(const std::vector<double>& training, const std::vector<double>& retest,
+                            int n);
+
+std::optional<double> Mittelwert(const std::vector<double>& werte);
+std::optional<double> Median(std::vector<double> werte);
+std::optional<double> Steigung(const std::vector<double>& werte); // over x = 1, 2, ...
+
+} // namespace korvelin::auswertung

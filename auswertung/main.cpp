@@ -1,0 +1,128 @@
+// korvelin-auswertung: tables, learning curves and a BIDS export from the Auswertungen folders
+// of one or more laboratory machines.
+#include "auswertung/Auswertung.h"
+#include "platform/Kopflos.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <cstdio>
+
+using namespace korvelin;
+using namespace korvelin::auswertung;
+
+namespace {
+
+void ausgeben(FILE* wohin, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), wohin);
+    std::fputc('\n', wohin);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    kopflosZeichnen();
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("korvelin-auswertung"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Liest alle Ergebnisdateien und Tastenzeiten-Dateien der angegebenen Ordner "
+        "Auswertungen (nie den Unterordner Ersetzt) und schreibt Tabellen je Durchgang, je "
+        "Übergang und je Proband, eine Prüfzeile je Proband und Lernkurven in den Zielordner."));
+    p.addPositionalArgument(QStringLiteral("ordner"),
+                            QStringLiteral("Ein oder mehrere Ordner Auswertungen."),
+                            QStringLiteral("ORDNER..."));
+    const QCommandLineOption ziel(QStringList{QStringLiteral("z"), QStringLiteral("ziel")},
+                                  QStringLiteral("Zielordner (Vorgabe: Zusammenfassung)."),
+                                  QStringLiteral("ZIEL"), QStringLiteral("Zusammenfassung"));
+    const QCommandLineOption ueberschreiben(
+        QStringLiteral("ueberschreiben"),
+        QStringLiteral("Dateien in einem nicht leeren Zielordner ersetzen."));
+    const QCommandLineOption utf8(QStringLiteral("utf8"),
+                                  QStringLiteral("Tabellen in UTF-8 statt Windows-1252."));
+    const QCommandLineOption trennzeichen(
+        QStringLiteral("trennzeichen"),
+        QStringLiteral("Trennzeichen der Tabellen: semikolon (Vorgabe) oder komma."),
+        QStringLiteral("ART"), QStringLiteral("semikolon"));
+    const QCommandLineOption paar(
+        QStringLiteral("paar"),
+        QStringLiteral("Ein Paar aus Training und Retest, z. B. \"P01 Abend=P01 Morgen\"; "
+                       "mehrfach möglich."),
+        QStringLiteral("TRAINING=RETEST"));
+    const QCommandLineOption paare(
+        QStringLiteral("paare"),
+        QStringLiteral("Datei mit einem Paar je Zeile: Training und Retest, getrennt durch ; , "
+                       "Tabulator oder =."),
+        QStringLiteral("DATEI"));
+    const QCommandLineOption n(QStringLiteral("n"),
+                               QStringLiteral("Durchgänge je Mittelwert beim Offline-Gewinn und "
+                                              "beim Zuwachs (Vorgabe 3)."),
+                               QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption bids(QStringLiteral("bids"),
+                                  QStringLiteral("Zusätzlich ein BIDS-Datensatz in diesen Ordner."),
+                                  QStringLiteral("ZIEL"));
+    const QCommandLineOption ohneBilder(QStringLiteral("ohne-bilder"),
+                                        QStringLiteral("Keine Lernkurven zeichnen."));
+    p.addOptions({ziel, ueberschreiben, utf8, trennzeichen, paar, paare, n, bids, ohneBilder});
+    p.addHelpOption();
+    p.process(app);
+
+    Optionen o;
+    o.ordner = p.positionalArguments();
+    o.ziel = p.value(ziel);
+    o.ueberschreiben = p.isSet(ueberschreiben);
+    o.utf8 = p.isSet(utf8);
+    o.ohneBilder = p.isSet(ohneBilder);
+    o.bids = p.value(bids);
+    const QString t = p.value(trennzeichen).toLower();
+    if (t == QStringLiteral("semikolon")) {
+        o.trennzeichen = QStringLiteral(";");
+    } else if (t == QStringLiteral("komma")) {
+        o.trennzeichen = QStringLiteral(",");
+    } else {
+        ausgeben(stderr, QStringLiteral("--trennzeichen: „%1“ ist weder semikolon noch komma.")
+                             .arg(p.value(trennzeichen)));
+        return 1;
+    }
+    bool zahl = false;
+    o.n = p.value(n).toInt(&zahl);
+    if (!zahl || o.n < 1) {
+        ausgeben(stderr, QStringLiteral("--n: „%1“ ist keine ganze Zahl ab 1.").arg(p.value(n)));
+        return 1;
+    }
+    for (const QString& text : p.values(paar)) {
+        Paar neu;
+        if (!PaarLesen(text, neu)) {
+            ausgeben(stderr, QStringLiteral("--paar: „%1“ hat nicht die Form "
+                                            "\"Training=Retest\" mit zwei verschiedenen Namen.")
+                                 .arg(text));
+            return 1;
+        }
+        o.paare.push_back(neu);
+    }
+    if (p.isSet(paare)) {
+        QFile datei(p.value(paare));
+        if (!datei.open(QIODevice::ReadOnly)) {
+            ausgeben(stderr, QStringLiteral("Die Paardatei „%1“ kann nicht gelesen werden: %2")
+                                 .arg(p.value(paare), datei.errorString()));
+            return 1;
+        }
+        QString fehler;
+        if (!PaarDateiLesen(datei.readAll(), o.paare, fehler)) {
+            ausgeben(stderr, QStringLiteral("Paardatei „%1“: %2").arg(p.value(paare), fehler));
+            return 1;
+        }
+    }
+
+    const Ablauf a = AuswertungAusfuehren(o);
+    for (const QString& m : a.meldungen)
+        ausgeben(stdout, m);
+    for (const QString& f : a.fehler)
+        ausgeben(stderr, f);
+    return a.rueckgabe;
+}

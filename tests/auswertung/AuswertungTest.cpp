@@ -1,0 +1,495 @@
+#include "auswertung/Auswertung.h"
+#include "auswertung/Bids.h"
+#include "platform/text/Windows1252.h"
+#include "tests/auswertung/Studienlauf.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace korvelin::test {
+namespace {
+
+using auswertung::Ablauf;
+using auswertung::AuswertungAusfuehren;
+using auswertung::Optionen;
+
+QByteArray lesen(const QString& pfad)
+{
+    QFile f(pfad);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << pfad.toStdString();
+    return f.readAll();
+}
+
+// The lines of a written table, decoded from Windows-1252; each must end in CRLF.
+QStringList tabelle(const QString& pfad)
+{
+    const QByteArray bytes = lesen(pfad);
+    EXPECT_TRUE(bytes.endsWith("\r\n")) << pfad.toStdString();
+    QString text;
+    for (const char c : bytes)
+        text += zeichenAusWindows1252(static_cast<unsigned char>(c));
+    QStringList zeilen = text.split(QStringLiteral("\r\n"));
+    zeilen.removeLast();
+    for (const QString& z : zeilen)
+        EXPECT_FALSE(z.contains(QLatin1Char('\n'))) << "LF ohne CR in " << pfad.toStdString();
+    return zeilen;
+}
+
+QStringList zeilenVon(const QStringList& alle, const QString& anfang)
+{
+    QStringList treffer;
+    for (const QString& z : alle) {
+        if (z.startsWith(anfang))
+            treffer.append(z);
+    }
+    return treffer;
+}
+
+// Trial 1: two correct sequences with ragged gaps, a wrong key, an incomplete attempt. Trial 2:
+// three correct sequences of evenly spaced keys, 600 ms between them. Trial 3: a wrong key, then
+// one correct sequence.
+std::vector<std::vector<GeplanteTaste>> annasDurchgaenge()
+{
+    std::vector<GeplanteTaste> d1 = {
+        {0, '4', 60},    {200, '1', 60},  {400, '3', 60},  {700, '2', 60},  {1000, '4', 60},
+        {1300, '4', 60}, {1450, '1', 60}, {1600, '3', 60}, {1800, '2', 60}, {2000, '4', 60},
+        {2500, '9', 60}, {3000, '4', 60}, {3100, '1', 60}, {3200, '3', 60}, {3300, '2', 60}};
+    std::vector<GeplanteTaste> d2;
+    for (int s = 0; s < 3; ++s) {
+        for (int k = 0; k < 5; ++k)
+            d2.push_back({1000 * s + 100 * k, "41324"[k], 50});
+    }
+    std::vector<GeplanteTaste> d3 = {{0, '1', 50}};
+    for (int k = 0; k < 5; ++k)
+        d3.push_back({300 + 100 * k, "41324"[k], 50});
+    return {d1, d2, d3};
+}
+
+std::vector<std::vector<GeplanteTaste>> korrekteSequenzenJeDurchgang(std::initializer_list<int> k)
+{
+    std::vector<std::vector<GeplanteTaste>> d;
+    for (const int anzahl : k)
+        d.push_back(sequenzen(anzahl));
+    return d;
+}
+
+// Two laboratory machines: Anna and the evening session of P01 on the first, the morning
+// session of P01 on the second.
+class Studie : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        virtuellerLauf(a(), QStringLiteral("Anna Beispiel"), 10, 5, annasDurchgaenge());
+        virtuellerLauf(a(), QStringLiteral("P01 Abend"), 10, 5,
+                       korrekteSequenzenJeDurchgang({2, 4, 5, 3}));
+        virtuellerLauf(b(), QStringLiteral("P01 Morgen"), 10, 5,
+                       korrekteSequenzenJeDurchgang({6, 5, 7}));
+    }
+    QString a() const { return tmp.filePath(QStringLiteral("Rechner A/Auswertungen")); }
+    QString b() const { return tmp.filePath(QStringLiteral("Rechner B/Auswertungen")); }
+    QString ziel() const { return tmp.filePath(QStringLiteral("Zusammenfassung")); }
+    Optionen optionen() const
+    {
+        Optionen o;
+        o.ordner = {a(), b()};
+        o.ziel = ziel();
+        o.paare = {{QStringLiteral("P01 Abend"), QStringLiteral("P01 Morgen")}};
+        o.n = 2;
+        return o;
+    }
+    QStringList ausgabe(const QString& datei) const
+    {
+        return tabelle(QDir(ziel()).filePath(datei));
+    }
+    QTemporaryDir tmp;
+};
+
+TEST_F(Studie, TrialRowsHoldTheHandWorkedFigures)
+{
+    const Ablauf ab = AuswertungAusfuehren(optionen());
+    ASSERT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    const QStringList t = ausgabe(QStringLiteral("Durchgaenge.csv"));
+    EXPECT_EQ(t.value(0), QStringLiteral("Proband;Sequenz;Beginn;Durchgang;Sequenzen insgesamt;"
+                                         "korrekte Sequenzen;Einzelfehler;Tasten;Tasten pro "
+                                         "Sekunde;Sequenzdauer Mittelwert [ms];Sequenzdauer "
+                                         "Median [ms]"));
+    // 15 keys in 10 s; sequences of 1000 and 700 ms. 15 keys, three of 400 ms. 6 keys, one of
+    // 400 ms.
+    EXPECT_EQ(
+        zeilenVon(t, QStringLiteral("Anna Beispiel;")),
+        (QStringList{
+            QStringLiteral("Anna Beispiel;41324;2026-12-21 20:15:01;1;3;2;5;15;1.50;850.0;850.0"),
+            QStringLiteral("Anna Beispiel;41324;2026-12-21 20:15:01;2;3;3;0;15;1.50;400.0;400.0"),
+            QStringLiteral("Anna Beispiel;41324;2026-12-21 20:15:01;3;1;1;1;6;0.60;400.0;400.0")}));
+    EXPECT_EQ(zeilenVon(t, QStringLiteral("P01 Morgen;")).size(), 3);
+    EXPECT_EQ(t.size(), 1 + 3 + 4 + 3);
+}
+
+TEST_F(Studie, TransitionRowsWithinAndBetweenCorrectSequences)
+{
+    ASSERT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);
+    const QStringList t = ausgabe(QStringLiteral("Uebergaenge.csv"));
+    EXPECT_EQ(t.value(0), QStringLiteral("Proband;Sequenz;Beginn;Durchgang;Stelle;Übergang;"
+                                         "zwischen Sequenzen;Anzahl;Intervall Mittelwert [ms];"
+                                         "Intervall Median [ms]"));
+    const QString v = QStringLiteral("Anna Beispiel;41324;2026-12-21 20:15:01;");
+    EXPECT_EQ(zeilenVon(t, v), (QStringList{v + QStringLiteral("1;1;4-1;0;2;175.0;175.0"),
+                                            v + QStringLiteral("1;2;1-3;0;2;175.0;175.0"),
+                                            v + QStringLiteral("1;3;3-2;0;2;250.0;250.0"),
+                                            v + QStringLiteral("1;4;2-4;0;2;250.0;250.0"),
+                                            v + QStringLiteral("1;5;4-4;1;1;300.0;300.0"),
+                                            v + QStringLiteral("2;1;4-1;0;3;100.0;100.0"),
+                                            v + QStringLiteral("2;2;1-3;0;3;100.0;100.0"),
+                                            v + QStringLiteral("2;3;3-2;0;3;100.0;100.0"),
+                                            v + QStringLiteral("2;4;2-4;0;3;100.0;100.0"),
+                                            v + QStringLiteral("2;5;4-4;1;2;600.0;600.0"),
+                                            v + QStringLiteral("3;1;4-1;0;1;100.0;100.0"),
+                                            v + QStringLiteral("3;2;1-3;0;1;100.0;100.0"),
+                                            v + QStringLiteral("3;3;3-2;0;1;100.0;100.0"),
+                                            v + QStringLiteral("3;4;2-4;0;1;100.0;100.0"),
+                                            v + QStringLiteral("3;5;4-4;1;0;;")}));
+}
+
+TEST_F(Studie, OfflineGainOfAPairAgainstLastAndBestTraining)
+{
+    ASSERT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);
+    const QStringList t = ausgabe(QStringLiteral("Probanden.csv"));
+    EXPECT_EQ(t.value(0),
+              QStringLiteral("Proband;Sequenz;Beginn;Durchgänge;Steigung [korrekte Sequenzen je "
+                             "Durchgang];Zuwachs letzte N - erste N;Rolle;Partner;N;Training "
+                             "letzte N;Training beste N;Retest erste N;Offline-Gewinn letzte N;"
+                             "Offline-Gewinn letzte N [%];Offline-Gewinn beste N;Offline-Gewinn "
+                             "beste N [%]"));
+    // Training 2, 4, 5, 3; retest 6, 5, 7; N = 2: last 4.0, best 4.5, first retest 5.5. Anna's
+    // 2, 3, 1: slope -0.5, last two 2.0 minus first two 2.5.
+    const QString paar = QStringLiteral("2;4.00;4.50;5.50;1.50;37.5;1.00;22.2");
+    EXPECT_EQ(zeilenVon(t, QStringLiteral("P01 Abend;")),
+              QStringList{QStringLiteral("P01 Abend;41324;2026-12-21 20:15:01;4;0.400;1.00;"
+                                         "Training;P01 Morgen;") +
+                          paar});
+    EXPECT_EQ(zeilenVon(t, QStringLiteral("P01 Morgen;")),
+              QStringList{QStringLiteral("P01 Morgen;41324;2026-12-21 20:15:01;3;0.500;0.50;"
+                                         "Retest;P01 Abend;") +
+                          paar});
+    EXPECT_EQ(zeilenVon(t, QStringLiteral("Anna Beispiel;")),
+              QStringList{QStringLiteral("Anna Beispiel;41324;2026-12-21 20:15:01;3;-0.500;-0.50;"
+                                         ";;;;;;;;;")});
+}
+
+TEST(Offline, GainWithTheDefaultNAndTooFewTrials)
+{
+    const auto p = auswertung::PaarBerechnen({10, 12, 14, 13, 15, 16}, {18, 17, 19, 11}, 3);
+    EXPECT_DOUBLE_EQ(*p.trainingLetzte, 44.0 / 3);
+    EXPECT_DOUBLE_EQ(*p.trainingBeste, 15.0);
+    EXPECT_DOUBLE_EQ(*p.retestErste, 18.0);
+    EXPECT_DOUBLE_EQ(*p.gewinnLetzte, 18.0 - 44.0 / 3);
+    EXPECT_DOUBLE_EQ(*p.gewinnLetzteProzent, (18.0 - 44.0 / 3) / (44.0 / 3) * 100);
+    EXPECT_DOUBLE_EQ(*p.gewinnBesteProzent, 20.0);
+    const auto kurz = auswertung::PaarBerechnen({10, 12}, {18, 17, 19}, 3);
+    EXPECT_FALSE(kurz.gewinnLetzte.has_value());
+    const auto null = auswertung::PaarBerechnen({0, 0, 0}, {1, 2, 3}, 3);
+    EXPECT_DOUBLE_EQ(*null.gewinnLetzte, 2.0);
+    EXPECT_FALSE(null.gewinnLetzteProzent.has_value());
+}
+
+TEST_F(Studie, EveryCheckLineAgreesForFilesAsTheProgramWroteThem)
+{
+    const Ablauf ab = AuswertungAusfuehren(optionen());
+    ASSERT_EQ(ab.rueckgabe, 0);
+    const QStringList t = ausgabe(QStringLiteral("Pruefung.csv"));
+    ASSERT_EQ(t.size(), 4);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(t[i].endsWith(QStringLiteral(";stimmt überein;"))) << t[i].toStdString();
+    EXPECT_TRUE(ab.meldungen.contains(QStringLiteral("Prüfung Anna Beispiel: stimmt überein")));
+}
+
+TEST_F(Studie, CheckLineFindsAResultsRowChangedByHand)
+{
+    const QString pfad = QDir(a()).filePath(QStringLiteral("Anna Beispiel.csv"));
+    QByteArray inhalt = lesen(pfad);
+    ASSERT_TRUE(inhalt.contains("\r\n 2; 3; 3; 0\r\n"));
+    inhalt.replace("\r\n 2; 3; 3; 0\r\n", "\r\n 2; 3; 2; 5\r\n");
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(inhalt);
+    f.close();
+
+    const Ablauf ab = AuswertungAusfuehren(optionen());
+    EXPECT_EQ(ab.rueckgabe, 2);
+    const QString erwartet = QStringLiteral(
+        "Prüfung Anna Beispiel: weicht ab (Durchgang 2: Ergebnisdatei 3/2/5, Tastenzeiten neu "
+        "bewertet 3/3/0)");
+    EXPECT_TRUE(ab.fehler.contains(erwartet)) << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    const QStringList t = ausgabe(QStringLiteral("Pruefung.csv"));
+    EXPECT_EQ(zeilenVon(t, QStringLiteral("Anna Beispiel;")).value(0).section(QLatin1Char(';'), 3),
+              QStringLiteral("weicht ab;Durchgang 2: Ergebnisdatei 3/2/5, Tastenzeiten neu "
+                             "bewertet 3/3/0"));
+    // The tables keep the results file's figures: what the laboratory reported.
+    EXPECT_EQ(zeilenVon(ausgabe(QStringLiteral("Durchgaenge.csv")),
+                        QStringLiteral("Anna Beispiel;41324;2026-12-21 20:15:01;2;"))
+                  .value(0)
+                  .section(QLatin1Char(';'), 4, 6),
+              QStringLiteral("3;2;5"));
+}
+
+TEST_F(Studie, AMissingPartnerFileIsReportedNotHidden)
+{
+    ASSERT_TRUE(QFile::remove(QDir(b()).filePath(QStringLiteral("Tastenzeiten/P01 Morgen.csv"))));
+    ASSERT_TRUE(QFile::remove(QDir(a()).filePath(QStringLiteral("P01 Abend.csv"))));
+    const Ablauf ab = AuswertungAusfuehren(optionen());
+    EXPECT_EQ(ab.rueckgabe, 2);
+    EXPECT_TRUE(ab.fehler.contains(QStringLiteral("Prüfung P01 Morgen: Tastenzeiten-Datei fehlt")));
+    EXPECT_TRUE(ab.fehler.contains(QStringLiteral("Prüfung P01 Abend: Ergebnisdatei fehlt")));
+    const QStringList t = ausgabe(QStringLiteral("Durchgaenge.csv"));
+    // Without keystrokes the scores still come from the results file, the key figures are
+    // empty; without the results file they come from re-scoring the keystrokes.
+    EXPECT_EQ(zeilenVon(t, QStringLiteral("P01 Morgen;")).value(0),
+              QStringLiteral("P01 Morgen;41324;;1;6;6;0;;;;"));
+    EXPECT_EQ(zeilenVon(t, QStringLiteral("P01 Abend;")).value(1),
+              QStringLiteral("P01 Abend;41324;2026-12-21 20:15:01;2;4;4;0;20;;600.0;600.0"));
+}
+
+struct Ablehnung {
+    const char* name;
+    std::function<void(const QString& a, Optionen& o)> vorbereiten;
+    const char* meldung;
+};
+
+class Ablehnungen : public Studie, public ::testing::WithParamInterface<Ablehnung> {};
+
+TEST_P(Ablehnungen, NothingIsWritten)
+{
+    Optionen o = optionen();
+    o.bids = tmp.filePath(QStringLiteral("bids"));
+    GetParam().vorbereiten(a(), o);
+    const Ablauf ab = AuswertungAusfuehren(o);
+    EXPECT_EQ(ab.rueckgabe, 1);
+    ASSERT_EQ(ab.fehler.size(), 1);
+    EXPECT_TRUE(ab.fehler[0].contains(QString::fromUtf8(GetParam().meldung)))
+        << ab.fehler[0].toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(ziel()).filePath(QStringLiteral("Durchgaenge.csv"))));
+    EXPECT_FALSE(QFile::exists(QDir(o.bids).filePath(QStringLiteral("participants.tsv"))));
+}
+
+void schreiben(const QString& pfad, const QByteArray& inhalt)
+{
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(inhalt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Ablehnungen,
+    ::testing::Values(
+        Ablehnung{"UnlesbareDatei",
+                  [](const QString& a, Optionen&) {
+                      QFile::link(QDir(a).filePath(QStringLiteral("fehlt/weg.csv")),
+                                  QDir(a).filePath(QStringLiteral("Bert.csv")));
+                  },
+                  "Bert.csv“ kann nicht gelesen werden"},
+        Ablehnung{"FremdeErgebnisdatei",
+                  [](const QString& a, Optionen&) {
+                      schreiben(QDir(a).filePath(QStringLiteral("Notizen.csv")),
+                                "Name;Bemerkung\r\nAnna;müde\r\n");
+                  },
+                  "Notizen.csv“ ist keine Datei von Korvelin: die erste Zeile"},
+        Ablehnung{"FremdeTastenzeiten",
+                  [](const QString& a, Optionen&) {
+                      schreiben(QDir(a).filePath(QStringLiteral("Tastenzeiten/Notizen.csv")),
+                                "Proband;Sequenz;Bemerkung\r\nAnna;41324;x\r\n");
+                  },
+                  "Notizen.csv“ ist keine Datei von Korvelin: die Kopfzeile nennt nicht"},
+        Ablehnung{"VerkuerzteTastenzeiten",
+                  [](const QString& a, Optionen&) {
+                      const QString p =
+                          QDir(a).filePath(QStringLiteral("Tastenzeiten/Anna Beispiel.csv"));
+                      QFile f(p);
+                      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                      f.resize(f.size() - 9);
+                  },
+                  "statt 13 Felder"},
+        Ablehnung{
+            "PartnerFehlt",
+            [](const QString&, Optionen& o) {
+                o.paare.push_back({QStringLiteral("Anna Beispiel"), QStringLiteral("Anna Morgen")});
+            },
+            "fehlt die Sitzung „Anna Morgen“"},
+        Ablehnung{"ZweiNamenEineBidsKennung",
+                  [](const QString& a, Optionen&) {
+                      virtuellerLauf(a, QStringLiteral("P01-Abend"), 3, 2, {sequenzen(1)});
+                  },
+                  "„P01 Abend“ und „P01-Abend“ ergeben beide die Kennung sub-P01Abend"},
+        Ablehnung{"ZielNichtLeer",
+                  [](const QString& a, Optionen& o) {
+                      QDir().mkpath(o.ziel);
+                      schreiben(QDir(o.ziel).filePath(QStringLiteral("alt.txt")), "alt");
+                      Q_UNUSED(a);
+                  },
+                  "ist nicht leer. Nichts wurde geschrieben; mit --ueberschreiben"},
+        Ablehnung{"ZielIstGelesenerOrdner", [](const QString& a, Optionen& o) { o.ziel = a; },
+                  "ist ein Ordner, der gelesen wird"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Studie, ReplacedFilesAreNeverRead)
+{
+    // A second run of the same name moves the first one's files into Ersetzt.
+    virtuellerLauf(a(), QStringLiteral("Anna Beispiel"), 10, 5, annasDurchgaenge());
+    ASSERT_FALSE(QDir(QDir(a()).filePath(QStringLiteral("Ersetzt"))).isEmpty());
+    schreiben(QDir(a()).filePath(QStringLiteral("Ersetzt/kaputt.csv")), "kein Inhalt");
+    EXPECT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);
+    EXPECT_EQ(zeilenVon(ausgabe(QStringLiteral("Pruefung.csv")), QStringLiteral("Anna")).size(), 1);
+}
+
+TEST_F(Studie, OverwritingOnlyWhenAsked)
+{
+    ASSERT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);
+    EXPECT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 1);
+    Optionen o = optionen();
+    o.ueberschreiben = true;
+    EXPECT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
+}
+
+TEST_F(Studie, Utf8AndCommaOnRequest)
+{
+    virtuellerLauf(a(), QStringLiteral("Jörg, M."), 3, 2, {sequenzen(1)});
+    Optionen o = optionen();
+    o.utf8 = true;
+    o.trennzeichen = QStringLiteral(",");
+    ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
+    const QByteArray t = lesen(QDir(ziel()).filePath(QStringLiteral("Durchgaenge.csv")));
+    EXPECT_TRUE(t.startsWith("Proband,Sequenz,Beginn,Durchgang,"));
+    EXPECT_TRUE(t.contains("\r\n\"J\xC3\xB6rg, M.\",41324,2026-12-21 20:15:01,1,1,1,0,5,1.67,"));
+    o.utf8 = false;
+    o.ueberschreiben = true;
+    ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
+    EXPECT_TRUE(lesen(QDir(ziel()).filePath(QStringLiteral("Durchgaenge.csv")))
+                    .contains("\r\n\"J\xF6rg, M.\",41324,"));
+}
+
+TEST_F(Studie, LearningCurvesArePngAndSvg)
+{
+    ASSERT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);
+    const QDir bilder(QDir(ziel()).filePath(QStringLiteral("Lernkurven")));
+    for (const QString& name :
+         {QStringLiteral("Anna Beispiel"), QStringLiteral("P01 Abend - P01 Morgen"),
+          QStringLiteral("Uebersicht")}) {
+        const QImage bild(bilder.filePath(name + QStringLiteral(".png")));
+        ASSERT_FALSE(bild.isNull()) << name.toStdString();
+        // Both line colours of a pair are drawn.
+        int blau = 0, orange = 0;
+        for (int y = 0; y < bild.height(); ++y) {
+            for (int x = 0; x < bild.width(); ++x) {
+                const QRgb p = bild.pixel(x, y);
+                blau += p == qRgb(0x1f, 0x5f, 0xa8) ? 1 : 0;
+                orange += p == qRgb(0xd4, 0x5a, 0x00) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(blau, 100) << name.toStdString();
+        if (name != QStringLiteral("Anna Beispiel")) {
+            EXPECT_GT(orange, 100) << name.toStdString();
+        }
+        const QByteArray svg = lesen(bilder.filePath(name + QStringLiteral(".svg")));
+        EXPECT_TRUE(svg.contains("<svg")) << name.toStdString();
+        EXPECT_TRUE(svg.contains("Durchgang"));
+        EXPECT_TRUE(svg.contains("korrekte Sequenzen"));
+    }
+}
+
+TEST(Bids, LabelKeepsLettersAndDigits)
+{
+    EXPECT_EQ(auswertung::BidsExport::Kennung(QStringLiteral("P01 Abend")),
+              QStringLiteral("P01Abend"));
+    EXPECT_EQ(auswertung::BidsExport::Kennung(QStringLiteral("Jörg Weiß_2")),
+              QStringLiteral("JoergWeiss2"));
+    EXPECT_EQ(auswertung::BidsExport::Kennung(QStringLiteral("–/.")), QString());
+}
+
+TEST_F(Studie, BidsExportOneRowPerKeyWithSidecar)
+{
+    Optionen o = optionen();
+    o.bids = tmp.filePath(QStringLiteral("bids"));
+    ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
+    const QDir bids(o.bids);
+    const QString tsv = QString::fromUtf8(
+        lesen(bids.filePath(QStringLiteral("sub-AnnaBeispiel/beh/"
+                                           "sub-AnnaBeispiel_task-mst_beh.tsv"))));
+    const QStringList zeilen = tsv.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(zeilen.size(), 1 + 15 + 15 + 6);
+    const QStringList kopf = zeilen[0].split(QLatin1Char('\t'));
+    EXPECT_EQ(kopf, (QStringList{"trial", "key", "key_code", "time_since_start", "time_in_trial",
+                                 "repeat", "attempt", "position", "correct", "hold_duration"}));
+    const QStringList erste = zeilen[1].split(QLatin1Char('\t'));
+    const QStringList zweite = zeilen[2].split(QLatin1Char('\t'));
+    EXPECT_EQ(erste.value(0), QStringLiteral("1"));
+    EXPECT_EQ(erste.value(1), QStringLiteral("4"));
+    EXPECT_EQ(erste.value(2), QStringLiteral("52"));
+    EXPECT_EQ(erste.value(9), QStringLiteral("0.060"));
+    // Times in seconds: the second key 200 ms after the first.
+    EXPECT_NEAR(zweite.value(3).toDouble() - erste.value(3).toDouble(), 0.200, 1e-9);
+    EXPECT_EQ(zeilen[11].split(QLatin1Char('\t')).value(8), QStringLiteral("0")); // the "9"
+
+    const QJsonObject seitenwagen =
+        QJsonDocument::fromJson(lesen(bids.filePath(QStringLiteral(
+                                    "sub-AnnaBeispiel/beh/sub-AnnaBeispiel_task-mst_beh.json"))))
+            .object();
+    for (const QString& spalte : kopf)
+        EXPECT_TRUE(seitenwagen.value(spalte).toObject().contains(QStringLiteral("Description")))
+            << spalte.toStdString();
+    EXPECT_EQ(seitenwagen.value(QStringLiteral("hold_duration"))
+                  .toObject()
+                  .value(QStringLiteral("Units")),
+              QStringLiteral("s"));
+    EXPECT_TRUE(
+        seitenwagen.value(QStringLiteral("correct")).toObject().contains(QStringLiteral("Levels")));
+
+    const QString teilnehmer =
+        QString::fromUtf8(lesen(bids.filePath(QStringLiteral("participants.tsv"))));
+    EXPECT_TRUE(teilnehmer.startsWith(QStringLiteral("participant_id\t")));
+    EXPECT_TRUE(teilnehmer.contains(
+        QStringLiteral("\nsub-P01Morgen\t41324\t3\t10\t5\t2026-12-21 20:15:01\n")));
+    const QJsonObject beschreibung =
+        QJsonDocument::fromJson(lesen(bids.filePath(QStringLiteral("dataset_description.json"))))
+            .object();
+    EXPECT_FALSE(beschreibung.value(QStringLiteral("Name")).toString().isEmpty());
+    EXPECT_FALSE(beschreibung.value(QStringLiteral("BIDSVersion")).toString().isEmpty());
+}
+
+// 255 trials of 255 s, 8 keys a second, from a whole run in virtual time: every trial row is
+// there and the check line agrees. (The time it takes is a figure of the benchmark.)
+TEST(GrosseEingabe, TwoHundredFiftyFiveTrialsOf255Seconds)
+{
+    QTemporaryDir tmp;
+    const QString ordner = tmp.filePath(QStringLiteral("Auswertungen"));
+    std::vector<std::vector<GeplanteTaste>> durchgaenge(255);
+    for (auto& d : durchgaenge)
+        d = sequenzen(400, 125, 100); // 2000 keys, 250 s
+    const Laufdaten lauf = virtuellerLauf(ordner, QStringLiteral("Lang"), 255, 5, durchgaenge);
+    ASSERT_EQ(lauf.tasten.size(), 255u);
+    Optionen o;
+    o.ordner = {ordner};
+    o.ziel = tmp.filePath(QStringLiteral("Zusammenfassung"));
+    const Ablauf ab = AuswertungAusfuehren(o);
+    ASSERT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    const QStringList t = tabelle(QDir(o.ziel).filePath(QStringLiteral("Durchgaenge.csv")));
+    ASSERT_EQ(t.size(), 256);
+    EXPECT_EQ(t[255],
+              QStringLiteral("Lang;41324;2026-12-21 20:15:01;255;400;400;0;2000;7.84;500.0;500.0"));
+    EXPECT_EQ(tabelle(QDir(o.ziel).filePath(QStringLiteral("Uebergaenge.csv"))).size(),
+              1 + 255 * 5);
+}
+
+} // namespace
+} // namespace korvelin::test
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
