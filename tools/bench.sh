@@ -132,6 +132,9 @@ echo "Spitzen-RSS des ganzen Laufs (1 Durchgang, 5000 Tasten): $((${rss:-0} / 10
 titel "5. Bewerten und Schreiben (255 Durchgänge zu 255 s, Taste gehalten, 30 Wiederholungen/s)"
 "$b/bench/results/bench_ergebnis" || fehler=1
 
+titel "6. korvelin-auswertung (255 Durchgänge, 30 Tasten/s: lesen, prüfen, Tabellen, Bilder, BIDS)"
+"$b/bench/auswertung/bench_auswertung" || fehler=1
+
 titel "Zeitgeber und Ton"
 "$b/bench/platform/bench_zeitgeber" || fehler=1
 "$b/bench/platform/bench_ton" || fehler=1
