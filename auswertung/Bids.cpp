@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <charconv>
 #include <map>
 
 namespace korvelin::auswertung {
@@ -28,9 +29,27 @@ QByteArray json(const QJsonObject& o)
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
-QString sekunden(long long ms)
+void ganzzahl(QByteArray& aus, long long wert)
 {
-    return QString::number(static_cast<double>(ms) / 1000.0, 'f', 3);
+    char puffer[24];
+    const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, wert);
+    aus.append(puffer, ende - puffer);
+    Q_UNUSED(fehler);
+}
+
+// Whole milliseconds as seconds with three places, exactly.
+void sekunden(QByteArray& aus, long long ms)
+{
+    if (ms < 0) {
+        aus += '-';
+        ms = -ms;
+    }
+    ganzzahl(aus, ms / 1000);
+    const long long rest = ms % 1000;
+    aus += '.';
+    aus += static_cast<char>('0' + rest / 100);
+    aus += static_cast<char>('0' + rest / 10 % 10);
+    aus += static_cast<char>('0' + rest % 10);
 }
 
 // A TSV cell: tabs and line breaks would break the row.
@@ -151,28 +170,41 @@ bool BidsExport::schreiben(const QString& ziel, const std::vector<Sitzung>& sitz
             return false;
         }
         const QString basis = QDir(beh).filePath(id + QStringLiteral("_task-mst_beh"));
-        QString tsv = QStringLiteral("trial\tkey\tkey_code\ttime_since_start\ttime_in_trial\t"
-                                     "repeat\tattempt\tposition\tcorrect\thold_duration\n");
+        QByteArray tsv = "trial\tkey\tkey_code\ttime_since_start\ttime_in_trial\trepeat\t"
+                         "attempt\tposition\tcorrect\thold_duration\n";
         QJsonObject codes;
         if (s.tasten) {
             const Tastendaten& t = *s.tasten;
-            for (const auto& [code, name] : t.tastennamen)
+            std::map<std::int16_t, QByteArray> namen;
+            for (const auto& [code, name] : t.tastennamen) {
                 codes.insert(QString::number(code), name);
-            std::map<std::int16_t, QString> namen(t.tastennamen.begin(), t.tastennamen.end());
-            tsv.reserve(static_cast<qsizetype>(t.zeilen.size()) * 48);
+                namen[code] = zelle(name).toUtf8();
+            }
+            tsv.reserve(static_cast<qsizetype>(t.zeilen.size()) * 56);
             for (const Tastenzeile& z : t.zeilen) {
-                tsv += QString::number(z.durchgang) + QLatin1Char('\t') + zelle(namen[z.code]) +
-                       QLatin1Char('\t') + QString::number(z.code) + QLatin1Char('\t') +
-                       sekunden(z.seitStart) + QLatin1Char('\t') + sekunden(z.imDurchgang) +
-                       QLatin1Char('\t') + QLatin1Char(z.wiederholung ? '1' : '0') +
-                       QLatin1Char('\t') + QString::number(z.versuch) + QLatin1Char('\t') +
-                       QString::number(z.position) + QLatin1Char('\t') +
-                       QLatin1Char(z.korrekt ? '1' : '0') + QLatin1Char('\t') +
-                       (z.halten >= 0 ? sekunden(z.halten) : QStringLiteral("n/a")) +
-                       QLatin1Char('\n');
+                ganzzahl(tsv, z.durchgang);
+                tsv += '\t';
+                const auto name = namen.find(z.code);
+                tsv += name != namen.end() ? name->second : QByteArray("n/a");
+                tsv += '\t';
+                ganzzahl(tsv, z.code);
+                tsv += '\t';
+                sekunden(tsv, z.seitStart);
+                tsv += '\t';
+                sekunden(tsv, z.imDurchgang);
+                tsv += z.wiederholung ? "\t1\t" : "\t0\t";
+                ganzzahl(tsv, z.versuch);
+                tsv += '\t';
+                ganzzahl(tsv, z.position);
+                tsv += z.korrekt ? "\t1\t" : "\t0\t";
+                if (z.halten >= 0)
+                    sekunden(tsv, z.halten);
+                else
+                    tsv += "n/a";
+                tsv += '\n';
             }
         }
-        if (!speichern(basis + QStringLiteral(".tsv"), tsv.toUtf8(), fehler))
+        if (!speichern(basis + QStringLiteral(".tsv"), tsv, fehler))
             return false;
 
         const QJsonObject stufen01Wdh{

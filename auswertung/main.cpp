@@ -122,6 +122,7 @@ int main(int argc, char** argv)
     const Ablauf a = AuswertungAusfuehren(o);
     for (const QString& m : a.meldungen)
         ausgeben(stdout, m);
+    std::fflush(stdout);
     for (const QString& f : a.fehler)
         ausgeben(stderr, f);
     return a.rueckgabe;

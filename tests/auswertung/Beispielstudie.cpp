@@ -67,20 +67,26 @@ int main(int argc, char** argv)
         const char* name;
         double anfang, ende, fehler, morgen;
     };
-    const Person personen[] = {{"P01", 430, 250, 0.06, 0.92},
-                               {"P02", 520, 300, 0.09, 0.85},
-                               {"P03", 380, 230, 0.04, 0.97}};
+    const Person personen[] = {{"P01", 380, 220, 0.06, 0.92},
+                               {"P02", 450, 260, 0.09, 0.85},
+                               {"P03", 340, 200, 0.04, 0.97}};
     try {
+        int nummer = 0;
         for (const Person& p : personen) {
+            const QTime abend(20, 10 * nummer, 0);
+            const QTime morgen(8, 10 * nummer++, 0);
             virtuellerLauf(a, QStringLiteral("%1 Abend").arg(QLatin1String(p.name)), 30, 20,
-                           sitzung(zufall, 12, p.anfang, p.ende, p.fehler));
+                           sitzung(zufall, 12, p.anfang, p.ende, p.fehler),
+                           QDateTime(QDate(2026, 12, 21), abend));
             // After sleep a little faster than at the end of training.
             virtuellerLauf(
                 b, QStringLiteral("%1 Morgen").arg(QLatin1String(p.name)), 30, 20,
-                sitzung(zufall, 3, p.ende * p.morgen, p.ende * p.morgen, p.fehler * 0.6, 11));
+                sitzung(zufall, 3, p.ende * p.morgen, p.ende * p.morgen, p.fehler * 0.6, 11),
+                QDateTime(QDate(2026, 12, 22), morgen));
         }
         virtuellerLauf(a, QStringLiteral("Anna Beispiel"), 30, 20,
-                       sitzung(zufall, 12, 480, 320, 0.07));
+                       sitzung(zufall, 12, 400, 260, 0.07),
+                       QDateTime(QDate(2026, 12, 21), QTime(21, 0, 0)));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "auswertung_beispiel: %s\n", e.what());
         return 1;

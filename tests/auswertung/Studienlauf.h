@@ -27,20 +27,21 @@ inline std::vector<GeplanteTaste> sequenzen(int k, long long abstand = 150, long
     return tasten;
 }
 
-// A whole run of the real run logic in virtual time: ENTER at 1 s, each trial's keys planned
-// as soon as its test interval is open, until the run has written its results. Both files then
-// go into `ordner` as the program writes them into Auswertungen. Throws when the run wrote
+// A whole run of the real run logic in virtual time: ENTER 1 s after `uhrzeit`, each trial's keys
+// planned as soon as its test interval is open, until the run has written its results. Both files
+// then go into `ordner` as the program writes them into Auswertungen. Throws when the run wrote
 // nothing or the files could not be saved.
-inline Laufdaten virtuellerLauf(const QString& ordner, const QString& name, int testIntervall,
-                                int pausenIntervall,
-                                const std::vector<std::vector<GeplanteTaste>>& durchgaenge)
+inline Laufdaten
+virtuellerLauf(const QString& ordner, const QString& name, int testIntervall, int pausenIntervall,
+               const std::vector<std::vector<GeplanteTaste>>& durchgaenge,
+               const QDateTime& uhrzeit = QDateTime(QDate(2026, 12, 21), QTime(20, 15, 0)))
 {
     LaufUmgebung u;
     u.einstellungen.Proband = name;
     u.einstellungen.TestIntervall = static_cast<std::uint8_t>(testIntervall);
     u.einstellungen.PausenIntervall = static_cast<std::uint8_t>(pausenIntervall);
     u.einstellungen.Wiederholungen = static_cast<std::uint8_t>(durchgaenge.size());
-    u.uhr.setzeStart(QDateTime(QDate(2026, 12, 21), QTime(20, 15, 0)));
+    u.uhr.setzeStart(uhrzeit);
     u.zeigenUndStarten(ms(1000));
     const auto weiter = [&] { u.laufenBis(u.uhr.jetzt() + ms(50)); };
     for (std::size_t d = 1; d <= durchgaenge.size(); ++d) {
