@@ -1,5 +1,6 @@
 #include "auswertung/Auswertung.h"
 #include "auswertung/Bids.h"
+#include "auswertung/Einlesen.h"
 #include "platform/text/Windows1252.h"
 #include "tests/auswertung/Studienlauf.h"
 
@@ -399,6 +400,49 @@ TEST_F(Studie, LearningCurvesArePngAndSvg)
         EXPECT_TRUE(svg.contains("Durchgang"));
         EXPECT_TRUE(svg.contains("korrekte Sequenzen"));
     }
+}
+
+// Files as earlier versions wrote them and names that hold the delimiter.
+TEST(Einlesen, OlderFilesAndNamesWithTheDelimiter)
+{
+    const QByteArray alt =
+        "Proband;Sequenz;Beginn;Durchgang;Taste;Tastencode;Zeit seit Start [ms];"
+        "Zeit im Durchgang [ms];Wiederholung;Versuch;Position;korrekt\r\n"
+        "\"M\xFCller; Anna\";41324;2026-12-21 20:15:01;1;4;52;1300;1300;0;1;1;1\r\n"
+        "\"M\xFCller; Anna\";41324;2026-12-21 20:15:01;2;Num 4;100;9000;300;1;1;1;0\r\n";
+    const auto t = auswertung::TastenzeitenLesen(alt, QStringLiteral("alt.csv"));
+    ASSERT_TRUE(t.ok) << t.meldung.toStdString();
+    EXPECT_FALSE(t.daten.mitHaltedauer);
+    EXPECT_EQ(t.daten.proband, QStringLiteral("Müller; Anna"));
+    ASSERT_EQ(t.daten.zeilen.size(), 2u);
+    EXPECT_EQ(t.daten.zeilen[1].code, 100);
+    EXPECT_TRUE(t.daten.zeilen[1].wiederholung);
+    EXPECT_EQ(t.daten.zeilen[1].imDurchgang, 300);
+    EXPECT_EQ(t.daten.zeilen[0].halten, -1);
+    EXPECT_EQ(t.daten.tastenname(100), QStringLiteral("Num 4"));
+
+    const QByteArray ergebnis =
+        "Proband:;M\xFCller; Anna\r\nSequenz:;41324\r\n"
+        "Dauer des Testintervalls:; 30\r\nDauer des Pausenintervalls:; 20\r\n"
+        "Anzahl der Wiederholungen:; 1\r\n\r\n"
+        "Durchgang;Sequenzen insgesamt;korrekte Sequenzen;Einzelfehler\r\n"
+        " 1; 6; 6; 0\r\n\r\nSummen:;=Summe(B8:B8);=Summe(C8:C8);=Summe(D8:D8)\r\n";
+    const auto e = auswertung::ErgebnisdateiLesen(ergebnis, QStringLiteral("e.csv"));
+    ASSERT_TRUE(e.ok) << e.meldung.toStdString();
+    EXPECT_EQ(e.daten.proband, QStringLiteral("Müller; Anna"));
+    EXPECT_TRUE(e.daten.summenZeileStimmt);
+    EXPECT_EQ(e.daten.durchgaenge.at(0).KorrekteSequenzen, 6);
+
+    QByteArray kaputt = ergebnis;
+    kaputt.replace(" 1; 6; 6; 0", " 1; 6; sechs; 0");
+    EXPECT_FALSE(auswertung::ErgebnisdateiLesen(kaputt, QStringLiteral("e.csv")).ok);
+    QByteArray summe = ergebnis;
+    summe.replace("=Summe(C8:C8)", "=Summe(C8:C9)");
+    EXPECT_FALSE(
+        auswertung::ErgebnisdateiLesen(summe, QStringLiteral("e.csv")).daten.summenZeileStimmt);
+    QByteArray offen = alt;
+    offen.replace("\"M\xFCller; Anna\";41324;2026-12-21 20:15:01;2", "\"M\xFCller; Anna;41324;2");
+    EXPECT_FALSE(auswertung::TastenzeitenLesen(offen, QStringLiteral("alt.csv")).ok);
 }
 
 TEST(Bids, LabelKeepsLettersAndDigits)
