@@ -431,6 +431,10 @@ Gelesen<std::vector<Sitzung>> OrdnerLesen(const QStringList& ordner)
             r.meldung = QStringLiteral("In „%1“ liegt weder eine Ergebnisdatei noch eine "
                                        "Tastenzeiten-Datei.")
                             .arg(anzeige(o));
+            // The program's folder given instead of the results folder beside the program.
+            if (QFileInfo(dir.filePath(QStringLiteral("Auswertungen"))).isDir())
+                r.meldung += QStringLiteral(" Gemeint ist wohl „%1“.")
+                                 .arg(anzeige(dir.filePath(QStringLiteral("Auswertungen"))));
             return r;
         }
         QStringList namen = ergebnisse;

@@ -5,6 +5,7 @@
 #include "tests/auswertung/Studienlauf.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
@@ -333,6 +334,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Q_UNUSED(a);
                   },
                   "ist nicht leer. Nichts wurde geschrieben; mit --ueberschreiben"},
+        Ablehnung{"Programmordner",
+                  [](const QString& a, Optionen& o) { o.ordner = {QFileInfo(a).path()}; },
+                  "liegt weder eine Ergebnisdatei noch eine Tastenzeiten-Datei. Gemeint ist wohl"},
         Ablehnung{"ZielIstGelesenerOrdner", [](const QString& a, Optionen& o) { o.ziel = a; },
                   "ist ein Ordner, der gelesen wird"}),
     [](const auto& info) { return std::string(info.param.name); });
