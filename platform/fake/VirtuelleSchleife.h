@@ -87,13 +87,7 @@ private:
         const Zeit jetzt = m_uhr.jetzt();
         const Zeit grenze = std::min(jetzt, ende);
         if (!m_tasten.empty() && m_tasten.begin()->first <= grenze) {
-            const Geplant geplant = m_tasten.begin()->second;
-            m_tasten.erase(m_tasten.begin());
-            const auto& handler = geplant.loslassen ? m_loslassenHandler : m_tastenHandler;
-            if (gesperrtUm(geplant.ereignis.zeit))
-                ++m_verworfen;
-            else if (handler)
-                handler(geplant.ereignis);
+            tasteAusliefern();
             return true;
         }
         const auto faellig = m_timer.faellig();
@@ -110,6 +104,17 @@ private:
             return false;
         m_uhr.stellen(naechstes);
         return true;
+    }
+
+    void tasteAusliefern()
+    {
+        const Geplant geplant = m_tasten.begin()->second;
+        m_tasten.erase(m_tasten.begin());
+        const auto& handler = geplant.loslassen ? m_loslassenHandler : m_tastenHandler;
+        if (gesperrtUm(geplant.ereignis.zeit))
+            ++m_verworfen;
+        else if (handler)
+            handler(geplant.ereignis);
     }
 
     struct Geplant {
