@@ -20,6 +20,7 @@ BEGIN {
 }
 FILENAME == ARGV[1] || FILENAME == ARGV[2] {
     # Sent presses: per trial, in order; the very first line is the ENTER. Blank-separated.
+    # Each press with the moments before and after it was sent: it happened in between.
     split($0, f, " ")
     d = (FILENAME == ARGV[1]) ? 1 : 2
     if (substr(f[1], 1, 1) == "-") {
@@ -27,13 +28,13 @@ FILENAME == ARGV[1] || FILENAME == ARGV[2] {
         code = substr(f[1], 2) + 0
         if ((d, code) in letzterDruck) {
             j = letzterDruck[d, code]
-            losVor[d, j] = f[2]; losNach[d, j] = f[3]
+            losVon[d, j] = f[2]; losBis[d, j] = f[3]
         }
         next
     }
-    if (!hatEnter) { enterNs = (f[2] + f[3]) / 2; hatEnter = 1; next }
-    gesendet[d, ++gesendetZahl[d]] = (f[2] + f[3]) / 2
-    gesendetVor[d, gesendetZahl[d]] = f[2]; gesendetNach[d, gesendetZahl[d]] = f[3]
+    if (!hatEnter) { enterVon = f[2]; enterBis = f[3]; hatEnter = 1; next }
+    gesendetVon[d, ++gesendetZahl[d]] = f[2]
+    gesendetBis[d, gesendetZahl[d]] = f[3]
     gesendetCode[d, gesendetZahl[d]] = f[1]
     letzterDruck[d, f[1] + 0] = gesendetZahl[d]
     next
@@ -84,27 +85,27 @@ FILENAME == ARGV[1] || FILENAME == ARGV[2] {
     code = gesendetCode[d, j]
     if ($5 != name[code] || $6 != vk[code])
         falsch("Taste " $5 "/" $6 ", erwartet " name[code] "/" vk[code])
-    # Within 2 ms of the middle of the send bracket, or inside the bracket when the server was
-    # slow to confirm (the stamps are whole milliseconds: 1 ms either side).
-    soll = (gesendet[d, j] - enterNs) / 1e6
-    frueh = (gesendetVor[d, j] - enterNs) / 1e6 - 1; spaet = (gesendetNach[d, j] - enterNs) / 1e6 + 1
-    if (abs(seitStart - soll) > 2 && (seitStart < frueh || seitStart > spaet))
-        falsch("Zeit seit Start " seitStart ", gesendet " soll)
+    # Any time inside the send brackets, widened by the 1 ms of the X server's whole
+    # milliseconds: however long a loaded machine took to send.
+    von = (gesendetVon[d, j] - enterBis) / 1e6 - 1
+    bis = (gesendetBis[d, j] - enterVon) / 1e6 + 1
+    soll = (gesendetVon[d, j] + gesendetBis[d, j] - enterVon - enterBis) / 2e6
+    if (seitStart < von || seitStart > bis)
+        falsch("Zeit seit Start " seitStart ", gesendet zwischen " von " und " bis)
     if (j > 1) {
-        sollAbstand = (gesendet[d, j] - gesendet[d, j - 1]) / 1e6
-        abstandMin = (gesendetVor[d, j] - gesendetNach[d, j - 1]) / 1e6 - 1
-        abstandMax = (gesendetNach[d, j] - gesendetVor[d, j - 1]) / 1e6 + 1
+        von = (gesendetVon[d, j] - gesendetBis[d, j - 1]) / 1e6 - 1
+        bis = (gesendetBis[d, j] - gesendetVon[d, j - 1]) / 1e6 + 1
         abstand = seitStart - vorigeZeit
-        if (abs(abstand - sollAbstand) > 2 && (abstand < abstandMin || abstand > abstandMax))
-            falsch("Abstand " abstand ", gesendet " sollAbstand)
+        if (abstand < von || abstand > bis)
+            falsch("Abstand " abstand ", gesendet zwischen " von " und " bis)
     }
     vorigeZeit = seitStart
     if (code == 11 && d == 2 && j == 6) gehaltenBei = seitStart
     # Hold: from the press's stamp to the release's, each inside its send bracket; the server
     # stamps whole milliseconds, so 1 ms either side.
-    if (!((d, j) in losVor)) { falsch("keine gesendete Freigabe für Taste " j); next }
-    haltenMin = (losVor[d, j] - gesendetNach[d, j]) / 1e6 - 1
-    haltenMax = (losNach[d, j] - gesendetVor[d, j]) / 1e6 + 1
+    if (!((d, j) in losVon)) { falsch("keine gesendete Freigabe für Taste " j); next }
+    haltenMin = (losVon[d, j] - gesendetBis[d, j]) / 1e6 - 1
+    haltenMax = (losBis[d, j] - gesendetVon[d, j]) / 1e6 + 1
     if ($13 == "" || $13 + 0 < haltenMin || $13 + 0 > haltenMax)
         falsch("Haltedauer " $13 ", gesendet " haltenMin + 1 " bis " haltenMax - 1)
     else
