@@ -181,6 +181,13 @@ Sitzungskennwerte KennwerteBerechnen(const Sitzung& s, int n)
             }
             dk.dauerMittel = Mittelwert(dauern);
             dk.dauerMedian = Median(dauern);
+            std::vector<double> halten;
+            for (std::size_t i = von; i < bis; ++i) {
+                if (!alle[i].wiederholung && alle[i].halten >= 0)
+                    halten.push_back(static_cast<double>(alle[i].halten));
+            }
+            dk.haltenMittel = Mittelwert(halten);
+            dk.haltenMedian = Median(halten);
             for (std::size_t j = 0; j < laenge; ++j) {
                 Uebergangskennwerte u;
                 u.durchgang = d;

@@ -18,6 +18,8 @@ struct Durchgangskennwerte {
     std::optional<double> tastenProSekunde; // keys over the length of the test interval
     std::optional<double> dauerMittel;      // correct-sequence duration, last minus first key, ms
     std::optional<double> dauerMedian;
+    std::optional<double> haltenMittel; // hold time of the presses that have one, ms
+    std::optional<double> haltenMedian;
 };
 
 // The inter-key intervals of one transition of the sequence within one trial: `stelle` i

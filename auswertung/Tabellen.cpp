@@ -65,7 +65,9 @@ Tabelle DurchgangsTabelle(const Studie& studie)
               QStringLiteral("Tasten"),
               QStringLiteral("Tasten pro Sekunde"),
               QStringLiteral("Sequenzdauer Mittelwert [ms]"),
-              QStringLiteral("Sequenzdauer Median [ms]")};
+              QStringLiteral("Sequenzdauer Median [ms]"),
+              QStringLiteral("Haltedauer Mittelwert [ms]"),
+              QStringLiteral("Haltedauer Median [ms]")};
     for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
         const QStringList vorn = sitzungsfelder(studie.sitzungen[i]);
         for (const Durchgangskennwerte& d : studie.kennwerte[i].durchgaenge) {
@@ -74,7 +76,9 @@ Tabelle DurchgangsTabelle(const Studie& studie)
                                                   QString::number(d.wertung.KorrekteSequenzen),
                                                   QString::number(d.wertung.Einzelfehler),
                                                   ganz(d.tasten), Zahl(d.tastenProSekunde, 2),
-                                                  Zahl(d.dauerMittel, 1), Zahl(d.dauerMedian, 1)});
+                                                  Zahl(d.dauerMittel, 1), Zahl(d.dauerMedian, 1),
+                                                  Zahl(d.haltenMittel, 1),
+                                                  Zahl(d.haltenMedian, 1)});
         }
     }
     return t;

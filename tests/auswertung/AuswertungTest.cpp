@@ -54,7 +54,8 @@ QStringList zeilenVon(const QStringList& alle, const QString& anfang)
 
 // Trial 1: two correct sequences with ragged gaps, a wrong key, an incomplete attempt. Trial 2:
 // three correct sequences of evenly spaced keys, 600 ms between them. Trial 3: a wrong key, then
-// one correct sequence.
+// one correct sequence. Keys are held 60 ms in trial 1, 50 ms in trial 2, in trial 3 200 ms for
+// the wrong key and 50 to 90 ms for the others.
 std::vector<std::vector<GeplanteTaste>> annasDurchgaenge()
 {
     std::vector<GeplanteTaste> d1 = {
@@ -66,9 +67,9 @@ std::vector<std::vector<GeplanteTaste>> annasDurchgaenge()
         for (int k = 0; k < 5; ++k)
             d2.push_back({1000 * s + 100 * k, "41324"[k], 50});
     }
-    std::vector<GeplanteTaste> d3 = {{0, '1', 50}};
+    std::vector<GeplanteTaste> d3 = {{0, '1', 200}};
     for (int k = 0; k < 5; ++k)
-        d3.push_back({300 + 100 * k, "41324"[k], 50});
+        d3.push_back({300 + 100 * k, "41324"[k], 50 + 10 * k});
     return {d1, d2, d3};
 }
 
@@ -120,15 +121,19 @@ TEST_F(Studie, TrialRowsHoldTheHandWorkedFigures)
     EXPECT_EQ(t.value(0), QStringLiteral("Proband;Sequenz;Beginn;Durchgang;Sequenzen insgesamt;"
                                          "korrekte Sequenzen;Einzelfehler;Tasten;Tasten pro "
                                          "Sekunde;Sequenzdauer Mittelwert [ms];Sequenzdauer "
+                                         "Median [ms];Haltedauer Mittelwert [ms];Haltedauer "
                                          "Median [ms]"));
     // 15 keys in 10 s; sequences of 1000 and 700 ms. 15 keys, three of 400 ms. 6 keys, one of
     // 400 ms.
     EXPECT_EQ(
         zeilenVon(t, QStringLiteral("Anna Beispiel;")),
         (QStringList{
-            QStringLiteral("Anna Beispiel;41324;2026-12-21 20:15:01;1;3;2;5;15;1.50;850.0;850.0"),
-            QStringLiteral("Anna Beispiel;41324;2026-12-21 20:15:01;2;3;3;0;15;1.50;400.0;400.0"),
-            QStringLiteral("Anna Beispiel;41324;2026-12-21 20:15:01;3;1;1;1;6;0.60;400.0;400.0")}));
+            QStringLiteral(
+                "Anna Beispiel;41324;2026-12-21 20:15:01;1;3;2;5;15;1.50;850.0;850.0;60.0;60.0"),
+            QStringLiteral(
+                "Anna Beispiel;41324;2026-12-21 20:15:01;2;3;3;0;15;1.50;400.0;400.0;50.0;50.0"),
+            QStringLiteral(
+                "Anna Beispiel;41324;2026-12-21 20:15:01;3;1;1;1;6;0.60;400.0;400.0;91.7;75.0")}));
     EXPECT_EQ(zeilenVon(t, QStringLiteral("P01 Morgen;")).size(), 3);
     EXPECT_EQ(t.size(), 1 + 3 + 4 + 3);
 }
@@ -252,9 +257,10 @@ TEST_F(Studie, AMissingPartnerFileIsReportedNotHidden)
     // Without keystrokes the scores still come from the results file, the key figures are
     // empty; without the results file they come from re-scoring the keystrokes.
     EXPECT_EQ(zeilenVon(t, QStringLiteral("P01 Morgen;")).value(0),
-              QStringLiteral("P01 Morgen;41324;;1;6;6;0;;;;"));
-    EXPECT_EQ(zeilenVon(t, QStringLiteral("P01 Abend;")).value(1),
-              QStringLiteral("P01 Abend;41324;2026-12-21 20:15:01;2;4;4;0;20;;600.0;600.0"));
+              QStringLiteral("P01 Morgen;41324;;1;6;6;0;;;;;;"));
+    EXPECT_EQ(
+        zeilenVon(t, QStringLiteral("P01 Abend;")).value(1),
+        QStringLiteral("P01 Abend;41324;2026-12-21 20:15:01;2;4;4;0;20;;600.0;600.0;75.0;75.0"));
 }
 
 struct Ablehnung {
@@ -527,7 +533,8 @@ TEST(GrosseEingabe, TwoHundredFiftyFiveTrialsOf255Seconds)
     const QStringList t = tabelle(QDir(o.ziel).filePath(QStringLiteral("Durchgaenge.csv")));
     ASSERT_EQ(t.size(), 256);
     EXPECT_EQ(t[255],
-              QStringLiteral("Lang;41324;2026-12-21 20:15:01;255;400;400;0;2000;7.84;500.0;500.0"));
+              QStringLiteral(
+                  "Lang;41324;2026-12-21 20:15:01;255;400;400;0;2000;7.84;500.0;500.0;62.0;62.0"));
     EXPECT_EQ(tabelle(QDir(o.ziel).filePath(QStringLiteral("Uebergaenge.csv"))).size(),
               1 + 255 * 5);
 }
