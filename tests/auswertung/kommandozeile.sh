@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# korvelin-auswertung as a user calls it, on the files of a small study written by whole runs in
+# virtual time: exit status 0 with every table and plot, 1 with a German message and nothing
+# written for a refusal, 2 when a check line finds a row changed by hand.
+# Usage: kommandozeile.sh KORVELIN_AUSWERTUNG AUSWERTUNG_BEISPIEL
+set -u
+programm=$1 beispiel=$2
+ordner=$(mktemp -d)
+trap 'rm -rf "$ordner"' EXIT
+fehler() { echo "FEHLER: $*" >&2; exit 1; }
+cd "$ordner" || exit 1
+"$beispiel" studie >/dev/null || fehler "Beispielstudie nicht geschrieben"
+A="studie/Rechner A/Auswertungen" B="studie/Rechner B/Auswertungen"
+printf 'Training;Retest\r\nP01 Abend;P01 Morgen\r\nP02 Abend;P02 Morgen\r\nP03 Abend;P03 Morgen\r\n' >paare.csv
+
+"$programm" "$A" "$B" --paare paare.csv --bids bids >aus.txt 2>fehler.txt
+rc=$?
+[ $rc -eq 0 ] || { cat fehler.txt >&2; fehler "Rückgabe $rc statt 0"; }
+for f in Durchgaenge Uebergaenge Probanden Pruefung; do
+    [ -s "Zusammenfassung/$f.csv" ] || fehler "Zusammenfassung/$f.csv fehlt"
+done
+for f in Uebersicht "P01 Abend - P01 Morgen" "Anna Beispiel"; do
+    [ -s "Zusammenfassung/Lernkurven/$f.png" ] && [ -s "Zusammenfassung/Lernkurven/$f.svg" ] ||
+        fehler "Lernkurve $f fehlt"
+done
+[ -s bids/sub-P02Morgen/beh/sub-P02Morgen_task-mst_beh.tsv ] || fehler "BIDS-Datei fehlt"
+[ "$(grep -c 'stimmt überein' aus.txt)" = 7 ] || fehler "nicht alle sieben Prüfzeilen stimmen"
+
+# The same target again: refused, nothing touched.
+vorher=$(stat -c %Y Zusammenfassung/Durchgaenge.csv)
+"$programm" "$A" "$B" >aus.txt 2>fehler.txt
+rc=$?
+[ $rc -eq 1 ] || fehler "nicht leerer Zielordner: Rückgabe $rc statt 1"
+grep -q 'ist nicht leer' fehler.txt || fehler "keine Meldung zum Zielordner: $(cat fehler.txt)"
+[ "$(stat -c %Y Zusammenfassung/Durchgaenge.csv)" = "$vorher" ] || fehler "Tabelle trotz Ablehnung ersetzt"
+
+# Bad options.
+"$programm" "$A" --paar "P01 Abend" --ziel z1 2>fehler.txt && fehler "--paar ohne = angenommen"
+grep -q 'hat nicht die Form' fehler.txt || fehler "keine Meldung zu --paar"
+"$programm" "$A" --n 0 --ziel z2 2>fehler.txt && fehler "--n 0 angenommen"
+[ ! -e z1 ] && [ ! -e z2 ] || fehler "abgelehnter Aufruf legte einen Zielordner an"
+
+# A row changed by hand: written, exit status 2, the check line names the trial.
+sed -i 's/^ 5; 16; 13; 15\r$/ 5; 16; 15; 15\r/' "$A/P02 Abend.csv"
+grep -q $'^ 5; 16; 15; 15\r$' "$A/P02 Abend.csv" || fehler "Zeile nicht geändert"
+"$programm" "$A" "$B" --paare paare.csv --ziel geaendert >aus.txt 2>fehler.txt
+rc=$?
+[ $rc -eq 2 ] || fehler "geänderte Zeile: Rückgabe $rc statt 2"
+grep -q 'Prüfung P02 Abend: weicht ab (Durchgang 5: Ergebnisdatei 16/15/15, Tastenzeiten neu bewertet 16/13/15)' fehler.txt ||
+    fehler "Prüfzeile fehlt: $(cat fehler.txt)"
+[ -s geaendert/Pruefung.csv ] || fehler "Pruefung.csv fehlt"
+echo "Kommandozeile bestanden"
