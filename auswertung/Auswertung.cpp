@@ -182,6 +182,21 @@ Ablauf AuswertungAusfuehren(const Optionen& o)
     }
     for (const Sitzung& s : studie.sitzungen)
         studie.kennwerte.push_back(KennwerteBerechnen(s, o.n));
+    // A pair too short for N trials gets no offline gain; it is said, not left blank unseen.
+    for (const Paar& p : studie.paare) {
+        for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
+            const Sitzung& s = studie.sitzungen[i];
+            if ((s.name == p.training || s.name == p.retest) &&
+                studie.kennwerte[i].durchgaenge.size() < static_cast<std::size_t>(o.n))
+                a.fehler.append(QStringLiteral("Hinweis: „%1“ hat %2 Durchgänge, weniger als N = "
+                                               "%3; das Paar „%4=%5“ bekommt keinen "
+                                               "Offline-Gewinn.")
+                                    .arg(s.name)
+                                    .arg(studie.kennwerte[i].durchgaenge.size())
+                                    .arg(o.n)
+                                    .arg(p.training, p.retest));
+        }
+    }
 
     // The BIDS labels are checked before anything is written.
     BidsExport bids;

@@ -205,6 +205,21 @@ TEST(Offline, GainWithTheDefaultNAndTooFewTrials)
     EXPECT_FALSE(null.gewinnLetzteProzent.has_value());
 }
 
+TEST_F(Studie, APairShorterThanNIsSaid)
+{
+    Optionen o = optionen();
+    o.n = 4; // the retest has 3 trials
+    const Ablauf ab = AuswertungAusfuehren(o);
+    EXPECT_EQ(ab.rueckgabe, 0);
+    EXPECT_TRUE(ab.fehler.contains(
+        QStringLiteral("Hinweis: „P01 Morgen“ hat 3 Durchgänge, weniger als N = 4; das Paar "
+                       "„P01 Abend=P01 Morgen“ bekommt keinen Offline-Gewinn.")))
+        << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(zeilenVon(ausgabe(QStringLiteral("Probanden.csv")), QStringLiteral("P01 Abend;"))
+                    .value(0)
+                    .endsWith(QStringLiteral(";Training;P01 Morgen;4;;;;;;;")));
+}
+
 TEST_F(Studie, EveryCheckLineAgreesForFilesAsTheProgramWroteThem)
 {
     const Ablauf ab = AuswertungAusfuehren(optionen());
