@@ -16,7 +16,7 @@ namespace {
 
 void ausgeben(FILE* wohin, const QString& text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), wohin);
     std::fputc('\n', wohin);
 }
@@ -26,6 +26,7 @@ void ausgeben(FILE* wohin, const QString& text)
 int main(int argc, char** argv)
 {
     kopflosZeichnen();
+    konsoleAufUtf8();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("korvelin-auswertung"));
 

@@ -2,6 +2,10 @@
 
 #include <QtGlobal>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace korvelin {
 
 // A command-line program that draws images needs fonts but no screen: where the windowing
@@ -12,6 +16,15 @@ inline void kopflosZeichnen()
 #ifndef Q_OS_WIN
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+}
+
+// Messages go out as UTF-8; the Windows console is told so, as it would otherwise read them in
+// its OEM code page.
+inline void konsoleAufUtf8()
+{
+#ifdef Q_OS_WIN
+    SetConsoleOutputCP(CP_UTF8);
 #endif
 }
 
