@@ -69,9 +69,34 @@ int main(int argc, char** argv)
                                   QStringLiteral("ZIEL"));
     const QCommandLineOption ohneBilder(QStringLiteral("ohne-bilder"),
                                         QStringLiteral("Keine Lernkurven zeichnen."));
-    p.addOptions({ziel, ueberschreiben, utf8, trennzeichen, paar, paare, n, bids, ohneBilder});
-    p.addHelpOption();
-    p.process(app);
+    const QCommandLineOption hilfe(
+        QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("hilfe")},
+        QStringLiteral("Diese Hilfe anzeigen."));
+    p.addOptions(
+        {ziel, ueberschreiben, utf8, trennzeichen, paar, paare, n, bids, ohneBilder, hilfe});
+    if (!p.parse(QCoreApplication::arguments())) {
+        const QStringList unbekannt = p.unknownOptionNames();
+        QString grund = p.errorText();
+        grund.replace(QStringLiteral("Missing value after"),
+                      QStringLiteral("Es fehlt ein Wert nach"));
+        if (!unbekannt.isEmpty()) {
+            const QString name = unbekannt.first();
+            grund = QStringLiteral("Unbekannte Option „%1%2“.")
+                        .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+        }
+        ausgeben(stderr, grund + QStringLiteral(" Hilfe mit --hilfe."));
+        return 1;
+    }
+    if (p.isSet(hilfe)) {
+        // Qt's own headings in German.
+        QString text = p.helpText();
+        text.replace(QStringLiteral("Usage:"), QStringLiteral("Aufruf:"));
+        text.replace(QStringLiteral("[options]"), QStringLiteral("[Optionen]"));
+        text.replace(QStringLiteral("Options:"), QStringLiteral("Optionen:"));
+        text.replace(QStringLiteral("Arguments:"), QStringLiteral("Argumente:"));
+        ausgeben(stdout, text.trimmed());
+        return 0;
+    }
 
     Optionen o;
     o.ordner = p.positionalArguments();

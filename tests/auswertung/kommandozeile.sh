@@ -38,7 +38,12 @@ grep -q 'ist nicht leer' fehler.txt || fehler "keine Meldung zum Zielordner: $(c
 "$programm" "$A" --paar "P01 Abend" --ziel z1 2>fehler.txt && fehler "--paar ohne = angenommen"
 grep -q 'hat nicht die Form' fehler.txt || fehler "keine Meldung zu --paar"
 "$programm" "$A" --n 0 --ziel z2 2>fehler.txt && fehler "--n 0 angenommen"
-[ ! -e z1 ] && [ ! -e z2 ] || fehler "abgelehnter Aufruf legte einen Zielordner an"
+"$programm" "$A" --unbekannt --ziel z3 2>fehler.txt && fehler "unbekannte Option angenommen"
+grep -q 'Unbekannte Option „--unbekannt“' fehler.txt || fehler "keine Meldung zur Option: $(cat fehler.txt)"
+[ ! -e z1 ] && [ ! -e z2 ] && [ ! -e z3 ] || fehler "abgelehnter Aufruf legte einen Zielordner an"
+"$programm" --hilfe >hilfe.txt || fehler "--hilfe scheitert"
+grep -q '^Aufruf: .*\[Optionen\] ORDNER' hilfe.txt && grep -q -- '--ueberschreiben' hilfe.txt ||
+    fehler "Hilfe unvollständig: $(cat hilfe.txt)"
 
 # A row changed by hand: written, exit status 2, the check line names the trial.
 sed -i 's/^ 5; 16; 13; 15\r$/ 5; 16; 15; 15\r/' "$A/P02 Abend.csv"
