@@ -119,7 +119,7 @@ portaudio_bauen() {
     src=$(find "$tmp" -maxdepth 1 -type d -name 'portaudio19-*' | head -1)
     portaudio_anpassen "$src"
     (cd "$src" && ./configure --host=$ziel --prefix="$fertig" --with-winapi=wmme,wasapi,directx \
-        --enable-shared --disable-static CC=$ziel-gcc-posix CXX=$ziel-g++-posix \
+        --disable-shared --enable-static CC=$ziel-gcc-posix CXX=$ziel-g++-posix \
         CFLAGS="-g -O2 -I$src/mingw-schreibweisen -DNTDDI_VERSION=0x0A000000" \
         >"$tmp/configure.log" 2>&1) || {
         tail -40 "$tmp/configure.log" >&2
