@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/Eingabesperre.h"
+#include "platform/Tastatur.h"
 #include "platform/Tongeber.h"
 #include "platform/Uhr.h"
 #include "platform/Zeitgeber.h"
-#include "platform/x11/Tastencodes.h"
 #include "results/Laufdaten.h"
 #include "run/VersuchsAnzeige.h"
 #include "run/VersuchsLogik.h"

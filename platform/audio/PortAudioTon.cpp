@@ -1,6 +1,7 @@
 #include "platform/audio/PortAudioTon.h"
 
 #include "platform/audio/AudioRuhe.h"
+#include "platform/audio/Geraetewahl.h"
 
 #include <portaudio.h>
 
@@ -131,7 +132,7 @@ void PortAudioTon::oeffnen()
         m_sitzung.reset();
         return;
     }
-    const PaDeviceIndex geraet = Pa_GetDefaultOutputDevice();
+    const PaDeviceIndex geraet = tongeraetWaehlen();
     const PaDeviceInfo* info = geraet == paNoDevice ? nullptr : Pa_GetDeviceInfo(geraet);
     if (!info || info->maxOutputChannels < 1) {
         m_hinweis = keinGeraet;

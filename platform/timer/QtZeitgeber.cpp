@@ -1,7 +1,8 @@
 #include "platform/timer/QtZeitgeber.h"
 
+#include "platform/timer/Feinwarten.h"
+
 #include <algorithm>
-#include <thread>
 
 namespace korvelin {
 
@@ -16,12 +17,14 @@ QtZeitgeber::QtZeitgeber(int periodeMs, std::function<Zeit()> tonende, QObject* 
 void QtZeitgeber::setzeAktiv(bool aktiv)
 {
     m_logik.setzeAktiv(aktiv, m_uhr.jetzt());
+    m_aufloesung.anfordern(m_logik.aktiv());
     scharfstellen();
 }
 
 void QtZeitgeber::setzeAktivAb(Zeit ereignis)
 {
     m_logik.setzeAktivAb(ereignis, m_uhr.jetzt());
+    m_aufloesung.anfordern(m_logik.aktiv());
     scharfstellen();
 }
 
@@ -48,8 +51,7 @@ void QtZeitgeber::ablaufen()
 {
     const auto faellig = m_logik.faellig();
     if (faellig && *faellig - m_uhr.jetzt() <= kVorlauf)
-        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(*faellig)));
+        feinWartenBis(*faellig);
     const Zeit tonende = m_tonende ? m_tonende() : Zeit::min();
     if (faellig && m_logik.taktNehmen(m_uhr.jetzt(), tonende)) {
         m_faelligkeitDesTakts = *faellig;

@@ -419,19 +419,6 @@ Tastenereignis tastenereignisAus(const QKeyEvent& ereignis, const Uhr& uhr)
     return t;
 }
 
-void Tastenwiederholung::losgelassen(std::uint32_t keycode, std::uint64_t xZeit)
-{
-    m_keycode = keycode;
-    m_zeit = xZeit;
-}
-
-bool Tastenwiederholung::istWiederholung(std::uint32_t keycode, std::uint64_t xZeit)
-{
-    const bool wiederholung = keycode != 0 && keycode == m_keycode && xZeit == m_zeit;
-    m_keycode = 0;
-    return wiederholung;
-}
-
 Tastenereignis tastenereignisAus(const QKeyEvent& ereignis)
 {
     static const SystemUhr uhr;
