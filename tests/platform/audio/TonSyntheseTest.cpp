@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -154,7 +155,7 @@ TEST(TonSynthese, RampsFadeBothEndsAndThePlateauHasFullAmplitude)
     EXPECT_NEAR(spitze, TonSynthese::amplitude, 0.01);
     EXPECT_LT(randSpitze, 0.02 * TonSynthese::amplitude);
     // No sample changes by more than a sine at full amplitude can: no click.
-    const double steilste = 2 * M_PI * 1000 / rate * TonSynthese::amplitude;
+    const double steilste = 2 * std::numbers::pi * 1000 / rate * TonSynthese::amplitude;
     for (std::size_t i = 1; i < x.size(); ++i)
         ASSERT_LE(std::abs(x[i] - x[i - 1]), steilste * 1.01) << "at " << i;
 }
