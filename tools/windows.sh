@@ -46,11 +46,13 @@ laufzeit_dlls() {
 version=$(sed -n 's/^project(korvelin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name=Korvelin-$version-windows-x64
 rm -rf "out/$name" "out/$name.zip"
-mkdir -p "out/$name/platforms" "out/$name/styles"
+mkdir -p "out/$name/platforms" "out/$name/styles" "out/$name/imageformats"
 cp build-windows/korvelin.exe "out/$name/"
 laufzeit_dlls | while read -r dll; do cp "$dll" "out/$name/"; done
 cp "$qt/plugins/platforms/qwindows.dll" "out/$name/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "out/$name/styles/"
+# The emblem of the setup window is a GIF.
+cp "$qt/plugins/imageformats/qgif.dll" "out/$name/imageformats/"
 find "out/$name" -name "*.exe" -o -name "*.dll" | xargs $ziel-strip
 tools/liesmich.sh "$version" >"out/$name/LIESMICH.txt"
 # Qt is used under the LGPL as the DLLs beside the program, which a user may replace.

@@ -115,12 +115,14 @@ awk -F',' -v kopf="Proband,Sequenz,Beginn,Durchgang,Taste,Tastencode,Zeit seit S
         korrekt = "11111" "00" "11111" "11111" "0"
     }
     FILENAME == ARGV[1] {
-        t = ($2 + $3) / 2
+        # Sent presses, blank-separated: KEYCODE VOR_NS NACH_NS; the first is the ENTER.
+        split($0, f, " ")
+        t = (f[2] + f[3]) / 2
         if (FNR == 1) { enter = t; next }
         ms = (t - enter) / 1e6
         # Sent during the pause and its closing tone: must be lost.
         if (ms > 3000 && ms < 7600) { verloren++; next }
-        code[++n] = $1; zeit[n] = ms; durchgang[n] = ms < 3000 ? 1 : 2
+        code[++n] = f[1]; zeit[n] = ms; durchgang[n] = ms < 3000 ? 1 : 2
         next
     }
     FNR == 1 { if ($0 != kopf) falsch("Kopfzeile: " $0); next }
