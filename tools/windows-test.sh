@@ -64,8 +64,8 @@ export WINEPATH="Z:$qt/bin;Z:$laufzeit;Z:/usr/x86_64-w64-mingw32/lib"
 export QT_PLUGIN_PATH="Z:$qt/plugins"
 
 einheitstests() {
-    local name qpa exe fehlgeschlagen=() aufnahme
-    while read -r name qpa exe; do
+    local name qpa art exe fehlgeschlagen=() aufnahme ausgabe umgebung
+    while read -r name qpa art exe; do
         [ -n "$name" ] || continue
         echo "-- $name (wine, $qpa)"
         aufnahme=
@@ -76,12 +76,22 @@ einheitstests() {
                 --channels=1 --rate=44100 "$aufnahme" </dev/null &
             local parec=$!
         fi
-        if ! KORVELIN_AUFNAHME=$aufnahme QT_QPA_PLATFORM=$qpa timeout 900 wine "$exe" </dev/null \
-            >"$exe.log" 2>&1; then
+        umgebung=()
+        if [ "$name" = ton_ohne_geraet_test ]; then
+            # Wine's audio drivers read the Linux environment of the process, which the test
+            # cannot change from inside: a dead PulseAudio server and ALSA without a card.
+            umgebung=(PULSE_SERVER="unix:/nonexistent/tot" ALSA_CONFIG_PATH=/dev/null)
+        fi
+        # QTest writes to the console only where Windows gives it one: into a file instead.
+        ausgabe=()
+        [ "$art" = qtest ] && ausgabe=(-o "Z:$exe.log,txt")
+        rm -f "$exe.log" "$exe.konsole"
+        if ! env "${umgebung[@]}" KORVELIN_AUFNAHME="$aufnahme" QT_QPA_PLATFORM="$qpa" timeout 900 wine "$exe" \
+            "${ausgabe[@]}" </dev/null >>"$exe.konsole" 2>&1; then
             fehlgeschlagen+=("$name")
-            tail -n 60 "$exe.log"
+            cat "$exe.konsole" "$exe.log" 2>/dev/null | grep -v 'FS volume label' | tail -n 60
         else
-            grep -E '^\[  PASSED  \]|^Totals:' "$exe.log" || true
+            cat "$exe.konsole" "$exe.log" 2>/dev/null | grep -E '^\[  PASSED  \]|^Totals:' || true
         fi
         [ -n "$aufnahme" ] && kill "$parec" 2>/dev/null && wait "$parec" 2>/dev/null
     done

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioRuhe.h"
 #include "platform/audio/Geraetewahl.h"
+#include "platform/timer/Feinwarten.h"
 
 #include <portaudio.h>
 
@@ -203,8 +204,8 @@ void PortAudioTon::beep(int frequenzHz, int dauerMs)
         m_synthese->einreihen(auftrag);
     }
     m_letztesTonende = start + Millisekunden(dauerMs);
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(m_letztesTonende)));
+    // Never a moment early: Windows' sleep ends up to a millisecond before its time.
+    feinWartenBis(m_letztesTonende);
 }
 
 std::optional<PortAudioTon::Messung> PortAudioTon::letzteMessung()

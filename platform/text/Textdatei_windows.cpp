@@ -1,5 +1,7 @@
 #include "platform/text/Textdatei.h"
 
+#include <QDir>
+
 #include <cerrno>
 #include <cstring>
 #include <io.h>
@@ -24,11 +26,20 @@ Dateiergebnis dateiSichern(QFileDevice& datei)
     return {};
 }
 
-// NTFS writes a rename to its journal itself; Windows has no call to sync a folder.
+// NTFS writes a rename to its journal itself and Windows has no call to sync a folder: only
+// that the folder is there is checked.
 Dateiergebnis ordnerSichern(const QString& pfad)
 {
-    Q_UNUSED(pfad);
-    return {};
+    systemfehlerLoeschen();
+    const DWORD attribute = GetFileAttributesW(
+        reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(pfad).utf16()));
+    if (attribute != INVALID_FILE_ATTRIBUTES && (attribute & FILE_ATTRIBUTE_DIRECTORY))
+        return {};
+    const QString grund = letzterSystemgrund();
+    return Dateiergebnis::fehler(
+        QStringLiteral("Der Ordner „%1“ konnte nicht gesichert werden: %2")
+            .arg(QDir::toNativeSeparators(pfad),
+                 !grund.isEmpty() ? grund : QStringLiteral("kein Ordner")));
 }
 
 QString systemGrund(int fehlernummer)

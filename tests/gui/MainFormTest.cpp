@@ -189,7 +189,10 @@ private slots:
         const QFont f = kind<QLabel>("Label1")->font();
         QCOMPARE(f.pointSizeF(), 9.75);
         QCOMPARE(f.weight(), QFont::Normal);
-        QCOMPARE(QFontInfo(f).family(), QStringLiteral("Liberation Sans"));
+        // Arial itself where the system has it (Windows), else its metric-compatible face.
+        const QString familie = QFontInfo(f).family();
+        QVERIFY2(familie == QStringLiteral("Arial") || familie == QStringLiteral("Liberation Sans"),
+                 qPrintable(familie));
         QVERIFY(kind<QRadioButton>("OBSemikolon")->isChecked());
         QVERIFY(!kind<QRadioButton>("OBKomma")->isChecked());
         kind<QRadioButton>("OBKomma")->click();

@@ -130,7 +130,11 @@ private slots:
         QVERIFY(!l->font().italic());
         QVERIFY(!l->font().underline());
         // "Courier New" resolves through fontconfig to its metric twin.
-        QCOMPARE(QFontInfo(l->font()).family(), QStringLiteral("Liberation Mono"));
+        // Courier New itself where the system has it (Windows), else its metric-compatible face.
+        const QString familie = QFontInfo(l->font()).family();
+        QVERIFY2(familie == QStringLiteral("Courier New") ||
+                     familie == QStringLiteral("Liberation Mono"),
+                 qPrintable(familie));
         QCOMPARE(textfarbe(l), QColor(Qt::white));
         QCOMPARE(l->palette().color(QPalette::Window), QColor(Qt::black));
         QVERIFY(l->autoFillBackground());

@@ -15,6 +15,12 @@
 namespace korvelin {
 namespace {
 
+// A path as messages name it: with the system's own separators.
+QString nativ(const QString& pfad)
+{
+    return QDir::toNativeSeparators(pfad);
+}
+
 // Answers the writer's questions from a script and records what it was asked.
 class SkriptRueckfrage final : public Rueckfrage {
 public:
@@ -262,7 +268,7 @@ TEST_F(Ablage, DateiNamensAuswertungenWirdGemeldetUndRettungGelingt)
 
     const Schreibergebnis r = ablage.schreiben(daten);
     ASSERT_FALSE(r.ok);
-    EXPECT_TRUE(r.meldung.contains(auswertungen())) << r.meldung.toStdString();
+    EXPECT_TRUE(r.meldung.contains(nativ(auswertungen()))) << r.meldung.toStdString();
     EXPECT_EQ(lesen(auswertungen()), "eine Datei");
 
     ablage.fehlschlagBehandeln(daten, r);
@@ -270,7 +276,7 @@ TEST_F(Ablage, DateiNamensAuswertungenWirdGemeldetUndRettungGelingt)
               (QStringList{QStringLiteral("mitteilen"), QStringLiteral("ordnerWaehlen"),
                            QStringLiteral("mitteilen")}));
     EXPECT_TRUE(m_rueckfrage.mitteilungen[0].contains(r.meldung));
-    EXPECT_TRUE(m_rueckfrage.mitteilungen[1].contains(anderswo.path()));
+    EXPECT_TRUE(m_rueckfrage.mitteilungen[1].contains(nativ(anderswo.path())));
     EXPECT_EQ(lesen(anderswo.filePath(QStringLiteral("Anna.csv"))), erwarteteErgebnisdatei(daten));
     EXPECT_EQ(lesen(anderswo.filePath(QStringLiteral("Tastenzeiten/Anna.csv"))),
               erwarteteTastenzeiten(daten));
@@ -405,7 +411,7 @@ TEST_F(Ablage, ErgebnisdateiGespeichertAuchWennTastenzeitenScheitern)
     const Schreibergebnis r = ablage.schreiben(daten);
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(lesen(datei(QStringLiteral("Anna"))), erwarteteErgebnisdatei(daten));
-    EXPECT_TRUE(r.meldung.contains(auswertungen() + QStringLiteral("/Tastenzeiten")));
+    EXPECT_TRUE(r.meldung.contains(nativ(auswertungen() + QStringLiteral("/Tastenzeiten"))));
     EXPECT_TRUE(r.meldung.contains(QStringLiteral("wurde gespeichert, die Tastenzeiten nicht")));
     EXPECT_EQ(lesen(auswertungen() + QStringLiteral("/Tastenzeiten")), "im Weg");
 
@@ -421,7 +427,7 @@ TEST_F(Ablage, OrdnerAnStelleDerDateiWirdGemeldet)
     Ergebnisablage ablage(programmordner(), m_rueckfrage);
     const Schreibergebnis r = ablage.schreiben(test::lauf(QStringLiteral("Anna"), {QString()}));
     ASSERT_FALSE(r.ok);
-    EXPECT_TRUE(r.meldung.contains(datei(QStringLiteral("Anna"))));
+    EXPECT_TRUE(r.meldung.contains(nativ(datei(QStringLiteral("Anna")))));
     EXPECT_TRUE(ordnerExistiert(datei(QStringLiteral("Anna"))));
     EXPECT_TRUE(r.meldung.contains(QStringLiteral("die Ergebnisdatei nicht")));
 }
@@ -431,7 +437,7 @@ TEST_F(Ablage, FehlenderProgrammordnerWirdGemeldet)
     Ergebnisablage ablage(m_dir.filePath(QStringLiteral("weg")), m_rueckfrage);
     const Schreibergebnis r = ablage.schreiben(test::lauf(QStringLiteral("Anna"), {QString()}));
     ASSERT_FALSE(r.ok);
-    EXPECT_TRUE(r.meldung.contains(m_dir.filePath(QStringLiteral("weg"))));
+    EXPECT_TRUE(r.meldung.contains(nativ(m_dir.filePath(QStringLiteral("weg")))));
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("weg"))));
 }
 

@@ -4,6 +4,7 @@
 #include "results/Tastennamen.h"
 #include "tests/platform/text/FehlerGeraet.h"
 #include "tests/results/Testlauf.h"
+#include <QDir>
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -129,7 +130,8 @@ TEST(Tastenzeiten, GeraetVollMeldetFehler)
     test::FehlerGeraet geraet(500);
     Textschreiber aus(geraet, QStringLiteral("Tastenzeiten/P.csv"));
     EXPECT_FALSE(TastenzeitenSchreiben(aus, daten));
-    EXPECT_TRUE(aus.ergebnis().meldung.contains(QStringLiteral("Tastenzeiten/P.csv")));
+    EXPECT_TRUE(aus.ergebnis().meldung.contains(
+        QDir::toNativeSeparators(QStringLiteral("Tastenzeiten/P.csv"))));
     EXPECT_EQ(geraet.inhalt().size(), 500);
 }
 
