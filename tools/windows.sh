@@ -23,12 +23,13 @@ cache=$(dirname "$qt")
 }
 
 echo "== Build for Windows (mingw-w64, warnings as errors)"
+mkdir -p build-windows
 PKG_CONFIG_LIBDIR=$portaudio/lib/pkgconfig PKG_CONFIG_PATH= \
     cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$cache/toolchain-$ziel.cmake" \
     "-DCMAKE_FIND_ROOT_PATH=$qt;$portaudio" -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
     -DCMAKE_BUILD_TYPE=Release -DKORVELIN_WERROR=ON -DKORVELIN_TESTS=$mit_tests \
-    -DKORVELIN_BENCH=OFF >build-windows.log 2>&1 || {
-    cat build-windows.log >&2
+    -DKORVELIN_BENCH=OFF >build-windows/konfiguration.log 2>&1 || {
+    cat build-windows/konfiguration.log >&2
     exit 1
 }
 cmake --build build-windows -j "${KORVELIN_WINDOWS_JOBS:-$(nproc)}"
