@@ -34,6 +34,14 @@ TEST(Tastenzeiten, KopfUndZeilenInDerReihenfolgeDerTasten)
     EXPECT_EQ(z[4], "Anna;41324;2024-03-05 09:07:01;2;2;50;50002;2;0;1;1;0");
 }
 
+TEST(TastenzeitenDeathTest, KeineZeileVorDemBeginnIhresDurchgangs)
+{
+    auto daten = test::lauf(QStringLiteral("Anna"), {QStringLiteral("4"), QStringLiteral("1")});
+    daten.tasten[1][0].ereignis.zeit = daten.durchgangsBeginn[1] - std::chrono::milliseconds(1);
+    // Checked in debug builds (the sanitizer build of the test command); elsewhere written as is.
+    EXPECT_DEBUG_DEATH(tastenzeiten(daten), "vor dem Beginn ihres Durchgangs");
+}
+
 TEST(Tastenzeiten, LaufOhneTastenHatNurDenKopf)
 {
     const auto z = zeilen(tastenzeiten(test::lauf(QStringLiteral("P"), {QString(), QString()})));
