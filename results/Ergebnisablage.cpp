@@ -1,5 +1,6 @@
 #include "results/Ergebnisablage.h"
 
+#include "platform/text/Dateigrenzen.h"
 #include "results/Ergebnisdatei.h"
 
 #include <QDateTime>
@@ -16,6 +17,8 @@ namespace {
 const QString OrdnerAuswertungen = QStringLiteral("Auswertungen");
 const QString OrdnerTastenzeiten = QStringLiteral("Tastenzeiten");
 const QString OrdnerErsetzt = QStringLiteral("Ersetzt");
+const QString Zeitformat = QStringLiteral("yyyy-MM-dd HH-mm-ss");
+constexpr int kHoechsterZaehler = 999;
 
 QString anzeige(const QString& pfad)
 {
@@ -92,13 +95,11 @@ private:
     static Dateiergebnis beiseiteLegen(const QFileInfo& alt, const QString& ersetztOrdner,
                                        const QString& stamm)
     {
-        const QString zeit =
-            alt.lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+        const QString zeit = alt.lastModified().toLocalTime().toString(Zeitformat);
         const QDir ordner(ersetztOrdner);
         // Never overwrite what is already there: the rename refuses an existing name.
-        for (int n = 1; n < 1000; ++n) {
-            const QString name = n == 1 ? QStringLiteral("%1 %2.csv").arg(stamm, zeit)
-                                        : QStringLiteral("%1 %2 (%3).csv").arg(stamm, zeit).arg(n);
+        for (int n = 1; n <= kHoechsterZaehler; ++n) {
+            const QString name = Ergebnisablage::ErsetztName(stamm, zeit, n);
             const QString neu = ordner.filePath(name);
             if (QFileInfo::exists(neu))
                 continue;
@@ -133,6 +134,32 @@ Ergebnisablage::Ergebnisablage(QString programmordner, Rueckfrage& rueckfrage)
 QString Ergebnisablage::auswertungsordner() const
 {
     return QDir(m_programmordner).filePath(OrdnerAuswertungen);
+}
+
+QString Ergebnisablage::ErsetztName(const QString& stamm, const QString& zeit, int n)
+{
+    return n == 1 ? QStringLiteral("%1 %2.csv").arg(stamm, zeit)
+                  : QStringLiteral("%1 %2 (%3).csv").arg(stamm, zeit, QString::number(n));
+}
+
+Dateiablage Ergebnisablage::dateiablage() const
+{
+    const Dateigrenzen grenzen = DateigrenzenDesSystems();
+    Dateiablage a;
+    a.system = grenzen.system;
+    a.utf16 = grenzen.utf16;
+    a.hoechstensName = grenzen.hoechstensName;
+    a.hoechstensPfad = grenzen.hoechstensPfad;
+    // The longest name of all: an earlier file in Ersetzt with the highest counter (the
+    // temporary files, name.csv.XXXXXX, are shorter).
+    a.zusatz = static_cast<int>(
+        ErsetztName(QString(), QString(Zeitformat.size(), u'0'), kHoechsterZaehler).size());
+    if (!m_programmordner.isEmpty()) {
+        a.tiefsterOrdner =
+            anzeige(QDir(auswertungsordner())
+                        .filePath(OrdnerTastenzeiten + QLatin1Char('/') + OrdnerErsetzt));
+    }
+    return a;
 }
 
 QString Ergebnisablage::Dateiname(const QString& proband)

@@ -30,6 +30,12 @@ public:
     static QString Dateiname(const QString& proband);
 
     QString auswertungsordner() const;
+    // The folder Auswertungen with the deepest folder the files go to and the limits of this
+    // system's file names.
+    Dateiablage dateiablage() const override;
+    // The name an earlier file gets in Ersetzt: stem, time of its last change, from the second
+    // on a counter up to 999.
+    static QString ErsetztName(const QString& stamm, const QString& zeit, int n);
 
 private:
     QString m_programmordner;

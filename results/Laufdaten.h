@@ -2,6 +2,7 @@
 
 #include "platform/Uhr.h"
 #include "run/Laufzustand.h"
+#include "settings/Einstellungspruefung.h"
 #include "settings/Schnittstelle.h"
 
 #include <QDateTime>
@@ -34,6 +35,8 @@ public:
     // Called with input released after `schreiben` failed; returns only when the results
     // are saved elsewhere or the experimenter has knowingly discarded them.
     virtual void fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) = 0;
+    // Where the files go and what the file system allows there, for the setup's name check.
+    virtual Dateiablage dateiablage() const { return {}; }
 };
 
 } // namespace korvelin

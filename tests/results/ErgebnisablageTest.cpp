@@ -1,5 +1,6 @@
 #include "results/Ergebnisablage.h"
 #include "results/Ergebnisdatei.h"
+#include "settings/Einstellungspruefung.h"
 #include "tests/results/Testlauf.h"
 
 #include <QBuffer>
@@ -222,6 +223,91 @@ TEST_F(Ablage, ZweiterLaufGleichenNamensLegtDenErstenNachErsetzt)
     EXPECT_EQ(QDir(auswertungen()).entryList({QStringLiteral("*.csv")}, QDir::Files),
               QStringList{QStringLiteral("Anna.csv")});
 }
+
+// The longest name the setup accepts for this store, made of `zeichen`.
+QString laengsterName(const Ergebnisablage& ablage, QChar zeichen)
+{
+    const auto angenommen = [&](int n) {
+        return !EinstellungenPruefen({QString(n, zeichen), QStringLiteral("41324"),
+                                      QStringLiteral("30"), QStringLiteral("20"),
+                                      QStringLiteral("12")},
+                                     QLocale::c(), ablage.dateiablage())
+                    .has_value();
+    };
+    int n = 1;
+    while (n < 300 && angenommen(n + 1))
+        ++n;
+    return QString(n, zeichen);
+}
+
+void zeitSetzen(const QString& pfad, const QDateTime& zeit)
+{
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << pfad.toStdString();
+    ASSERT_TRUE(f.setFileTime(zeit, QFileDevice::FileModificationTime));
+}
+
+struct Langfall {
+    const char* name;
+    QChar zeichen;
+    // Bytes of folders between the temporary folder and the program's folder.
+    int tiefe;
+};
+
+class AblageLangeNamen : public Ablage, public testing::WithParamInterface<Langfall> {};
+
+// Every name the setup accepts works for every file of every run: the results and keystroke
+// files, the earlier files moved to Ersetzt with their time and the highest counter.
+TEST_P(AblageLangeNamen, JederAngenommeneNameTraegtAlleDateienAllerLaeufe)
+{
+    QString programm = programmordner();
+    while (QFile::encodeName(programm).size() <
+           QFile::encodeName(programmordner()).size() + GetParam().tiefe)
+        programm += QLatin1Char('/') + QString(200, u'o');
+    ASSERT_TRUE(QDir().mkpath(programm));
+    Ergebnisablage ablage(programm, m_rueckfrage);
+    const QString name = laengsterName(ablage, GetParam().zeichen);
+    ASSERT_GT(name.size(), 1);
+    const QString aus = programm + QStringLiteral("/Auswertungen");
+    const QDateTime zeit(QDate(2026, 12, 22), QTime(8, 9, 10));
+    const QString stempel = QStringLiteral("2026-12-22 08-09-10");
+
+    // Ersetzt already holds the names up to counter 998, so the next earlier file gets 999.
+    for (const QString& ordner :
+         {aus + QStringLiteral("/Ersetzt"), aus + QStringLiteral("/Tastenzeiten/Ersetzt")}) {
+        ASSERT_TRUE(QDir().mkpath(ordner));
+        for (int n = 1; n <= 998; ++n)
+            schreibeDatei(ordner + QLatin1Char('/') + Ergebnisablage::ErsetztName(name, stempel, n),
+                          "frueher");
+    }
+    for (int lauf = 0; lauf < 2; ++lauf) {
+        const auto daten = test::lauf(name, {QString::number(lauf)});
+        const Schreibergebnis r = ablage.schreiben(daten);
+        ASSERT_TRUE(r.ok) << "Lauf " << lauf + 1 << ": " << r.meldung.toStdString();
+        EXPECT_EQ(lesen(aus + QLatin1Char('/') + name + QStringLiteral(".csv")),
+                  erwarteteErgebnisdatei(daten));
+        zeitSetzen(aus + QLatin1Char('/') + name + QStringLiteral(".csv"), zeit);
+        zeitSetzen(aus + QStringLiteral("/Tastenzeiten/") + name + QStringLiteral(".csv"), zeit);
+    }
+    const QString letzter = Ergebnisablage::ErsetztName(name, stempel, 999);
+    EXPECT_EQ(lesen(aus + QStringLiteral("/Ersetzt/") + letzter),
+              erwarteteErgebnisdatei(test::lauf(name, {QStringLiteral("0")})));
+    EXPECT_EQ(lesen(aus + QStringLiteral("/Tastenzeiten/Ersetzt/") + letzter),
+              erwarteteTastenzeiten(test::lauf(name, {QStringLiteral("0")})));
+    // One character more is refused before any run.
+    EXPECT_TRUE(
+        EinstellungenPruefen({name + GetParam().zeichen, QStringLiteral("41324"),
+                              QStringLiteral("30"), QStringLiteral("20"), QStringLiteral("12")},
+                             QLocale::c(), ablage.dateiablage())
+            .has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Namen, AblageLangeNamen,
+                         testing::Values(Langfall{"Ascii", u'a', 0}, Langfall{"Umlaut", u'ä', 0},
+                                         Langfall{"Euro", u'€', 0},
+                                         Langfall{"TieferOrdner", u'a', 3800},
+                                         Langfall{"TieferOrdnerEuro", u'€', 3700}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Fluchtfall {
     const char* name;
