@@ -184,60 +184,107 @@ Schreibergebnis Ergebnisablage::schreiben(const Laufdaten& daten)
     return inOrdnerSchreiben(ordner, daten);
 }
 
-Schreibergebnis Ergebnisablage::inOrdnerSchreiben(const QString& ordner, const Laufdaten& daten)
+Schreibergebnis Ergebnisablage::inOrdnerSchreiben(const QString& ordner, const Laufdaten& daten,
+                                                  Dateien welche)
 {
     const QString name = Dateiname(daten.einstellungen.Proband);
     const QString stamm = name.chopped(4);
     const QDir basis(ordner);
-    QStringList fehler;
+    const QString tastenOrdner = basis.filePath(OrdnerTastenzeiten);
+    const QString ergebnisPfad = basis.filePath(name);
+    const QString tastenPfad = QDir(tastenOrdner).filePath(name);
 
     // The results file first: it is the one the laboratory cannot do without.
-    Entwurf ergebnis(basis.filePath(name),
-                     [&](Textschreiber& aus) { return ErgebnisdateiSchreiben(aus, daten); });
-    const Dateiergebnis e = ergebnis.festschreiben(basis.filePath(OrdnerErsetzt), stamm);
-    if (!e.ok)
-        fehler.append(e.meldung);
-
-    const QString tastenOrdner = basis.filePath(OrdnerTastenzeiten);
-    Dateiergebnis t = ordnerSicherstellen(tastenOrdner);
-    if (t.ok) {
-        Entwurf tastenzeiten(QDir(tastenOrdner).filePath(name),
-                             [&](Textschreiber& aus) { return TastenzeitenSchreiben(aus, daten); });
-        t = tastenzeiten.festschreiben(QDir(tastenOrdner).filePath(OrdnerErsetzt), stamm);
+    Dateiergebnis e;
+    if (welche != Dateien::Tastenzeiten) {
+        Entwurf ergebnis(ergebnisPfad,
+                         [&](Textschreiber& aus) { return ErgebnisdateiSchreiben(aus, daten); });
+        e = ergebnis.festschreiben(basis.filePath(OrdnerErsetzt), stamm);
     }
-    if (!t.ok)
-        fehler.append(t.meldung);
-
-    if (fehler.isEmpty())
+    Dateiergebnis t;
+    if (welche != Dateien::Ergebnisdatei) {
+        t = ordnerSicherstellen(tastenOrdner);
+        if (t.ok) {
+            Entwurf tastenzeiten(
+                tastenPfad, [&](Textschreiber& aus) { return TastenzeitenSchreiben(aus, daten); });
+            t = tastenzeiten.festschreiben(QDir(tastenOrdner).filePath(OrdnerErsetzt), stamm);
+        }
+    }
+    if (e.ok && t.ok)
         return {};
-    QString meldung = fehler.join(QStringLiteral("\n\n"));
-    if (e.ok) {
-        meldung += QStringLiteral("\n\nDie Ergebnisdatei „%1“ wurde gespeichert, die Tastenzeiten "
-                                  "nicht.")
-                       .arg(anzeige(basis.filePath(name)));
-    } else if (t.ok) {
-        meldung += QStringLiteral("\n\nDie Tastenzeiten wurden gespeichert, die Ergebnisdatei "
-                                  "nicht.");
+    if (!e.ok && !t.ok) {
+        return {false, e.meldung + QStringLiteral("\n\n") + t.meldung, welche};
     }
-    return {false, meldung};
+    // One of the two is saved: the message says which is missing, where and why.
+    if (!t.ok) {
+        QString meldung = QStringLiteral("Die Tastenzeiten „%1“ wurden nicht gespeichert.\n\n%2")
+                              .arg(anzeige(tastenPfad), t.meldung);
+        if (welche == Dateien::Beide)
+            meldung += QStringLiteral("\n\nDie Ergebnisdatei „%1“ wurde gespeichert.")
+                           .arg(anzeige(ergebnisPfad));
+        return {false, meldung, Dateien::Tastenzeiten};
+    }
+    QString meldung = QStringLiteral("Die Ergebnisdatei „%1“ wurde nicht gespeichert.\n\n%2")
+                          .arg(anzeige(ergebnisPfad), e.meldung);
+    if (welche == Dateien::Beide)
+        meldung += QStringLiteral("\n\nDie Tastenzeiten „%1“ wurden gespeichert.")
+                       .arg(anzeige(tastenPfad));
+    return {false, meldung, Dateien::Ergebnisdatei};
 }
+
+namespace {
+
+// What the save-elsewhere dialog says of the files still missing.
+struct Fehltexte {
+    QString ordnerFrage;
+    QString verwerfenFrage;
+    QString gespeichert;
+};
+
+Fehltexte fehltexte(Dateien fehlt, const QString& proband)
+{
+    switch (fehlt) {
+    case Dateien::Ergebnisdatei:
+        return {QStringLiteral("Bitte einen anderen Ordner wählen, in dem die Ergebnisdatei "
+                               "gespeichert wird."),
+                QStringLiteral("Die Ergebnisdatei von „%1“ ist nicht gespeichert (die "
+                               "Tastenzeiten wurden gespeichert). Soll sie wirklich verworfen "
+                               "werden?")
+                    .arg(proband),
+                QStringLiteral("Die Ergebnisdatei wurde im Ordner „%1“ gespeichert.")};
+    case Dateien::Tastenzeiten:
+        return {QStringLiteral("Bitte einen anderen Ordner wählen, in dem die Tastenzeiten "
+                               "gespeichert werden."),
+                QStringLiteral("Die Tastenzeiten von „%1“ sind nicht gespeichert (die "
+                               "Ergebnisdatei wurde gespeichert). Sollen sie wirklich verworfen "
+                               "werden?")
+                    .arg(proband),
+                QStringLiteral("Die Tastenzeiten wurden im Ordner „%1“ gespeichert.")};
+    case Dateien::Beide:
+        break;
+    }
+    return {QStringLiteral("Bitte einen anderen Ordner wählen, in dem die Ergebnisse gespeichert "
+                           "werden."),
+            QStringLiteral("Die Ergebnisse von „%1“ sind nicht vollständig gespeichert. Sollen "
+                           "sie wirklich verworfen werden?")
+                .arg(proband),
+            QStringLiteral("Die Ergebnisse wurden im Ordner „%1“ gespeichert.")};
+}
+
+} // namespace
 
 void Ergebnisablage::fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler)
 {
     QString meldung = fehler.meldung;
+    Dateien fehlt = fehler.fehlt;
     QString vorschlag = QDir::homePath();
-    const QString verwerfenFrage =
-        QStringLiteral("Die Ergebnisse von „%1“ sind nicht vollständig gespeichert. Sollen sie "
-                       "wirklich verworfen werden?")
-            .arg(daten.einstellungen.Proband);
     for (;;) {
-        m_rueckfrage.mitteilen(meldung +
-                               QStringLiteral("\n\nBitte einen anderen Ordner wählen, in dem die "
-                                              "Ergebnisse gespeichert werden."));
+        const Fehltexte texte = fehltexte(fehlt, daten.einstellungen.Proband);
+        m_rueckfrage.mitteilen(meldung + QStringLiteral("\n\n") + texte.ordnerFrage);
         for (;;) {
             const std::optional<QString> ordner = m_rueckfrage.ordnerWaehlen(vorschlag);
             if (!ordner) {
-                if (m_rueckfrage.verwerfenBestaetigen(verwerfenFrage))
+                if (m_rueckfrage.verwerfenBestaetigen(texte.verwerfenFrage))
                     return;
                 continue;
             }
@@ -245,16 +292,16 @@ void Ergebnisablage::fehlschlagBehandeln(const Laufdaten& daten, const Schreiber
             Schreibergebnis r;
             if (!ordnerExistiert(*ordner))
                 r = {false,
-                     QStringLiteral("Der Ordner „%1“ existiert nicht.").arg(anzeige(*ordner))};
+                     QStringLiteral("Der Ordner „%1“ existiert nicht.").arg(anzeige(*ordner)),
+                     fehlt};
             else
-                r = inOrdnerSchreiben(*ordner, daten);
+                r = inOrdnerSchreiben(*ordner, daten, fehlt);
             if (r.ok) {
-                m_rueckfrage.mitteilen(
-                    QStringLiteral("Die Ergebnisse wurden im Ordner „%1“ gespeichert.")
-                        .arg(anzeige(*ordner)));
+                m_rueckfrage.mitteilen(texte.gespeichert.arg(anzeige(*ordner)));
                 return;
             }
             meldung = r.meldung;
+            fehlt = r.fehlt;
             break;
         }
     }

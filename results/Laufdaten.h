@@ -21,10 +21,15 @@ struct Laufdaten {
     std::vector<Zeit> durchgangsBeginn;             // trial d at d - 1
 };
 
+// The two files of a run.
+enum class Dateien { Beide, Ergebnisdatei, Tastenzeiten };
+
 struct Schreibergebnis {
     bool ok = true;
     // German, for the experimenter: which path failed and the system's reason.
     QString meldung;
+    // After a failure: what is still to be saved (the other file was saved).
+    Dateien fehlt = Dateien::Beide;
 };
 
 // Where the results of a finished run go.

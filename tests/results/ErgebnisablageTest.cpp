@@ -396,9 +396,11 @@ TEST_F(Ablage, GeschuetzterOrdnerVerliertNichtsUndFragtBisGespeichert)
                            QStringLiteral("mitteilen")}));
     EXPECT_TRUE(m_rueckfrage.mitteilungen[1].contains(QStringLiteral("/gibt/es/nicht")));
     EXPECT_TRUE(m_rueckfrage.mitteilungen[2].contains(auchGeschuetzt));
+    // Only the results file was missing: the keystroke file stays where it was saved.
+    EXPECT_EQ(r.fehlt, Dateien::Ergebnisdatei);
+    EXPECT_EQ(lesen(tastenzeiten(QStringLiteral("Anna"))), erwarteteTastenzeiten(daten));
     EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Anna.csv"))), erwarteteErgebnisdatei(daten));
-    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Tastenzeiten/Anna.csv"))),
-              erwarteteTastenzeiten(daten));
+    EXPECT_EQ(eintraege(gut.path()), QStringList{QStringLiteral("Anna.csv")});
     EXPECT_EQ(lesen(datei(QStringLiteral("Anna"))), "frueherer Lauf");
     EXPECT_TRUE(eintraege(auchGeschuetzt).isEmpty());
 }
@@ -464,7 +466,8 @@ TEST_P(AblageVolleFestplatte, NichtsGehtVerloren)
         EXPECT_EQ(eintraege(ordner),
                   (QStringList{QStringLiteral("Anna.csv"), QStringLiteral("Tastenzeiten")}));
     } else {
-        EXPECT_TRUE(r.meldung.contains(QStringLiteral("die Tastenzeiten nicht")));
+        EXPECT_TRUE(r.meldung.contains(
+            QStringLiteral("Die Ergebnisdatei „%1/Anna.csv“ wurde gespeichert.").arg(ordner)));
         EXPECT_EQ(lesen(ordner + QStringLiteral("/Anna.csv")), erwarteteErgebnisdatei(daten));
         const QStringList ersetzt = eintraege(ordner + QStringLiteral("/Ersetzt"));
         ASSERT_EQ(ersetzt.size(), 1);
@@ -472,9 +475,16 @@ TEST_P(AblageVolleFestplatte, NichtsGehtVerloren)
     }
 
     ablage.fehlschlagBehandeln(daten, r);
-    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Anna.csv"))), erwarteteErgebnisdatei(daten));
     EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Tastenzeiten/Anna.csv"))),
               erwarteteTastenzeiten(daten));
+    // Elsewhere only what is missing: both after an empty disk, the keystroke file otherwise.
+    EXPECT_EQ(eintraege(gut.path()),
+              freieSeiten == 0
+                  ? (QStringList{QStringLiteral("Anna.csv"), QStringLiteral("Tastenzeiten")})
+                  : QStringList{QStringLiteral("Tastenzeiten")});
+    if (freieSeiten == 0) {
+        EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Anna.csv"))), erwarteteErgebnisdatei(daten));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FreieSeiten, AblageVolleFestplatte, testing::Values(0, 1));
@@ -491,14 +501,31 @@ TEST_F(Ablage, ErgebnisdateiGespeichertAuchWennTastenzeitenScheitern)
     const Schreibergebnis r = ablage.schreiben(daten);
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(lesen(datei(QStringLiteral("Anna"))), erwarteteErgebnisdatei(daten));
-    EXPECT_TRUE(r.meldung.contains(auswertungen() + QStringLiteral("/Tastenzeiten")));
-    EXPECT_TRUE(r.meldung.contains(QStringLiteral("wurde gespeichert, die Tastenzeiten nicht")));
+    EXPECT_EQ(r.fehlt, Dateien::Tastenzeiten);
+    // The file that failed with its path, the reason (naming the folder in the way), and that
+    // the other was saved.
+    EXPECT_TRUE(r.meldung.startsWith(
+        QStringLiteral("Die Tastenzeiten „%1/Tastenzeiten/Anna.csv“ wurden nicht gespeichert.")
+            .arg(auswertungen())))
+        << r.meldung.toStdString();
+    EXPECT_TRUE(
+        r.meldung.contains(QStringLiteral("Der Ordner „%1/Tastenzeiten“").arg(auswertungen())))
+        << r.meldung.toStdString();
+    EXPECT_TRUE(r.meldung.endsWith(
+        QStringLiteral("Die Ergebnisdatei „%1/Anna.csv“ wurde gespeichert.").arg(auswertungen())));
+    EXPECT_FALSE(r.meldung.contains(QStringLiteral("nicht vollständig")));
     EXPECT_EQ(lesen(auswertungen() + QStringLiteral("/Tastenzeiten")), "im Weg");
 
     ablage.fehlschlagBehandeln(daten, r);
+    EXPECT_TRUE(m_rueckfrage.mitteilungen[0].endsWith(QStringLiteral(
+        "Bitte einen anderen Ordner wählen, in dem die Tastenzeiten gespeichert werden.")));
+    EXPECT_EQ(
+        m_rueckfrage.mitteilungen.back(),
+        QStringLiteral("Die Tastenzeiten wurden im Ordner „%1“ gespeichert.").arg(gut.path()));
     EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Tastenzeiten/Anna.csv"))),
               erwarteteTastenzeiten(daten));
-    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Anna.csv"))), erwarteteErgebnisdatei(daten));
+    // No second copy of the results file.
+    EXPECT_EQ(eintraege(gut.path()), QStringList{QStringLiteral("Tastenzeiten")});
 }
 
 TEST_F(Ablage, OrdnerAnStelleDerDateiWirdGemeldet)
@@ -509,7 +536,20 @@ TEST_F(Ablage, OrdnerAnStelleDerDateiWirdGemeldet)
     ASSERT_FALSE(r.ok);
     EXPECT_TRUE(r.meldung.contains(datei(QStringLiteral("Anna"))));
     EXPECT_TRUE(ordnerExistiert(datei(QStringLiteral("Anna"))));
-    EXPECT_TRUE(r.meldung.contains(QStringLiteral("die Ergebnisdatei nicht")));
+    EXPECT_EQ(r.fehlt, Dateien::Ergebnisdatei);
+    EXPECT_TRUE(
+        r.meldung.startsWith(QStringLiteral("Die Ergebnisdatei „%1“ wurde nicht gespeichert.")
+                                 .arg(datei(QStringLiteral("Anna")))));
+    EXPECT_TRUE(r.meldung.endsWith(QStringLiteral("Die Tastenzeiten „%1“ wurden gespeichert.")
+                                       .arg(tastenzeiten(QStringLiteral("Anna")))));
+
+    QTemporaryDir gut;
+    m_rueckfrage.ordner = {gut.path()};
+    ablage.fehlschlagBehandeln(test::lauf(QStringLiteral("Anna"), {QString()}), r);
+    EXPECT_EQ(eintraege(gut.path()), QStringList{QStringLiteral("Anna.csv")});
+    EXPECT_EQ(
+        m_rueckfrage.mitteilungen.back(),
+        QStringLiteral("Die Ergebnisdatei wurde im Ordner „%1“ gespeichert.").arg(gut.path()));
 }
 
 TEST_F(Ablage, FehlenderProgrammordnerWirdGemeldet)
