@@ -145,10 +145,12 @@ void VersuchsForm::hideEvent(QHideEvent* ereignis)
 void VersuchsForm::keyPressEvent(QKeyEvent* ereignis)
 {
     ereignis->accept();
-    Tastenereignis taste = tastenereignisAus(*ereignis);
-    if (m_wiederholung.istWiederholung(ereignis->nativeScanCode(), ereignis->timestamp()))
-        taste.wiederholung = true;
-    m_logik->tasteGedrueckt(taste);
+    const bool wiederholung =
+        m_wiederholung.istWiederholung(ereignis->nativeScanCode(), ereignis->timestamp());
+    for (Tastenereignis taste : tastenereignisseAus(*ereignis)) {
+        taste.wiederholung = taste.wiederholung || wiederholung;
+        m_logik->tasteGedrueckt(taste);
+    }
 }
 
 void VersuchsForm::keyReleaseEvent(QKeyEvent* ereignis)

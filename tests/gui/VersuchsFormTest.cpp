@@ -253,6 +253,16 @@ private slots:
         QVERIFY(m_form->hasFocus());
     }
 
+    // AltGr is two keys on Windows, Ctrl and then Alt, and so it is recorded here too.
+    void altGrZaehltAlsStrgUndAlt()
+    {
+        zeigen();
+        taste(Qt::Key_Return);
+        taste(Qt::Key_AltGr);
+        QCOMPARE(m_form->logik().zustand().protokoll(1), QStringLiteral("\x11\x12"));
+        QCOMPARE(label(Beschriftung::Punkte)->text(), QStringLiteral(".."));
+    }
+
     void zeiger()
     {
         QCOMPARE(m_form->cursor().shape(), Qt::BlankCursor);
