@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
@@ -258,7 +259,9 @@ private slots:
     {
         zeigen();
         taste(Qt::Key_Return);
-        taste(Qt::Key_AltGr);
+        // QTest has no text for AltGr; the event as Qt delivers it.
+        QKeyEvent altGr(QEvent::KeyPress, Qt::Key_AltGr, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_form.get(), &altGr);
         QCOMPARE(m_form->logik().zustand().protokoll(1), QStringLiteral("\x11\x12"));
         QCOMPARE(label(Beschriftung::Punkte)->text(), QStringLiteral(".."));
     }
