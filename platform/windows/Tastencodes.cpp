@@ -129,4 +129,10 @@ Tastenereignis tastenereignisAus(const QKeyEvent& ereignis)
     return tastenereignisAus(ereignis, uhr);
 }
 
+// Windows itself sends AltGr as a Ctrl key-down followed by an Alt key-down: one each.
+std::vector<Tastenereignis> tastenereignisseAus(const QKeyEvent& ereignis)
+{
+    return {tastenereignisAus(ereignis)};
+}
+
 } // namespace korvelin

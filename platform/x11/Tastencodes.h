@@ -5,6 +5,7 @@
 #include "platform/Uhr.h"
 
 #include <cstdint>
+#include <vector>
 
 class QKeyEvent;
 

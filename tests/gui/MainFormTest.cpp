@@ -310,6 +310,21 @@ private slots:
         QCOMPARE(e->text(), text);
     }
 
+    // The setup asks the results store how long a name its deepest folder can take.
+    void nameZuLangFuerDenOrdnerDerAblage()
+    {
+        Dateiablage tief;
+        tief.tiefsterOrdner = QStringLiteral("/") + QString(4000, u'o');
+        m_ablage->setzeDateiablage(tief);
+        kind<QLineEdit>("NameText")->setText(QString(64, u'a'));
+        kind<QPushButton>("StartButton")->click();
+        QCOMPARE(m_meldungen.size(), std::size_t{1});
+        QVERIFY2(m_meldungen[0].text.contains(QStringLiteral("höchstens 63 Bytes (UTF-8)")),
+                 qPrintable(m_meldungen[0].text));
+        QVERIFY(!m_form->versuchsForm());
+        QCOMPARE(QApplication::focusWidget(), kind<QLineEdit>("NameText"));
+    }
+
     void startZeigtVersuchsfensterModalUndKehrtZurueck()
     {
         std::vector<QWindow*> fenster;
