@@ -17,6 +17,8 @@ tools/pakete.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-m
     mingw-w64-x86-64-dev dpkg-dev perl python3 >&2
 
 mkdir -p "$cache"
+# What an interrupted build left behind (a build in progress is younger than this).
+find "$cache" -maxdepth 1 -name '.bau-*' -mmin +240 -exec rm -rf {} + 2>/dev/null || true
 
 # The version of a Debian binary package that is installed here (the host Qt must match the cross Qt).
 installiert() { dpkg-query -W -f='${Version}' "$1"; }

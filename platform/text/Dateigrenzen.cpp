@@ -1,10 +1,18 @@
 #include "platform/text/Dateigrenzen.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace korvelin {
 
 Dateigrenzen DateigrenzenDesSystems()
 {
 #ifdef Q_OS_WIN
+    // Under wine the files land on the Linux file system, in UTF-8 names of at most 255 bytes;
+    // counted in UTF-8 bytes, a name also stays within Windows' 255 UTF-16 units.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        return {QStringLiteral("Windows (wine)"), false, 255, 260};
     // MAX_PATH; a program whose manifest and system enable long paths may raise it to 32767.
     return {QStringLiteral("Windows"), true, 255, 260};
 #else
