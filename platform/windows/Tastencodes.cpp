@@ -129,10 +129,16 @@ Tastenereignis tastenereignisAus(const QKeyEvent& ereignis)
     return tastenereignisAus(ereignis, uhr);
 }
 
-// Windows itself sends AltGr as a Ctrl key-down followed by an Alt key-down: one each.
+// Windows itself sends AltGr as a Ctrl key-down followed by an Alt key-down, so a key message
+// gives one each; an AltGr event without a message (synthesised) stands for both.
 std::vector<Tastenereignis> tastenereignisseAus(const QKeyEvent& ereignis)
 {
-    return {tastenereignisAus(ereignis)};
+    const Tastenereignis taste = tastenereignisAus(ereignis);
+    if (ereignis.nativeVirtualKey() != 0 || ereignis.key() != Qt::Key_AltGr)
+        return {taste};
+    Tastenereignis strg = taste;
+    strg.code = VK_CONTROL;
+    return {strg, taste};
 }
 
 } // namespace korvelin

@@ -58,11 +58,11 @@ warten 15 sichtbar "Korvelin - Versuch" || fehler "Versuchsfenster erscheint nic
 sleep 1
 
 # One sequence of keys from the ENTER on, at known gaps. The run (3 s test, 5 s pause, 2 trials)
-# has its switch tones at 0, 3.0, 6.7 and 9.6 s after the ENTER and its lock from 0 to 0.9 s,
+# has its switch tones at 0, 3.0, 6.7 and 9.6 s after the ENTER; no key counts from 0 to 0.9 s,
 # from 3.0 to 7.6 s and while the results are written. Trial 1: the sequence, a keypad 4, a wrong
 # key, the sequence again. In the pause, a whole sequence that must be lost. Trial 2: the
 # sequence and one more key.
-"$xfolge" --numlock an $ENTER w:1100 \
+"$xfolge" --numlock an $ENTER w:1400 \
     $H4 w:90 $H1 w:110 $H3 w:80 $H2 w:120 $H4 w:100 \
     $N4 w:90 $H9 w:100 \
     $H4 w:70 $H1 w:130 $H3 w:90 $H2 w:110 $H4 w:2100 \

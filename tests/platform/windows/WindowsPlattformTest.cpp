@@ -107,6 +107,12 @@ TEST(Tastennachricht, TraegtDenCodeDerTasteUndIhreZeit)
     EXPECT_EQ(tastenereignisseAus(*nachricht(VK_CONTROL, tick, Qt::Key_Control)).front().code, 17);
     EXPECT_EQ(tastenereignisseAus(*nachricht(VK_MENU, tick, Qt::Key_AltGr)).front().code, 18);
     EXPECT_EQ(tastenereignisseAus(*nachricht(VK_MENU, tick, Qt::Key_AltGr)).size(), 1u);
+    // Without a key message (synthesised) AltGr stands for both key-downs.
+    const QKeyEvent synthetisch(QEvent::KeyPress, Qt::Key_AltGr, Qt::NoModifier);
+    const auto beide = tastenereignisseAus(synthetisch);
+    ASSERT_EQ(beide.size(), 2u);
+    EXPECT_EQ(beide[0].code, 17);
+    EXPECT_EQ(beide[1].code, 18);
 }
 
 class Empfaenger : public QObject {
