@@ -84,9 +84,8 @@ public:
     // False when the system refused either hook.
     bool einrichten()
     {
-        std::promise<bool> bereit;
-        auto ergebnis = bereit.get_future();
-        m_faden = std::thread([this, &bereit] { laufen(bereit); });
+        auto ergebnis = m_bereit.get_future();
+        m_faden = std::thread([this] { laufen(m_bereit); });
         const bool ok = ergebnis.get();
         if (!ok)
             m_faden.join();
@@ -128,6 +127,8 @@ private:
         UnhookWindowsHookEx(maus);
     }
 
+    // A member, so that it outlives the hook thread's last touch of it.
+    std::promise<bool> m_bereit;
     std::thread m_faden;
     std::atomic<DWORD> m_fadenId{0};
 };

@@ -1,4 +1,5 @@
 #include "results/Ergebnisablage.h"
+#include "platform/text/Dateigrenzen.h"
 #include "results/Ergebnisdatei.h"
 #include "settings/Einstellungspruefung.h"
 #include "tests/results/Testlauf.h"
@@ -266,10 +267,14 @@ class AblageLangeNamen : public Ablage, public testing::WithParamInterface<Langf
 // files, the earlier files moved to Ersetzt with their time and the highest counter.
 TEST_P(AblageLangeNamen, JederAngenommeneNameTraegtAlleDateienAllerLaeufe)
 {
+    // As deep as asked, but on a system with short paths (260 on Windows) only so deep that a
+    // name of some length still fits below.
+    const int tiefe = std::min(
+        GetParam().tiefe, DateigrenzenDesSystems().hoechstensPfad -
+                              static_cast<int>(QFile::encodeName(programmordner()).size()) - 150);
     QString programm = programmordner();
-    while (QFile::encodeName(programm).size() <
-           QFile::encodeName(programmordner()).size() + GetParam().tiefe)
-        programm += QLatin1Char('/') + QString(200, u'o');
+    while (QFile::encodeName(programm).size() < QFile::encodeName(programmordner()).size() + tiefe)
+        programm += QLatin1Char('/') + QString(std::min(200, tiefe), u'o');
     ASSERT_TRUE(QDir().mkpath(programm));
     Ergebnisablage ablage(programm, m_rueckfrage);
     const QString name = laengsterName(ablage, GetParam().zeichen);

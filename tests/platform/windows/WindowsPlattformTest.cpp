@@ -184,6 +184,7 @@ TEST_F(Sperre, WirdBeimEndeDerSperreUndMitAlleFreigebenGeloest)
         zweite.blockInput(true);
     }
     // The destroyed lock released itself: no hook swallows input any more.
+    uhr.vorstellen(milliseconds(10));
     EXPECT_TRUE(taste(0));
 }
 
