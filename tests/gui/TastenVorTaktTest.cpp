@@ -1,8 +1,10 @@
-// Keys typed during a tone, under a real X server: the real trial window, timer, input lock and
-// event loop, keys sent by a second X client through XTest. The tone holds the GUI thread by
-// sleeping for its duration, so X events pile up in Qt's queue as they do behind a real tone.
+// Keys typed during a tone, under a real window system: the real trial window, timer, input lock
+// and event loop, keys sent from outside the program (XTest on X11, SendInput on Windows). The tone
+// holds the GUI thread by sleeping for its duration, so X events pile up in Qt's queue as they do
+// behind a real tone.
+#include "platform/Systemsperre.h"
 #include "platform/fake/FakeAblage.h"
-#include "platform/x11/X11Eingabesperre.h"
+#include "tests/gui/Tipper.h"
 #include "trial_window/VersuchsForm.h"
 
 #include <QApplication>
@@ -16,9 +18,6 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-// Last: Xlib's macros (None, Bool) collide with names above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 using namespace korvelin;
 
@@ -68,43 +67,8 @@ void schlafenBis(Zeit zeit)
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(zeit)));
 }
 
-// A key press and release from a client of its own, with the moments before and after the
-// server had them.
-struct Gesendet {
-    char zeichen;
-    Zeit vor;
-    Zeit nach;
-};
-
-class Tipper {
-public:
-    Tipper() : m_anzeige(XOpenDisplay(nullptr)) {}
-    ~Tipper()
-    {
-        if (m_anzeige)
-            XCloseDisplay(m_anzeige);
-    }
-    bool verbunden() const { return m_anzeige; }
-    Gesendet tippen(char zeichen, unsigned keycode)
-    {
-        Gesendet g{zeichen, SystemUhr().jetzt(), {}};
-        XTestFakeKeyEvent(m_anzeige, keycode, True, CurrentTime);
-        XSync(m_anzeige, False);
-        g.nach = SystemUhr().jetzt();
-        XTestFakeKeyEvent(m_anzeige, keycode, False, CurrentTime);
-        XSync(m_anzeige, False);
-        return g;
-    }
-
-private:
-    Display* m_anzeige;
-};
-
-// evdev keycodes of Xvfb: the main row's digits from 10 ("1"), Return 36.
-unsigned ziffer(char c)
-{
-    return c == '0' ? 19u : 10u + static_cast<unsigned>(c - '1');
-}
+using test::Gesendet;
+using test::Tipper;
 
 TEST(TastenVorTakt, KeysOfEveryToneAreNotRecordedAndTestKeysStayInTheirTrial)
 {
@@ -113,7 +77,8 @@ TEST(TastenVorTakt, KeysOfEveryToneAreNotRecordedAndTestKeysStayInTheirTrial)
     const Schnittstelle einstellungen{QStringLiteral("Vorrang"), QStringLiteral("41324"), 2, 1, 2,
                                       QStringLiteral(";")};
     SchlafTon ton;
-    X11Eingabesperre sperre;
+    const auto systemsperre = systemsperreErzeugen();
+    Systemsperre& sperre = *systemsperre;
     FakeAblage ablage(&sperre);
     SystemUhr uhr;
     VersuchsForm form(einstellungen, ton, sperre, ablage, uhr);
@@ -143,7 +108,7 @@ TEST(TastenVorTakt, KeysOfEveryToneAreNotRecordedAndTestKeysStayInTheirTrial)
             senderOk = false;
             return;
         }
-        tipper.tippen('\r', 36);
+        tipper.tippen('\r');
         for (const Plan& p : plan) {
             const auto t = ton.warteAufTon(p.ton, std::chrono::seconds(20));
             if (!t) {
@@ -153,7 +118,7 @@ TEST(TastenVorTakt, KeysOfEveryToneAreNotRecordedAndTestKeysStayInTheirTrial)
             if (toene.size() <= p.ton)
                 toene.push_back(*t);
             schlafenBis(t->first + p.ab);
-            gesendet.push_back(tipper.tippen(p.zeichen, ziffer(p.zeichen)));
+            gesendet.push_back(tipper.tippen(p.zeichen));
         }
     });
     const bool fertig = QTest::qWaitFor([&] { return !ablage.geschrieben().empty(); }, 30000);
