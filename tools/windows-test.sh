@@ -25,8 +25,13 @@ liste=build-windows/windows-tests.txt
     echo "FEHLER: keine Windows-Tests gebaut ($liste fehlt)" >&2
     exit 1
 }
-# The Linux build's X tools for the whole run.
-cmake --build build --target xfolge fensterschliessen tonspur >/dev/null
+# The Linux build's X tools for the whole run (tools/test.sh has configured build/ already).
+[ -f build/build.ninja ] ||
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WERROR=ON >/dev/null
+cmake --build build --target xfolge fensterschliessen tonspur >/dev/null || {
+    echo "FEHLER: die Werkzeuge des Linux-Builds (xfolge, fensterschliessen, tonspur) bauen nicht" >&2
+    exit 1
+}
 for werkzeug in build/tests/tastenzeiten/xfolge build/tests/e2e/fensterschliessen build/tests/windows/tonspur; do
     [ -x "$werkzeug" ] || {
         echo "FEHLER: $werkzeug fehlt (Linux-Build)" >&2
