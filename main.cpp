@@ -1,7 +1,7 @@
+#include "platform/Systemsperre.h"
 #include "platform/Uhr.h"
 #include "platform/audio/PortAudioTon.h"
 #include "platform/text/Programmordner.h"
-#include "platform/x11/X11Eingabesperre.h"
 #include "results/Ergebnisablage.h"
 #include "settings/Schnittstelle.h"
 #include "setup/DialogRueckfrage.h"
@@ -16,18 +16,18 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(true);
 
     // A signal that ends the program must not leave the system's input blocked.
-    korvelin::X11Eingabesperre::signalFreigabeEinrichten();
+    korvelin::freigabeBeiProgrammendeEinrichten();
 
     korvelin::Schnittstelle einstellungen;
     korvelin::SystemUhr uhr;
     korvelin::PortAudioTon ton;
-    korvelin::X11Eingabesperre sperre;
+    const auto sperre = korvelin::systemsperreErzeugen();
     korvelin::DialogRueckfrage rueckfrage;
     korvelin::Ergebnisablage ablage(korvelin::Programmordner(), rueckfrage);
 
-    korvelin::MainForm fenster(einstellungen, ton, sperre, ablage, uhr);
+    korvelin::MainForm fenster(einstellungen, ton, *sperre, ablage, uhr);
     QObject::connect(&fenster, &korvelin::MainForm::versuchsfensterGeaendert, &fenster,
-                     [&sperre](QWindow* w) { sperre.setzeFenster(w); });
+                     [&sperre](QWindow* w) { sperre->setzeFenster(w); });
     fenster.show();
     return app.exec();
 }

@@ -296,8 +296,9 @@ void VersuchsLogik::AuswertungSchreiben()
     try {
         ergebnis = m_ablage.schreiben(daten);
     } catch (const std::exception& e) {
+        // The program's own texts are UTF-8; Windows' 8-bit code page would garble their umlauts.
         ergebnis = {false, QStringLiteral("Die Auswertung konnte nicht geschrieben werden: %1")
-                               .arg(QString::fromLocal8Bit(e.what()))};
+                               .arg(QString::fromUtf8(e.what()))};
     } catch (...) {
         ergebnis = {false,
                     QStringLiteral("Die Auswertung konnte nicht geschrieben werden: unbekannter "

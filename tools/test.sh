@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds with warnings as errors and runs
 # every test, then builds again with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test once more.
+# every test once more; last the Windows build, its unit tests and a whole run under wine.
 set -eu
 cd "$(dirname "$0")/.."
 tools/pakete.sh
@@ -24,4 +24,6 @@ echo "== Tests under the sanitizers"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 echo "== Fuzzing (libFuzzer, clang)"
 tools/fuzz.sh 30
+echo "== Windows (mingw-w64 cross build, tests under wine)"
+tools/windows-test.sh
 echo "== All checks passed"

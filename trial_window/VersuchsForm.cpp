@@ -1,7 +1,7 @@
 #include "trial_window/VersuchsForm.h"
 
+#include "platform/Tastatur.h"
 #include "platform/timer/QtZeitgeber.h"
-#include "platform/x11/Tastencodes.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -29,15 +29,21 @@ int pixel(float twips)
     return static_cast<int>(std::lround(twips / VersuchsForm::TwipsProPixel));
 }
 
+std::unique_ptr<Zeitgeber> eigenerTimer(const Tongeber& ton, Eingabevorrang& vorrang)
+{
+    auto timer = std::make_unique<QtZeitgeber>(1000, [&ton] { return ton.letztesTonende(); });
+    timer->setzeEingabevorrang(&vorrang);
+    return timer;
+}
+
 } // namespace
 
 VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
                            Auswertungsablage& ablage, const Uhr& uhr,
                            std::unique_ptr<Zeitgeber> testTimer, QWidget* eltern)
     : QWidget(eltern, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
-      m_timer(testTimer ? std::move(testTimer) : std::make_unique<QtZeitgeber>(1000, [&ton] {
-          return ton.letztesTonende();
-      }))
+      m_vorrang(systemvorrangErzeugen()),
+      m_timer(testTimer ? std::move(testTimer) : eigenerTimer(ton, *m_vorrang))
 {
     setObjectName(QStringLiteral("VersuchsForm"));
     setWindowTitle(QStringLiteral("Korvelin - Versuch"));
@@ -140,10 +146,12 @@ void VersuchsForm::hideEvent(QHideEvent* ereignis)
 void VersuchsForm::keyPressEvent(QKeyEvent* ereignis)
 {
     ereignis->accept();
-    Tastenereignis taste = tastenereignisAus(*ereignis);
-    if (m_wiederholung.istWiederholung(ereignis->nativeScanCode(), ereignis->timestamp()))
-        taste.wiederholung = true;
-    m_logik->tasteGedrueckt(taste);
+    const bool wiederholung =
+        m_wiederholung.istWiederholung(ereignis->nativeScanCode(), ereignis->timestamp());
+    for (Tastenereignis taste : tastenereignisseAus(*ereignis)) {
+        taste.wiederholung = taste.wiederholung || wiederholung;
+        m_logik->tasteGedrueckt(taste);
+    }
 }
 
 void VersuchsForm::keyReleaseEvent(QKeyEvent* ereignis)

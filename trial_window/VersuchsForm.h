@@ -1,10 +1,11 @@
 #pragma once
 
 #include "platform/Eingabesperre.h"
+#include "platform/Eingabevorrang.h"
+#include "platform/Tastatur.h"
 #include "platform/Tongeber.h"
 #include "platform/Uhr.h"
 #include "platform/Zeitgeber.h"
-#include "platform/x11/Tastencodes.h"
 #include "results/Laufdaten.h"
 #include "run/VersuchsAnzeige.h"
 #include "run/VersuchsLogik.h"
@@ -24,7 +25,9 @@ class VersuchsForm final : public QWidget, public VersuchsAnzeige {
     Q_OBJECT
 
 public:
-    // Without a timer of its own the window makes the precise Qt timer, 1000 ms, disabled.
+    // Without a timer of its own the window makes the precise Qt timer, 1000 ms, disabled, which
+    // hands the window's waiting input out before each due tick; a timer handed in brings the
+    // rule of its own event loop.
     VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
                  Auswertungsablage& ablage, const Uhr& uhr,
                  std::unique_ptr<Zeitgeber> testTimer = nullptr, QWidget* eltern = nullptr);
@@ -35,6 +38,7 @@ public:
 
     VersuchsLogik& logik() { return *m_logik; }
     Zeitgeber& testTimer() { return *m_timer; }
+    Systemvorrang& eingabevorrang() { return *m_vorrang; }
     QLabel* label(Beschriftung b) const { return m_labels[index(b)]; }
 
     // VersuchsAnzeige
@@ -75,6 +79,7 @@ private:
     std::array<QLabel*, 4> m_labels{};
     std::array<float, 4> m_links{};
     std::array<float, 4> m_oben{};
+    std::unique_ptr<Systemvorrang> m_vorrang;
     std::unique_ptr<Zeitgeber> m_timer;
     std::unique_ptr<VersuchsLogik> m_logik;
     Tastenwiederholung m_wiederholung;

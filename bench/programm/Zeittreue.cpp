@@ -119,6 +119,10 @@ public:
     bool aktiv() const override { return m_innen.aktiv(); }
     void setzePeriode(int ms) override { m_innen.setzePeriode(ms); }
     int periode() const override { return m_innen.periode(); }
+    void setzeEingabevorrang(Eingabevorrang* vorrang) override
+    {
+        m_innen.setzeEingabevorrang(vorrang);
+    }
 
 private:
     Protokoll& m_p;
@@ -357,6 +361,8 @@ bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperr
     VersuchsForm fenster(einstellungen, ton, sperre, ablage, p.uhr);
     AufzeichnendeAnzeige anzeige(p, fenster);
     AufzeichnenderZeitgeber timer(p, ton);
+    // As the window's own timer: waiting input before each due tick, with its cost.
+    timer.setzeEingabevorrang(&fenster.eingabevorrang());
     timer.setzeAktiv(false);
     timer.setzePeriode(1000);
     VersuchsLogik logik(einstellungen, anzeige, timer, ton, sperre, ablage, p.uhr);

@@ -1,6 +1,8 @@
 #include "platform/audio/PortAudioTon.h"
 
 #include "platform/audio/AudioRuhe.h"
+#include "platform/audio/Geraetewahl.h"
+#include "platform/timer/Feinwarten.h"
 
 #include <portaudio.h>
 
@@ -131,7 +133,7 @@ void PortAudioTon::oeffnen()
         m_sitzung.reset();
         return;
     }
-    const PaDeviceIndex geraet = Pa_GetDefaultOutputDevice();
+    const PaDeviceIndex geraet = tongeraetWaehlen();
     const PaDeviceInfo* info = geraet == paNoDevice ? nullptr : Pa_GetDeviceInfo(geraet);
     if (!info || info->maxOutputChannels < 1) {
         m_hinweis = keinGeraet;
@@ -202,8 +204,8 @@ void PortAudioTon::beep(int frequenzHz, int dauerMs)
         m_synthese->einreihen(auftrag);
     }
     m_letztesTonende = start + Millisekunden(dauerMs);
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(m_letztesTonende)));
+    // Never a moment early: Windows' sleep ends up to a millisecond before its time.
+    feinWartenBis(m_letztesTonende);
 }
 
 std::optional<PortAudioTon::Messung> PortAudioTon::letzteMessung()

@@ -5,13 +5,6 @@
 #include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace korvelin {
 
@@ -113,60 +106,13 @@ Dateiergebnis ordnerAnlegen(const QString& pfad)
                            "Datei dieses Namens.")
                 .arg(anzeige));
     }
-    errno = 0;
+    systemfehlerLoeschen();
     if (QDir().mkdir(pfad))
         return {};
-    const int fehlernummer = errno;
-    return Dateiergebnis::fehler(QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden: %2")
-                                     .arg(anzeige, fehlernummer != 0
-                                                       ? systemGrund(fehlernummer)
-                                                       : QStringLiteral("unbekannter Grund")));
-}
-
-Dateiergebnis dateiSichern(QFileDevice& datei)
-{
-#ifdef Q_OS_UNIX
-    const int fd = datei.handle();
-    if (fd < 0)
-        return {};
-    // A device error often shows only here, when the data leaves the cache; the rename that
-    // follows would otherwise give a name to bytes that never reached the disk.
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
-        return Dateiergebnis::fehler(systemGrund(errno));
-#else
-    Q_UNUSED(datei);
-#endif
-    return {};
-}
-
-Dateiergebnis ordnerSichern(const QString& pfad)
-{
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(pfad);
-    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return Dateiergebnis::fehler(
-            QStringLiteral("Der Ordner „%1“ konnte nicht gesichert werden: %2")
-                .arg(pfad, systemGrund(errno)));
-    }
-    const int r = ::fsync(fd);
-    const int fehlernummer = errno;
-    ::close(fd);
-    // Some file systems cannot sync a folder; the data itself is already on disk then.
-    if (r != 0 && fehlernummer != EINVAL && fehlernummer != ENOTSUP) {
-        return Dateiergebnis::fehler(
-            QStringLiteral("Der Ordner „%1“ konnte nicht gesichert werden: %2")
-                .arg(pfad, systemGrund(fehlernummer)));
-    }
-#else
-    Q_UNUSED(pfad);
-#endif
-    return {};
-}
-
-QString systemGrund(int fehlernummer)
-{
-    return QString::fromLocal8Bit(std::strerror(fehlernummer));
+    const QString grund = letzterSystemgrund();
+    return Dateiergebnis::fehler(
+        QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden: %2")
+            .arg(anzeige, !grund.isEmpty() ? grund : QStringLiteral("unbekannter Grund")));
 }
 
 } // namespace korvelin

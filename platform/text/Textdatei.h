@@ -54,7 +54,11 @@ Dateiergebnis dateiSichern(QFileDevice& datei);
 // Makes a completed rename in that folder durable (a no-op where the system has no such
 // operation).
 Dateiergebnis ordnerSichern(const QString& pfad);
-// The system's reason for an error number, as text.
+// The system's reason for an error number of the C library, as text.
 QString systemGrund(int fehlernummer);
+// Clears the system's record of the last failure, so that the next one is not mistaken for it.
+void systemfehlerLoeschen();
+// The system's reason for the last failed call on this thread, or empty when none is recorded.
+QString letzterSystemgrund();
 
 } // namespace korvelin

@@ -3,6 +3,7 @@
 #include "platform/TimerLogik.h"
 #include "platform/Uhr.h"
 #include "platform/Zeitgeber.h"
+#include "platform/timer/Feinwarten.h"
 
 #include <QObject>
 #include <QTimer>
@@ -41,6 +42,7 @@ private:
     SystemUhr m_uhr;
     std::function<Zeit()> m_tonende;
     TimerLogik m_logik;
+    Zeitaufloesung m_aufloesung;
     QTimer m_timer;
     Zeit m_faelligkeitDesTakts{};
 };

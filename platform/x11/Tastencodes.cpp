@@ -419,23 +419,27 @@ Tastenereignis tastenereignisAus(const QKeyEvent& ereignis, const Uhr& uhr)
     return t;
 }
 
-void Tastenwiederholung::losgelassen(std::uint32_t keycode, std::uint64_t xZeit)
-{
-    m_keycode = keycode;
-    m_zeit = xZeit;
-}
-
-bool Tastenwiederholung::istWiederholung(std::uint32_t keycode, std::uint64_t xZeit)
-{
-    const bool wiederholung = keycode != 0 && keycode == m_keycode && xZeit == m_zeit;
-    m_keycode = 0;
-    return wiederholung;
-}
-
 Tastenereignis tastenereignisAus(const QKeyEvent& ereignis)
 {
     static const SystemUhr uhr;
     return tastenereignisAus(ereignis, uhr);
+}
+
+std::vector<Tastenereignis> tastenereignisseAus(const QKeyEvent& ereignis)
+{
+    const Tastenereignis taste = tastenereignisAus(ereignis);
+    const bool mitXDaten = ereignis.nativeScanCode() != 0 || ereignis.nativeVirtualKey() != 0;
+    bool altGr = ereignis.key() == Qt::Key_AltGr;
+    if (mitXDaten) {
+        const std::uint32_t grund = xGrundKeysym(
+            ereignis.nativeScanCode(), ereignis.nativeModifiers(), ereignis.nativeVirtualKey());
+        altGr = grund == XK_ISO_Level3_Shift || grund == XK_Mode_switch;
+    }
+    if (!altGr)
+        return {taste};
+    Tastenereignis strg = taste;
+    strg.code = VkControl;
+    return {strg, taste};
 }
 
 } // namespace korvelin

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/Tastatur.h"
 #include "platform/Tastenereignis.h"
 #include "platform/Uhr.h"
 
 #include <cstdint>
+#include <vector>
 
 class QKeyEvent;
 
@@ -31,21 +33,5 @@ std::int16_t tastencodeAusQt(int qtTaste, bool ziffernblock);
 // The key-down event for the run logic. Its time is the event's own X time stamp on the
 // monotonic clock, or the present moment where the stamp is missing or unusable.
 Tastenereignis tastenereignisAus(const QKeyEvent& ereignis, const Uhr& uhr);
-Tastenereignis tastenereignisAus(const QKeyEvent& ereignis);
-
-// X reports a held key as pairs of a release and a press with one time stamp. Qt decides
-// whether a release belongs to such a pair when it reads the release, and misses the pair
-// when the press has not reached its queue yet; this decides it when the press is read.
-class Tastenwiederholung {
-public:
-    // A release that Qt took for a real one.
-    void losgelassen(std::uint32_t keycode, std::uint64_t xZeit);
-    // True when this press comes with the time stamp of the release just before it.
-    bool istWiederholung(std::uint32_t keycode, std::uint64_t xZeit);
-
-private:
-    std::uint32_t m_keycode = 0;
-    std::uint64_t m_zeit = 0;
-};
 
 } // namespace korvelin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Eingabesperre.h"
+#include "platform/Systemsperre.h"
 #include "platform/Uhr.h"
 #include "platform/x11/Zeitabgleich.h"
 
@@ -17,7 +17,7 @@ namespace korvelin {
 // and mouse event that happened while the lock held, also when it is read after the release.
 // Under Wayland no program may take the whole system's input: there only the filter acts, in our
 // own windows. KORVELIN_KEINE_SPERRE=1 leaves out the grab for developers at a breakpoint.
-class X11Eingabesperre final : public QObject, public Eingabesperre {
+class X11Eingabesperre final : public QObject, public Systemsperre {
     Q_OBJECT
 public:
     struct Optionen {
@@ -34,7 +34,7 @@ public:
 
     // The window that takes the grab (a widget's windowHandle() once it exists); null leaves
     // only the filter. A window not yet shown takes the grab as soon as it can.
-    void setzeFenster(QWindow* fenster);
+    void setzeFenster(QWindow* fenster) override;
 
     void blockInput(bool sperren) override;
     bool gesperrt() const override;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/Sperrzeiten.h"
 #include "platform/Uhr.h"
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace korvelin {
 
@@ -14,26 +14,5 @@ namespace korvelin {
 // which means it does not come from this machine's monotonic clock (a remote server, a
 // synthesised event).
 std::optional<Zeit> xZeitAufMonoton(std::uint64_t xZeitstempel, Zeit jetzt);
-
-// The stretches of time during which input was locked, so that an event read late (the GUI
-// thread sat in a tone) is judged by when it happened, not by when it is read: as on Windows, a
-// key pressed before the lock is still delivered, one pressed while it held never is.
-class Sperrzeiten {
-public:
-    void gesperrtAb(Zeit zeit);
-    void freiAb(Zeit zeit);
-    bool gesperrt() const { return m_offenSeitMs.has_value(); }
-    // Whether an event that happened at `ereignis` must be dropped. Without a usable time stamp
-    // only the present state counts.
-    bool verwerfen(std::optional<Zeit> ereignis) const;
-
-private:
-    struct Spanne {
-        std::int64_t vonMs;
-        std::int64_t bisMs; // exclusive
-    };
-    std::optional<std::int64_t> m_offenSeitMs;
-    std::vector<Spanne> m_spannen;
-};
 
 } // namespace korvelin

@@ -189,7 +189,10 @@ private slots:
         const QFont f = kind<QLabel>("Label1")->font();
         QCOMPARE(f.pointSizeF(), 9.75);
         QCOMPARE(f.weight(), QFont::Normal);
-        QCOMPARE(QFontInfo(f).family(), QStringLiteral("Liberation Sans"));
+        // Arial itself where the system has it (Windows), else its metric-compatible face.
+        const QString familie = QFontInfo(f).family();
+        QVERIFY2(familie == QStringLiteral("Arial") || familie == QStringLiteral("Liberation Sans"),
+                 qPrintable(familie));
         QVERIFY(kind<QRadioButton>("OBSemikolon")->isChecked());
         QVERIFY(!kind<QRadioButton>("OBKomma")->isChecked());
         kind<QRadioButton>("OBKomma")->click();
@@ -305,6 +308,21 @@ private slots:
         QVERIFY(!m_form->versuchsForm());
         QCOMPARE(QApplication::focusWidget(), e);
         QCOMPARE(e->text(), text);
+    }
+
+    // The setup asks the results store how long a name its deepest folder can take.
+    void nameZuLangFuerDenOrdnerDerAblage()
+    {
+        Dateiablage tief;
+        tief.tiefsterOrdner = QStringLiteral("/") + QString(4000, u'o');
+        m_ablage->setzeDateiablage(tief);
+        kind<QLineEdit>("NameText")->setText(QString(64, u'a'));
+        kind<QPushButton>("StartButton")->click();
+        QCOMPARE(m_meldungen.size(), std::size_t{1});
+        QVERIFY2(m_meldungen[0].text.contains(QStringLiteral("höchstens 63 Bytes (UTF-8)")),
+                 qPrintable(m_meldungen[0].text));
+        QVERIFY(!m_form->versuchsForm());
+        QCOMPARE(QApplication::focusWidget(), kind<QLineEdit>("NameText"));
     }
 
     void startZeigtVersuchsfensterModalUndKehrtZurueck()

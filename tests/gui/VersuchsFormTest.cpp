@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
@@ -130,7 +131,11 @@ private slots:
         QVERIFY(!l->font().italic());
         QVERIFY(!l->font().underline());
         // "Courier New" resolves through fontconfig to its metric twin.
-        QCOMPARE(QFontInfo(l->font()).family(), QStringLiteral("Liberation Mono"));
+        // Courier New itself where the system has it (Windows), else its metric-compatible face.
+        const QString familie = QFontInfo(l->font()).family();
+        QVERIFY2(familie == QStringLiteral("Courier New") ||
+                     familie == QStringLiteral("Liberation Mono"),
+                 qPrintable(familie));
         QCOMPARE(textfarbe(l), QColor(Qt::white));
         QCOMPARE(l->palette().color(QPalette::Window), QColor(Qt::black));
         QVERIFY(l->autoFillBackground());
@@ -251,6 +256,18 @@ private slots:
         taste(Qt::Key_Tab);
         QCOMPARE(m_form->logik().zustand().protokoll(1).size(), 1);
         QVERIFY(m_form->hasFocus());
+    }
+
+    // AltGr is two keys on Windows, Ctrl and then Alt, and so it is recorded here too.
+    void altGrZaehltAlsStrgUndAlt()
+    {
+        zeigen();
+        taste(Qt::Key_Return);
+        // QTest has no text for AltGr; the event as Qt delivers it.
+        QKeyEvent altGr(QEvent::KeyPress, Qt::Key_AltGr, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_form.get(), &altGr);
+        QCOMPARE(m_form->logik().zustand().protokoll(1), QStringLiteral("\x11\x12"));
+        QCOMPARE(label(Beschriftung::Punkte)->text(), QStringLiteral(".."));
     }
 
     void zeiger()

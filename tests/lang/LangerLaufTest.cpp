@@ -48,6 +48,15 @@ std::size_t BelegteBytes()
 {
 #ifdef KORVELIN_MIT_ASAN
     return __sanitizer_get_current_allocated_bytes();
+#elif defined(_WIN32)
+    // The C run-time's heap, block by block.
+    std::size_t summe = 0;
+    _HEAPINFO eintrag{};
+    while (_heapwalk(&eintrag) == _HEAPOK) {
+        if (eintrag._useflag == _USEDENTRY)
+            summe += eintrag._size;
+    }
+    return summe;
 #else
     return mallinfo2().uordblks;
 #endif

@@ -401,6 +401,53 @@ TEST(Ende, KeysTypedDuringTheToneThatEndsATestIntervalAreNotRecorded)
     EXPECT_EQ(u.anzeige.text(Beschriftung::Punkte), QStringLiteral("."));
 }
 
+// Keys typed while a tone holds the thread wait behind the tick that fell due meanwhile and
+// are handled first, with the flags as the tone's tick left them: a key typed during the tone
+// that opens a pause is not recorded, also when the pause is so short that the tick due during
+// that tone already ends it; a key during any other tone is locked out or comes too late.
+class TastenWaehrendTon : public ::testing::TestWithParam<int> {};
+
+TEST_P(TastenWaehrendTon, NoKeyOfAToneIsRecordedAndTestIntervalKeysStayInTheirTrial)
+{
+    const auto einstellen = [](LaufUmgebung& u) {
+        u.einstellungen.TestIntervall = 3;
+        u.einstellungen.PausenIntervall = static_cast<std::uint8_t>(GetParam());
+        u.einstellungen.Wiederholungen = 3;
+    };
+    // The tones of the run, from a run without keys.
+    LaufUmgebung leer;
+    einstellen(leer);
+    leer.zeigenUndStarten(ms(0));
+    leer.bisRuhe();
+    const auto toene = leer.fakeTon.toene();
+    const auto& beginn = leer.ablage.geschrieben().at(0).durchgangsBeginn;
+
+    LaufUmgebung u;
+    einstellen(u);
+    u.zeigenUndStarten(ms(0));
+    for (const auto& ton : toene) {
+        u.schleife.tastePlanen(ton.beginn + ms(1), '9');
+        u.schleife.tastePlanen(ton.beginn + (ton.ende - ton.beginn) / 2, '8');
+        u.schleife.tastePlanen(ton.ende - ms(1), '7');
+    }
+    // One key in each test interval, after its start tone.
+    for (const Zeit b : beginn)
+        u.schleife.tastePlanen(b + ms(1500), '4');
+    u.bisRuhe();
+
+    ASSERT_EQ(u.ablage.geschrieben().size(), 1u);
+    const Laufdaten& d = u.ablage.geschrieben()[0];
+    ASSERT_EQ(d.durchgangsBeginn, beginn);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(d.tastenprotokoll[i], QStringLiteral("4")) << "Durchgang " << i + 1;
+        for (const ErfassteTaste& t : d.tasten[i])
+            EXPECT_GE(t.ereignis.zeit, d.durchgangsBeginn[i]) << "Durchgang " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pausen, TastenWaehrendTon, ::testing::Values(1, 2, 4, 5, 20),
+                         [](const auto& info) { return "Pause" + std::to_string(info.param); });
+
 TEST(Abbruch, PlusDuringTheToneThatEndsATestIntervalReleasesTheLock)
 {
     LaufUmgebung u;

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -47,7 +46,12 @@ protected:
 
         const QString ordner = qEnvironmentVariable("KORVELIN_PULSE_DIR");
         ASSERT_FALSE(ordner.isEmpty()) << "run under tests/support/mit_pulse.sh";
-        const QString datei = QDir(ordner).filePath(QStringLiteral("aufnahme.wav"));
+        // Under wine the recorder, a Linux program, is started from outside and records into
+        // the file this names while the test runs.
+        const QString vonAussen = qEnvironmentVariable("KORVELIN_AUFNAHME");
+        const QString datei = !vonAussen.isEmpty()
+                                  ? vonAussen
+                                  : QDir(ordner).filePath(QStringLiteral("aufnahme.wav"));
 
         auto ton = std::make_unique<PortAudioTon>();
         hoerbar = ton->hoerbar();
@@ -55,12 +59,13 @@ protected:
         ASSERT_TRUE(hoerbar) << hinweis.toStdString();
 
         QProcess parec;
-        parec.start(QStringLiteral("parec"),
-                    {QStringLiteral("-d"), QStringLiteral("nullsink.monitor"),
-                     QStringLiteral("--latency-msec=10"), QStringLiteral("--file-format=wav"),
-                     QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
-                     QStringLiteral("--rate=44100"), datei});
-        ASSERT_TRUE(parec.waitForStarted(5000));
+        if (vonAussen.isEmpty())
+            parec.start(QStringLiteral("parec"),
+                        {QStringLiteral("-d"), QStringLiteral("nullsink.monitor"),
+                         QStringLiteral("--latency-msec=10"), QStringLiteral("--file-format=wav"),
+                         QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                         QStringLiteral("--rate=44100"), datei});
+        ASSERT_TRUE(!vonAussen.isEmpty() || parec.waitForStarted(5000));
         // An idle null sink sleeps in blocks of two seconds; the recorder keeps it awake.
         std::this_thread::sleep_for(2500ms);
 
@@ -80,8 +85,13 @@ protected:
         ton.reset(); // lets the last tone play out
         std::this_thread::sleep_for(300ms);
 
-        ::kill(static_cast<pid_t>(parec.processId()), SIGTERM);
-        ASSERT_TRUE(parec.waitForFinished(5000));
+        if (vonAussen.isEmpty()) {
+            parec.terminate();
+            ASSERT_TRUE(parec.waitForFinished(5000));
+        } else {
+            // What the recorder has written so far, the last tone included.
+            std::this_thread::sleep_for(500ms);
+        }
         const auto a = wavLesen(datei);
         ASSERT_TRUE(a.has_value()) << "no readable recording";
         aufnahme = *a;
@@ -140,7 +150,7 @@ TEST_F(PortAudioTonAufnahme, ToneRequestedRightAfterAnotherFollowsWithoutGap)
                               static_cast<std::size_t>(aufnahme.abtastrate / 1000));
     ASSERT_GE(gespielt.size(), 2u);
     EXPECT_NEAR(gespielt[1].amWandlerMs - gespielt[0].amWandlerMs, 900.0, 1.5)
-        << "the stream placed the second tone apart from the first (its timeline is smoothed)";
+        << "the second tone did not start right after the last sample of the first";
     ASSERT_EQ(t.size(), 3u);
     EXPECT_NEAR(dauerMs(t[0]), 900.0 + 300.0, 2.0);
 }

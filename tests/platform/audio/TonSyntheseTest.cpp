@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -154,7 +156,7 @@ TEST(TonSynthese, RampsFadeBothEndsAndThePlateauHasFullAmplitude)
     EXPECT_NEAR(spitze, TonSynthese::amplitude, 0.01);
     EXPECT_LT(randSpitze, 0.02 * TonSynthese::amplitude);
     // No sample changes by more than a sine at full amplitude can: no click.
-    const double steilste = 2 * M_PI * 1000 / rate * TonSynthese::amplitude;
+    const double steilste = 2 * std::numbers::pi * 1000 / rate * TonSynthese::amplitude;
     for (std::size_t i = 1; i < x.size(); ++i)
         ASSERT_LE(std::abs(x[i] - x[i - 1]), steilste * 1.01) << "at " << i;
 }
@@ -263,6 +265,38 @@ TEST(TonSynthese, BusyFromTheRequestUntilTheLastSampleIsWritten)
     EXPECT_TRUE(s.beschaeftigt());
     strom.laufenBis(35 * ms);
     EXPECT_FALSE(s.beschaeftigt());
+}
+
+// The requester may ask at any moment of the audio thread's fill: a tone it queued counts as
+// busy until its last sample is written, never in between.
+TEST(TonSynthese, NeverIdleBetweenTheQueueAndTheAudioThread)
+{
+    TonSynthese s(rate, 0, 1, fenster);
+    std::atomic<bool> fertig{false};
+    std::thread audio([&] {
+        float puffer[1];
+        std::int64_t dac = 0;
+        while (!fertig.load(std::memory_order_relaxed)) {
+            s.fuellen(puffer, 1, 1, dac);
+            dac += 22'676;
+        }
+    });
+    int fehler = 0;
+    for (std::uint64_t nummer = 1; nummer <= 20'000 && fehler == 0; ++nummer) {
+        const std::int64_t endeVorher = s.letztesEndeNs();
+        while (!s.einreihen({nummer, 1000, 2, 0})) {
+        }
+        // Idle only once this tone's end has been recorded.
+        while (s.beschaeftigt()) {
+        }
+        if (s.letztesEndeNs() == endeVorher)
+            ++fehler;
+        while (s.beginnAbholen()) {
+        }
+    }
+    fertig = true;
+    audio.join();
+    EXPECT_EQ(fehler, 0) << "reported idle while a queued tone was still being taken";
 }
 
 TEST(SpscRing, RefusesWhenFullAndKeepsOrder)

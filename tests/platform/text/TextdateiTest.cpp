@@ -77,7 +77,9 @@ TEST_P(TextschreiberGeraetVoll, MeldetFehlerMitPfadUndGrundUndSchreibtDanachNich
     EXPECT_FALSE(alle);
     EXPECT_FALSE(s.schliessen());
     EXPECT_FALSE(s.ok());
-    EXPECT_TRUE(s.ergebnis().meldung.contains(QStringLiteral("„/labor/Auswertungen/Anna.csv“")))
+    // The path as the system writes it (with backslashes on Windows).
+    EXPECT_TRUE(s.ergebnis().meldung.contains(QStringLiteral("„%1“").arg(
+        QDir::toNativeSeparators(QStringLiteral("/labor/Auswertungen/Anna.csv")))))
         << s.ergebnis().meldung.toStdString();
     EXPECT_TRUE(s.ergebnis().meldung.contains(QStringLiteral("No space left on device")));
     EXPECT_LE(geraet.inhalt().size(), GetParam());
@@ -150,7 +152,7 @@ TEST_F(Ordner, AnlegenScheitertAnDateiGleichenNamens)
     datei.close();
     const Dateiergebnis r = ordnerAnlegen(pfad(QStringLiteral("Auswertungen")));
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.meldung.contains(pfad(QStringLiteral("Auswertungen"))));
+    EXPECT_TRUE(r.meldung.contains(QDir::toNativeSeparators(pfad(QStringLiteral("Auswertungen")))));
     EXPECT_TRUE(r.meldung.contains(QStringLiteral("Datei dieses Namens")));
     ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
     EXPECT_EQ(datei.readAll(), QByteArray("alt"));
@@ -160,7 +162,18 @@ TEST_F(Ordner, AnlegenOhneElternordnerNenntDenGrund)
 {
     const Dateiergebnis r = ordnerAnlegen(pfad(QStringLiteral("fehlt/Auswertungen")));
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.meldung.contains(systemGrund(ENOENT))) << r.meldung.toStdString();
+    // The path, then the system's own reason: strerror's text on Linux, the system message of
+    // the Win32 error on Windows, which differ in wording.
+    const QString anfang =
+        QStringLiteral("„%1“ konnte nicht angelegt werden: ")
+            .arg(QDir::toNativeSeparators(pfad(QStringLiteral("fehlt/Auswertungen"))));
+    ASSERT_TRUE(r.meldung.contains(anfang)) << r.meldung.toStdString();
+    const QString grund = r.meldung.mid(r.meldung.indexOf(anfang) + anfang.size());
+    EXPECT_FALSE(grund.isEmpty());
+    EXPECT_NE(grund, QStringLiteral("unbekannter Grund"));
+    if (QDir::separator() == QLatin1Char('/')) {
+        EXPECT_EQ(grund, systemGrund(ENOENT));
+    }
 }
 
 TEST_F(Ordner, AnlegenInGeschuetztemOrdnerNenntDenGrund)
@@ -178,7 +191,8 @@ TEST_F(Ordner, SichernEinesOrdnersGelingtUndFehltOrdnerMitGrund)
     EXPECT_TRUE(ordnerSichern(m_dir.path()).ok);
     const Dateiergebnis r = ordnerSichern(pfad(QStringLiteral("fehlt")));
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.meldung.contains(pfad(QStringLiteral("fehlt"))));
+    EXPECT_TRUE(r.meldung.contains(QDir::toNativeSeparators(pfad(QStringLiteral("fehlt")))))
+        << r.meldung.toStdString();
 }
 
 TEST(ProgrammordnerTest, FolgtSymbolischenVerweisenOhneEndtrenner)
@@ -194,8 +208,12 @@ TEST(ProgrammordnerTest, FolgtSymbolischenVerweisenOhneEndtrenner)
         QFile::link(echt + QStringLiteral("/korvelin"), dir.filePath(QStringLiteral("verweis"))));
     const QString erwartet = QFileInfo(echt).canonicalFilePath();
 
-    EXPECT_EQ(OrdnerDerDatei(dir.filePath(QStringLiteral("verweis"))), erwartet);
-    EXPECT_EQ(OrdnerDerDatei(dir.filePath(QStringLiteral("verweisordner/korvelin"))), erwartet);
+    // Windows makes shortcuts here, which it resolves itself when it starts a program through
+    // one: the program then runs from its real folder. Symbolic links are followed.
+    if (QFileInfo(dir.filePath(QStringLiteral("verweis"))).isSymbolicLink()) {
+        EXPECT_EQ(OrdnerDerDatei(dir.filePath(QStringLiteral("verweis"))), erwartet);
+        EXPECT_EQ(OrdnerDerDatei(dir.filePath(QStringLiteral("verweisordner/korvelin"))), erwartet);
+    }
     EXPECT_EQ(OrdnerDerDatei(echt + QStringLiteral("/../echt/korvelin")), erwartet);
     EXPECT_FALSE(erwartet.endsWith(QLatin1Char('/')));
     EXPECT_EQ(OrdnerDerDatei(dir.filePath(QStringLiteral("fehlt"))), QString());
@@ -208,7 +226,9 @@ TEST(ProgrammordnerTest, WurzelBehaeltIhrenTrenner)
                                    [](const QFileInfo& f) { return !f.isSymLink(); });
     if (echt == dateien.end())
         GTEST_SKIP() << "no plain file in the root folder of this machine";
-    EXPECT_EQ(OrdnerDerDatei(echt->absoluteFilePath()), QStringLiteral("/"));
+    // "/" on Linux, the drive's root such as "C:/" on Windows.
+    const QString pfad = echt->absoluteFilePath();
+    EXPECT_EQ(OrdnerDerDatei(pfad), pfad.left(pfad.indexOf(QLatin1Char('/')) + 1));
 }
 
 TEST(ProgrammordnerTest, IstDerOrdnerDesLaufendenProgramms)
@@ -219,8 +239,10 @@ TEST(ProgrammordnerTest, IstDerOrdnerDesLaufendenProgramms)
     QCoreApplication app(argc, argv);
     const QString ordner = Programmordner();
     EXPECT_FALSE(ordner.isEmpty());
-    EXPECT_TRUE(QFileInfo(ordner + QStringLiteral("/TextdateiTest")).exists())
-        << ordner.toStdString();
+    // The program file itself, with the ".exe" that Windows gives it.
+    const QStringList programme = QDir(ordner).entryList(
+        {QStringLiteral("TextdateiTest"), QStringLiteral("TextdateiTest.exe")}, QDir::Files);
+    EXPECT_EQ(programme.size(), 1) << ordner.toStdString();
     EXPECT_EQ(ordner, QFileInfo(ordner).canonicalFilePath());
 }
 

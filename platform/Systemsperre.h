@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/Eingabesperre.h"
+
+#include <QString>
+#include <memory>
+
+class QWindow;
+
+namespace korvelin {
+
+// The input lock of the whole system on this platform, as the program uses it.
+class Systemsperre : public Eingabesperre {
+public:
+    // The trial window (a widget's windowHandle() once it exists), or null.
+    virtual void setzeFenster(QWindow* fenster) = 0;
+};
+
+// The platform's lock; needs a running QApplication.
+std::unique_ptr<Systemsperre> systemsperreErzeugen();
+
+// Makes sure that a way out of the program that skips the destructors (a signal, a crash)
+// still releases every lock. False with a German message on failure.
+bool freigabeBeiProgrammendeEinrichten(QString* fehler = nullptr);
+
+} // namespace korvelin

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The Windows stage of the test command: builds the Windows zip and the unit tests for Windows
+# (tools/windows.sh --tests), runs every unit test under wine on a private Xvfb and PulseAudio
+# null sink, then a whole run of korvelin.exe from the zip (tests/windows/ende_zu_ende_wine.sh).
+# It never skips: whatever keeps it from running makes it fail with the reason.
+# Needs the Linux build in build/ (tools/test.sh makes it) for the X tools of the whole run.
+# Usage: tools/windows-test.sh
+set -eu
+cd "$(dirname "$0")/.."
+wurzel=$(pwd)
+
+tools/pakete.sh wine wine64 xvfb xdotool pulseaudio pulseaudio-utils unzip fonts-liberation2
+command -v wine >/dev/null || {
+    echo "FEHLER: wine fehlt" >&2
+    exit 1
+}
+
+zip=$(tools/windows.sh --tests | tail -n1)
+[ -f "$zip" ] || {
+    echo "FEHLER: kein Windows-Zip gebaut" >&2
+    exit 1
+}
+liste=build-windows/windows-tests.txt
+[ -s "$liste" ] || {
+    echo "FEHLER: keine Windows-Tests gebaut ($liste fehlt)" >&2
+    exit 1
+}
+# The Linux build's X tools for the whole run (tools/test.sh has configured build/ already).
+[ -f build/build.ninja ] ||
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WERROR=ON >/dev/null
+cmake --build build --target xfolge fensterschliessen tonspur >/dev/null || {
+    echo "FEHLER: die Werkzeuge des Linux-Builds (xfolge, fensterschliessen, tonspur) bauen nicht" >&2
+    exit 1
+}
+for werkzeug in build/tests/tastenzeiten/xfolge build/tests/e2e/fensterschliessen build/tests/windows/tonspur; do
+    [ -x "$werkzeug" ] || {
+        echo "FEHLER: $werkzeug fehlt (Linux-Build)" >&2
+        exit 1
+    }
+done
+
+abhaengigkeiten=$(tools/windows-abhaengigkeiten.sh alles)
+qt=$(echo "$abhaengigkeiten" | grep '/qt-')
+
+# One wine prefix for the stage, made afresh: Arial and Courier New, which Windows has and
+# wine does not, are given the metric-compatible Liberation faces.
+export WINEPREFIX=$wurzel/build-windows/wine WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX"
+vorbereiten() {
+    wineboot -i >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f >/dev/null
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' /d 'Liberation Mono' /f >/dev/null
+    wineserver -w
+}
+export -f vorbereiten
+tests/support/mit_xvfb.sh bash -c vorbereiten || {
+    echo "FEHLER: wine-Umgebung lässt sich nicht einrichten" >&2
+    exit 1
+}
+[ -f "$WINEPREFIX/system.reg" ] || {
+    echo "FEHLER: wine-Umgebung unvollständig ($WINEPREFIX)" >&2
+    exit 1
+}
+
+# The unit tests find Qt's and the compiler's DLLs through WINEPATH, Qt's plugins beside Qt.
+laufzeit=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+export WINEPATH="Z:$qt/bin;Z:$laufzeit;Z:/usr/x86_64-w64-mingw32/lib"
+export QT_PLUGIN_PATH="Z:$qt/plugins"
+
+einheitstests() {
+    local name qpa art exe fehlgeschlagen=() aufnahme ausgabe umgebung
+    while read -r name qpa art exe; do
+        [ -n "$name" ] || continue
+        echo "-- $name (wine, $qpa)"
+        aufnahme=
+        if [ "$name" = portaudioton_test ]; then
+            # The recorder is a Linux program: started here, the test reads what it wrote.
+            aufnahme=$KORVELIN_PULSE_DIR/aufnahme.wav
+            parec -d nullsink.monitor --latency-msec=10 --file-format=wav --format=s16le \
+                --channels=1 --rate=44100 "$aufnahme" </dev/null &
+            local parec=$!
+        fi
+        umgebung=()
+        if [ "$name" = ton_ohne_geraet_test ]; then
+            # Wine's audio drivers read the Linux environment of the process, which the test
+            # cannot change from inside: a dead PulseAudio server and ALSA without a card.
+            umgebung=(PULSE_SERVER="unix:/nonexistent/tot" ALSA_CONFIG_PATH=/dev/null)
+        fi
+        # QTest writes to the console only where Windows gives it one: into a file instead.
+        ausgabe=()
+        [ "$art" = qtest ] && ausgabe=(-o "Z:$exe.log,txt")
+        rm -f "$exe.log" "$exe.konsole"
+        if ! env "${umgebung[@]}" KORVELIN_AUFNAHME="$aufnahme" QT_QPA_PLATFORM="$qpa" timeout 900 wine "$exe" \
+            "${ausgabe[@]}" </dev/null >>"$exe.konsole" 2>&1; then
+            fehlgeschlagen+=("$name")
+            cat "$exe.konsole" "$exe.log" 2>/dev/null | grep -v 'FS volume label' | tail -n 60
+        else
+            cat "$exe.konsole" "$exe.log" 2>/dev/null | grep -E '^\[  PASSED  \]|^Totals:' || true
+        fi
+        [ -n "$aufnahme" ] && kill "$parec" 2>/dev/null && wait "$parec" 2>/dev/null
+    done
+    wineserver -k 2>/dev/null || true
+    if [ ${#fehlgeschlagen[@]} -gt 0 ]; then
+        echo "FEHLER: Windows-Einheitstests gescheitert: ${fehlgeschlagen[*]}" >&2
+        return 1
+    fi
+}
+export -f einheitstests
+
+echo "== Windows unit tests under wine ($(wc -l <"$liste") programs)"
+tests/support/mit_xvfb.sh tests/support/mit_pulse.sh bash -c einheitstests <"$liste"
+
+echo "== Whole run of korvelin.exe under wine"
+unset WINEPATH QT_PLUGIN_PATH
+tests/support/mit_pulse.sh tests/support/mit_xvfb.sh tests/windows/ende_zu_ende_wine.sh \
+    "$wurzel/$zip" build/tests/tastenzeiten/xfolge build/tests/e2e/fensterschliessen \
+    build/tests/windows/tonspur
+echo "== Windows stage passed"

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Cross-builds Korvelin for Windows x64 with mingw-w64 and writes the portable zip:
+#   out/Korvelin-<version>-windows-x64.zip
+# Qt and PortAudio for Windows come from tools/windows-abhaengigkeiten.sh (built once per machine
+# and cached). With --tests the unit tests are built as well, for tools/windows-test.sh.
+# Usage: tools/windows.sh [--tests]
+set -eu
+cd "$(dirname "$0")/.."
+mit_tests=OFF
+[ "${1:-}" = "--tests" ] && mit_tests=ON
+ziel=x86_64-w64-mingw32
+
+tools/pakete.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+    mingw-w64-x86-64-dev dpkg-dev zip wine wine64
+
+abhaengigkeiten=$(tools/windows-abhaengigkeiten.sh alles)
+qt=$(echo "$abhaengigkeiten" | grep '/qt-')
+portaudio=$(echo "$abhaengigkeiten" | grep '/portaudio-')
+cache=$(dirname "$qt")
+[ -d "$qt" ] && [ -d "$portaudio" ] || {
+    echo "Qt or PortAudio for Windows missing: $abhaengigkeiten" >&2
+    exit 1
+}
+
+echo "== Build for Windows (mingw-w64, warnings as errors)"
+mkdir -p build-windows
+PKG_CONFIG_LIBDIR=$portaudio/lib/pkgconfig PKG_CONFIG_PATH= \
+    cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$cache/toolchain-$ziel.cmake" \
+    "-DCMAKE_FIND_ROOT_PATH=$qt;$portaudio" -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
+    -DCMAKE_BUILD_TYPE=Release -DKORVELIN_WERROR=ON -DKORVELIN_TESTS=$mit_tests \
+    -DKORVELIN_BENCH=OFF -DKORVELIN_AUSWERTUNG=OFF >build-windows/konfiguration.log 2>&1 || {
+    cat build-windows/konfiguration.log >&2
+    exit 1
+}
+cmake --build build-windows -j "${KORVELIN_WINDOWS_JOBS:-$(nproc)}"
+
+# The DLLs a program of this build needs beside it: Qt's and the compiler's run-time libraries.
+laufzeit_dlls() {
+    local dll
+    for dll in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll; do echo "$qt/bin/$dll"; done
+    for dll in libstdc++-6.dll libgcc_s_seh-1.dll; do
+        $ziel-g++-posix -print-file-name=$dll
+    done
+    echo "/usr/$ziel/lib/libwinpthread-1.dll"
+}
+
+version=$(sed -n 's/^project(korvelin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+name=Korvelin-$version-windows-x64
+rm -rf "out/$name" "out/$name.zip"
+mkdir -p "out/$name/platforms" "out/$name/styles" "out/$name/imageformats"
+cp build-windows/korvelin.exe "out/$name/"
+laufzeit_dlls | while read -r dll; do cp "$dll" "out/$name/"; done
+cp "$qt/plugins/platforms/qwindows.dll" "out/$name/platforms/"
+cp "$qt/plugins/styles/qwindowsvistastyle.dll" "out/$name/styles/"
+# The emblem of the setup window is a GIF.
+cp "$qt/plugins/imageformats/qgif.dll" "out/$name/imageformats/"
+find "out/$name" -name "*.exe" -o -name "*.dll" | xargs $ziel-strip
+tools/liesmich.sh "$version" >"out/$name/LIESMICH.txt"
+# Qt is used under the LGPL as the DLLs beside the program, which a user may replace.
+cp /usr/share/doc/qt6-base-dev/copyright "out/$name/Qt-Lizenz.txt"
+(cd out && zip -q -r -X "$name.zip" "$name")
+echo "out/$name.zip"
