@@ -15,10 +15,12 @@ namespace korvelin {
 class Eingabevorrang {
 public:
     virtual ~Eingabevorrang() = default;
-    // Hands every input event that happened before `bis` and still waits to its window's
-    // handlers, in order, and returns when none is left. The handlers may stop or restart the
-    // timer. Delivers no timer tick and nothing else that would run the run logic's clock.
-    virtual void wartendeEingabeAusliefern(Zeit bis) = 0;
+    // A tick fell due at `faellig` and is about to be delivered at `bis`. Hands every input
+    // event that happened before `bis` and still waits to its window's handlers, in order, and
+    // returns when none is left. The handlers may stop or restart the timer. Delivers no timer
+    // tick and nothing else that would run the run logic's clock. A tick on time (the loop was
+    // free until `faellig`) may only find what reached the program's own queue just now.
+    virtual void wartendeEingabeAusliefern(Zeit faellig, Zeit bis) = 0;
 };
 
 // The rule on the event loop of this platform's window system.

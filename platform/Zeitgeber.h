@@ -28,11 +28,12 @@ public:
     virtual void setzeEingabevorrang(Eingabevorrang* vorrang) { m_vorrang = vorrang; }
 
 protected:
-    // To be called by the timer when a tick is due, before it is taken.
-    void eingabeVorTakt(Zeit bis)
+    // To be called by the timer when a tick that fell due at `faellig` is to be delivered now,
+    // at `bis`, before it is taken.
+    void eingabeVorTakt(Zeit faellig, Zeit bis)
     {
         if (m_vorrang)
-            m_vorrang->wartendeEingabeAusliefern(bis);
+            m_vorrang->wartendeEingabeAusliefern(faellig, bis);
     }
     void takt()
     {

@@ -29,7 +29,7 @@ public:
         if (!faellig || *faellig > jetzt)
             return false;
         // As the real timer does: waiting input first; its handlers may stop the timer.
-        eingabeVorTakt(jetzt);
+        eingabeVorTakt(*faellig, jetzt);
         // In virtual time a tick comes exactly when it is due or when a tone releases it.
         if (!m_logik.taktNehmen(jetzt, jetzt))
             return false;

@@ -31,7 +31,7 @@ public:
     VirtuelleSchleife& operator=(const VirtuelleSchleife&) = delete;
 
     // Every key planned up to `bis`, in order.
-    void wartendeEingabeAusliefern(Zeit bis) override
+    void wartendeEingabeAusliefern(Zeit, Zeit bis) override
     {
         while (!m_tasten.empty() && m_tasten.begin()->first <= bis)
             tasteAusliefern();

@@ -57,7 +57,7 @@ void QtZeitgeber::ablaufen()
     if (faellig && *faellig <= jetzt) {
         // Qt's loop would hand out the timer before the X events read during a tone; their
         // handlers may stop the timer, so it is asked again afterwards.
-        eingabeVorTakt(jetzt);
+        eingabeVorTakt(*faellig, jetzt);
         faellig = m_logik.faellig();
     }
     const Zeit tonende = m_tonende ? m_tonende() : Zeit::min();

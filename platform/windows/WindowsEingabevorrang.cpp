@@ -30,7 +30,7 @@ std::unique_ptr<Systemvorrang> systemvorrangErzeugen()
     return std::make_unique<WindowsEingabevorrang>();
 }
 
-void WindowsEingabevorrang::wartendeEingabeAusliefern(Zeit)
+void WindowsEingabevorrang::wartendeEingabeAusliefern(Zeit, Zeit)
 {
     // A key handler that turns the event loop (a dialog) must not start a second round.
     if (m_laeuft || !QCoreApplication::instance())

@@ -13,7 +13,7 @@ namespace korvelin {
 // meanwhile.
 class WindowsEingabevorrang final : public Systemvorrang {
 public:
-    void wartendeEingabeAusliefern(Zeit bis) override;
+    void wartendeEingabeAusliefern(Zeit faellig, Zeit bis) override;
 
     std::uint64_t zurueckgekehrt() const override { return m_zurueck; }
     std::uint64_t ausgeblieben() const override { return m_ausgeblieben; }

@@ -29,6 +29,8 @@ constexpr QEventLoop::ProcessEventsFlags nurEingabe =
 // The marker comes back after one round trip to the server; a server that does not answer
 // in this time holds up no tick.
 constexpr auto hoechstensWarten = std::chrono::milliseconds(50);
+// A tick delivered this soon after its due time was not held up.
+constexpr Zeit puenktlich = std::chrono::milliseconds(1);
 
 } // namespace
 
@@ -62,13 +64,13 @@ bool X11Eingabevorrang::bereit()
     return true;
 }
 
-void X11Eingabevorrang::wartendeEingabeAusliefern(Zeit)
+void X11Eingabevorrang::wartendeEingabeAusliefern(Zeit faellig, Zeit bis)
 {
     // A key handler that turns the event loop (a dialog) must not start a second round.
     if (m_laeuft || !QCoreApplication::instance())
         return;
     m_laeuft = true;
-    if (!bereit()) {
+    if (bis - faellig <= puenktlich || !bereit()) {
         QCoreApplication::processEvents(nurEingabe);
         m_laeuft = false;
         return;

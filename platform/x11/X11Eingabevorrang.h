@@ -9,11 +9,12 @@ namespace korvelin {
 
 // Waiting input before a due tick on Qt's X11 connection. Qt reads X events on a thread of its
 // own while the GUI thread sits in a tone, but its loop hands out an expired timer before the
-// events read meanwhile. This sends the program a marker through the X server and lets Qt
-// handle its input until the marker comes back: every event the server made before the marker
-// (every key stamped up to now) has then been handed to its window. Timers and socket
-// notifiers wait meanwhile. Without an X server (offscreen, Wayland) one turn of the loop
-// without timers stands in for it.
+// events read meanwhile. For a tick that was held up, this sends the program a marker through
+// the X server and lets Qt handle its input until the marker comes back: every event the server
+// made before the marker (every key stamped up to now) has then been handed to its window. A
+// tick on time finds the loop just free; one turn of it hands out what Qt has read (the round
+// trip would only make every tick late). Timers and socket notifiers wait meanwhile. Without an
+// X server (offscreen, Wayland) one turn of the loop stands in for the marker.
 class X11Eingabevorrang final : public Systemvorrang, private QAbstractNativeEventFilter {
 public:
     X11Eingabevorrang();
@@ -21,7 +22,7 @@ public:
     X11Eingabevorrang(const X11Eingabevorrang&) = delete;
     X11Eingabevorrang& operator=(const X11Eingabevorrang&) = delete;
 
-    void wartendeEingabeAusliefern(Zeit bis) override;
+    void wartendeEingabeAusliefern(Zeit faellig, Zeit bis) override;
 
     // How many markers came back in time, and how many did not (then the tick waited no longer).
     std::uint64_t zurueckgekehrt() const override { return m_zurueck; }

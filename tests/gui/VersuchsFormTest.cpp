@@ -252,6 +252,8 @@ private slots:
     void tabIstEineTasteWieJedeAndere()
     {
         zeigen();
+        // Under Xvfb the focus comes with the window manager's answer, later on a busy machine.
+        QTRY_VERIFY(m_form->hasFocus());
         taste(Qt::Key_Return);
         taste(Qt::Key_Tab);
         QCOMPARE(m_form->logik().zustand().protokoll(1).size(), 1);

@@ -1,4 +1,5 @@
 #include "LaufUmgebung.h"
+#include "tests/support/IdealerAblauf.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,6 @@
 namespace korvelin::test {
 namespace {
 
-// The course of a run as the timing rules describe it, in closed form: the first tick of a
-// run one inherited period after ENTER but not before the 900 ms start tone has ended;
-// after a switch the next tick right after its 900 ms tone; test-interval ticks and long
-// pause ticks 1 s apart; from 4 s before the end of a pause 700 ms apart; in a pause below
-// 5 s, right after each 300 ms warning tone.
 struct Ton {
     long long beginn;
     int hz;
@@ -39,46 +35,23 @@ struct Ablauf {
     std::vector<long long> durchgangsBeginn;
 };
 
+// The course of a run as the shared model of the timing rules works it out.
 Ablauf erwarteterAblauf(int test, int pause, int wiederholungen, int geerbtePeriode,
                         long long enter)
 {
+    const auto m =
+        modell::IdealerAblauf::berechnen(ms(enter), geerbtePeriode, test, pause, wiederholungen);
     Ablauf a;
-    a.toene.push_back({enter, 1000});
-    a.sperre = {{enter, true}, {enter + 900, false}};
-    a.durchgangsBeginn.push_back(enter);
-    long long t = enter + std::max(geerbtePeriode, 900);
-    for (int d = 1;; ++d) {
-        for (int r = test - 1; r >= 1; --r, t += 1000)
-            a.takte.push_back({t, r, true, 1000, true, d});
-        a.toene.push_back({t, 1000});
-        a.sperre.push_back({t + 900, true});
-        if (d == wiederholungen) {
-            a.takte.push_back({t, pause, false, 100, false, d});
-            a.sperre.push_back({t + 900, false});
-            return a;
-        }
-        a.takte.push_back({t, pause, false, 100, true, d});
-        t += 900;
-        int periode = 100;
-        for (int r = pause - 1; r >= 1; --r) {
-            if (r >= 5) {
-                periode = 1000;
-                a.takte.push_back({t, r, false, periode, true, d});
-                t += 1000;
-                continue;
-            }
-            if (r == 4)
-                periode = 700;
-            a.takte.push_back({t, r, false, periode, true, d});
-            a.toene.push_back({t, 300});
-            t += periode == 700 ? 700 : 300;
-        }
-        a.toene.push_back({t, 1000});
-        a.sperre.push_back({t + 900, false});
-        a.takte.push_back({t, test, true, 100, true, d + 1});
-        a.durchgangsBeginn.push_back(t);
-        t += 900;
-    }
+    for (const auto& t : m.takte)
+        a.takte.push_back(
+            {alsMs(t.zeit), t.restzeit, t.testphase, t.periode, t.aktiv, t.durchgang});
+    for (const auto& t : m.toene)
+        a.toene.push_back({alsMs(t.beginn), t.hz});
+    for (const auto& w : m.sperre)
+        a.sperre.push_back({alsMs(w.zeit), w.gesperrt});
+    for (const Zeit b : m.durchgangsBeginn)
+        a.durchgangsBeginn.push_back(alsMs(b));
+    return a;
 }
 
 struct Beobachtet {
