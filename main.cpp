@@ -1,17 +1,21 @@
 #include "platform/Uhr.h"
 #include "platform/audio/PortAudioTon.h"
 #include "platform/text/Programmordner.h"
+#include "platform/text/Zeichensatz.h"
 #include "platform/x11/X11Eingabesperre.h"
 #include "results/Ergebnisablage.h"
 #include "settings/Schnittstelle.h"
 #include "setup/DialogRueckfrage.h"
 #include "setup/MainForm.h"
+#include "setup/Schrift.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    korvelin::Utf8Zeichensatz();
+    korvelin::programmschriftEinrichten();
     QApplication::setApplicationName(QStringLiteral("Korvelin"));
     QApplication::setQuitOnLastWindowClosed(true);
 

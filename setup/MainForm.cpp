@@ -2,6 +2,7 @@
 
 #include "settings/Einstellungen.h"
 #include "setup/Dialoge.h"
+#include "setup/Schrift.h"
 #include "trial_window/VersuchsForm.h"
 
 #include <QApplication>
@@ -48,11 +49,8 @@ MainForm::MainForm(Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& s
     ressourcenLaden();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Korvelin"));
-    // The window's font: the desktop's default is wider than the captions' places allow.
-    QFont standard(QStringLiteral("Arial"));
-    standard.setStyleHint(QFont::SansSerif);
-    standard.setPointSizeF(8.0);
-    setFont(standard);
+    // The desktop's default font is wider than the captions' places allow.
+    setFont(setupSchrift());
     QIcon symbol;
     for (int groesse : {16, 24, 32, 48, 64})
         symbol.addFile(QStringLiteral(":/korvelin/korvelin-%1.png").arg(groesse),

@@ -3,6 +3,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 tools/pakete.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_TESTS=OFF -DKORVELIN_BENCH=OFF >/dev/null
-cmake --build build --target korvelin
-exec build/korvelin "$@"
+# A build folder of its own, so that the test command's folder keeps its tests.
+cmake -S . -B build-start -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_TESTS=OFF \
+    -DKORVELIN_BENCH=OFF -DKORVELIN_SANITIZE=OFF -DKORVELIN_FUZZ=OFF >/dev/null
+cmake --build build-start --target korvelin
+exec build-start/korvelin "$@"

@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -182,6 +184,71 @@ private slots:
             QCOMPARE(w->size(), ort.size());
         if (auto* e = qobject_cast<QLineEdit*>(w))
             QCOMPARE(e->maxLength(), 32767); // Qt's default: no limit of our own
+    }
+
+    // Every caption shows whole in its place: the text fits its control, a label ends before
+    // the text box of its row, and "Semikolon" leaves a gap before "Komma".
+    void beschriftungenPassen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rechteGrenze");
+        const int textboxLinks = 2280 / 15;
+        const int kommaLinks = 3360 / 15;
+        const int fensterBreite = 4380 / 15;
+        for (const char* label : {"NameLabel", "SequenzLabel", "TestIntervallLabel",
+                                  "PausenIntervallLabel", "WiederholungenLabel"})
+            QTest::newRow(label) << QString::fromLatin1(label) << textboxLinks - 2;
+        QTest::newRow("lblTrennzeichen") << QStringLiteral("lblTrennzeichen") << textboxLinks - 2;
+        QTest::newRow("OBSemikolon") << QStringLiteral("OBSemikolon") << kommaLinks - 4;
+        QTest::newRow("OBKomma") << QStringLiteral("OBKomma") << fensterBreite;
+        QTest::newRow("StartButton") << QStringLiteral("StartButton") << fensterBreite;
+        QTest::newRow("Label1") << QStringLiteral("Label1") << fensterBreite;
+    }
+    void beschriftungenPassen()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, rechteGrenze);
+        QWidget* w = m_form->findChild<QWidget*>(name);
+        QVERIFY(w);
+        const QFontMetrics m(w->font());
+        QVERIFY2(!QFontInfo(w->font()).fixedPitch(), qPrintable(QFontInfo(w->font()).family()));
+        QRect text; // where the caption's glyphs go, in the window's coordinates
+        QString beschriftung;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            beschriftung = l->text();
+            const QRect inhalt = l->contentsRect();
+            text =
+                QRect(inhalt.left(), inhalt.top(), m.horizontalAdvance(beschriftung), m.height());
+            QVERIFY2(text.right() <= inhalt.right() && text.bottom() <= inhalt.bottom() + 1,
+                     qPrintable(QStringLiteral("%1 px breit, %2 hoch; Platz %3 x %4")
+                                    .arg(text.width())
+                                    .arg(text.height())
+                                    .arg(inhalt.width())
+                                    .arg(inhalt.height())));
+        } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
+            beschriftung = r->text();
+            QStyleOptionButton option;
+            option.initFrom(r);
+            option.text = beschriftung;
+            const QRect inhalt =
+                r->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, r);
+            text =
+                QRect(inhalt.left(), inhalt.top(), m.horizontalAdvance(beschriftung), m.height());
+            QVERIFY2(text.bottom() <= r->height() + 1, qPrintable(QString::number(text.height())));
+        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+            beschriftung = b->text();
+            const int breite = m.horizontalAdvance(beschriftung);
+            text = QRect((b->width() - breite) / 2, (b->height() - m.height()) / 2, breite,
+                         m.height());
+            QVERIFY(text.left() > 4);
+        }
+        QVERIFY(!beschriftung.isEmpty());
+        text.translate(w->pos());
+        QVERIFY2(text.right() <= rechteGrenze,
+                 qPrintable(QStringLiteral("„%1“ endet bei %2, Grenze %3")
+                                .arg(beschriftung)
+                                .arg(text.right())
+                                .arg(rechteGrenze)));
     }
 
     void label1SchriftUndOptionen()
