@@ -1,6 +1,6 @@
 #include "platform/Uhr.h"
 #include "platform/audio/PortAudioTon.h"
-#include "platform/text/Programmordner.h"
+#include "platform/text/Ablageort.h"
 #include "platform/text/Zeichensatz.h"
 #include "platform/x11/X11Eingabesperre.h"
 #include "results/Ergebnisablage.h"
@@ -27,7 +27,7 @@ int main(int argc, char* argv[])
     korvelin::PortAudioTon ton;
     korvelin::X11Eingabesperre sperre;
     korvelin::DialogRueckfrage rueckfrage;
-    korvelin::Ergebnisablage ablage(korvelin::Programmordner(), rueckfrage);
+    korvelin::Ergebnisablage ablage(korvelin::AblageortDesProgramms(), rueckfrage);
 
     korvelin::MainForm fenster(einstellungen, ton, sperre, ablage, uhr);
     QObject::connect(&fenster, &korvelin::MainForm::versuchsfensterGeaendert, &fenster,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/text/Ablageort.h"
 #include "platform/text/Textdatei.h"
 #include "results/Laufdaten.h"
 #include "results/Rueckfrage.h"
@@ -9,7 +10,7 @@
 namespace korvelin {
 
 // Saves the results file and the keystroke-times file of a finished run in the folder
-// Auswertungen beside the program.
+// Auswertungen beside the program, or, for an installed program, in the user's documents.
 //
 // Each file is written complete to a temporary file beside its target, flushed to disk and
 // only then renamed into place, so a failure never leaves a half-written file. An earlier
@@ -18,7 +19,10 @@ namespace korvelin {
 // the save-elsewhere dialog, which then writes both files again into the chosen folder.
 class Ergebnisablage final : public Auswertungsablage {
 public:
+    // Auswertungen directly inside `programmordner`, which must exist.
     Ergebnisablage(QString programmordner, Rueckfrage& rueckfrage);
+    // Auswertungen inside the chosen place; a folder in the documents is made when missing.
+    Ergebnisablage(Ablageort ort, Rueckfrage& rueckfrage);
 
     Schreibergebnis schreiben(const Laufdaten& daten) override;
     void fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) override;
@@ -30,9 +34,10 @@ public:
     static QString Dateiname(const QString& proband);
 
     QString auswertungsordner() const;
+    QString ablageordner() const override { return auswertungsordner(); }
 
 private:
-    QString m_programmordner;
+    Ablageort m_ort;
     Rueckfrage& m_rueckfrage;
 };
 

@@ -34,6 +34,8 @@ public:
     // Called with input released after `schreiben` failed; returns only when the results
     // are saved elsewhere or the experimenter has knowingly discarded them.
     virtual void fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) = 0;
+    // The folder the results go to, for the experimenter; empty where there is none.
+    virtual QString ablageordner() const { return {}; }
 };
 
 } // namespace korvelin

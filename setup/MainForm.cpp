@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -126,6 +127,12 @@ MainForm::MainForm(Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& s
         flaeche.moveCenter(schirm->availableGeometry().center());
     setGeometry(flaeche);
     m_nameText->setFocus(Qt::OtherFocusReason);
+
+    // Where the results land, without a control of its own: the layout has no place for one.
+    if (const QString ordner = m_ablage.ablageordner(); !ordner.isEmpty()) {
+        setToolTip(QStringLiteral("Die Ergebnisse werden im Ordner „%1“ gespeichert.")
+                       .arg(QDir::toNativeSeparators(ordner)));
+    }
 }
 
 MainForm::~MainForm()

@@ -48,6 +48,8 @@ public:
         m_meldung = std::move(meldung);
     }
     void setzeBeobachter(Beobachter beobachter) { m_beobachter = std::move(beobachter); }
+    void setzeOrdner(QString ordner) { m_ordner = std::move(ordner); }
+    QString ablageordner() const override { return m_ordner; }
 
     const std::vector<Laufdaten>& geschrieben() const { return m_geschrieben; }
     const std::vector<Laufdaten>& behandelt() const { return m_behandelt; }
@@ -56,6 +58,7 @@ public:
     const std::vector<bool>& gesperrtBeimBehandeln() const { return m_gesperrtBeimBehandeln; }
 
 private:
+    QString m_ordner;
     void melden(const QString& was)
     {
         if (m_beobachter)

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 #include <memory>
 
@@ -249,6 +250,24 @@ private slots:
                                 .arg(beschriftung)
                                 .arg(text.right())
                                 .arg(rechteGrenze)));
+    }
+
+    // The results folder is named where it takes no place: as the window's tooltip, which
+    // every control without one of its own shows too.
+    void ergebnisordnerAlsTooltip()
+    {
+        QCOMPARE(m_form->toolTip(), QString()); // a store without a folder names none
+        m_ablage->setzeOrdner(QStringLiteral("/home/anna/Dokumente/Korvelin/Auswertungen"));
+        neuesFenster(std::make_unique<FakeTon>(m_uhr));
+        const QString erwartet = QStringLiteral(
+            "Die Ergebnisse werden im Ordner „/home/anna/Dokumente/Korvelin/Auswertungen“ "
+            "gespeichert.");
+        QCOMPARE(m_form->toolTip(), erwartet);
+        auto* feld = kind<QLineEdit>("PausenIntervallText");
+        QHelpEvent hilfe(QEvent::ToolTip, QPoint(4, 4), feld->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(feld, &hilfe);
+        QTRY_COMPARE(QToolTip::text(), erwartet);
+        QToolTip::hideText();
     }
 
     void label1SchriftUndOptionen()
