@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QtGlobal>
 
 namespace korvelin {
 
@@ -21,6 +22,23 @@ bool istBauordner(const QString& ordner)
     }
 }
 
+bool istSystemordner(const QString& ordner)
+{
+#if defined(Q_OS_UNIX)
+    const QString pfad = QDir::cleanPath(ordner);
+    for (const char* wurzel : {"/usr", "/bin", "/sbin", "/lib", "/opt", "/snap"}) {
+        const QString w = QString::fromLatin1(wurzel);
+        if (pfad == w || pfad.startsWith(w + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+#else
+    // On Windows the folder beside the program is the rule.
+    Q_UNUSED(ordner);
+    return false;
+#endif
+}
+
 Ablageort AblageortWaehlen(const QString& programmordner, const QString& dokumente)
 {
     const QString inDokumenten = QDir(dokumente).filePath(QStringLiteral("Korvelin"));
@@ -30,6 +48,10 @@ Ablageort AblageortWaehlen(const QString& programmordner, const QString& dokumen
                 QStringLiteral("Der Programmordner „%1“ ist ein Bauordner, den ein neuer Bau "
                                "löscht.")
                     .arg(anzeige)};
+    }
+    if (istSystemordner(programmordner)) {
+        return {Ablageort::Art::Dokumente, inDokumenten,
+                QStringLiteral("Der Programmordner „%1“ gehört dem System.").arg(anzeige)};
     }
     // QFileInfo asks the system (access()), which also refuses root on a read-only or
     // immutable folder.

@@ -20,9 +20,11 @@ struct Ablageort {
 };
 
 // Picks the place for the results of a program started from `programmordner`: beside the
-// program when that folder is writable, otherwise `dokumente`/Korvelin. A build folder (one
-// that holds CMakeCache.txt, or lies inside one) never holds results, because a clean rebuild
-// deletes it: its program also writes into the documents.
+// program when that folder is writable, otherwise `dokumente`/Korvelin. An installed
+// program's folder (among the system's program folders, /usr/bin and the like) counts as not
+// writable also for root. A build folder (one that holds CMakeCache.txt, or lies inside one)
+// never holds results, because a clean rebuild deletes it: its program also writes into the
+// documents.
 Ablageort AblageortWaehlen(const QString& programmordner, const QString& dokumente);
 
 // The same for the running program, with the user's documents folder from the XDG user
@@ -31,5 +33,8 @@ Ablageort AblageortDesProgramms();
 
 // True for a folder inside a CMake build tree.
 bool istBauordner(const QString& ordner);
+
+// True for a folder among the system's program folders, which the package manager owns.
+bool istSystemordner(const QString& ordner);
 
 } // namespace korvelin

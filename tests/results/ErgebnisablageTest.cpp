@@ -501,6 +501,20 @@ TEST_F(Ablage, OrtInDenDokumentenDerNichtAngelegtWerdenKannWirdGemeldet)
     EXPECT_TRUE(r.meldung.contains(systemGrund(EPERM))) << r.meldung.toStdString();
 }
 
+// Root may write /usr/bin, yet an installed program's results never go there.
+TEST_F(Ablage, OrtSystemordnerAuchFuerRootNie)
+{
+    const QString dokumente = m_dir.filePath(QStringLiteral("Dokumente"));
+    for (const char* ordner : {"/usr/bin", "/usr/local/bin", "/opt/korvelin"}) {
+        const Ablageort ort = AblageortWaehlen(QString::fromLatin1(ordner), dokumente);
+        EXPECT_EQ(ort.art, Ablageort::Art::Dokumente) << ordner;
+        EXPECT_EQ(ort.ordner, dokumente + QStringLiteral("/Korvelin"));
+    }
+    EXPECT_FALSE(istSystemordner(QStringLiteral("/usrx/bin")));
+    EXPECT_FALSE(istSystemordner(m_dir.path()));
+    EXPECT_EQ(AblageortWaehlen(m_dir.path(), dokumente).art, Ablageort::Art::Programmordner);
+}
+
 class AblageBauordner : public Ablage, public testing::WithParamInterface<const char*> {};
 
 TEST_P(AblageBauordner, HaeltNieErgebnisse)
