@@ -2,6 +2,7 @@
 #include "platform/audio/PortAudioTon.h"
 #include "platform/text/Ablageort.h"
 #include "platform/text/Zeichensatz.h"
+#include "platform/x11/Sitzung.h"
 #include "platform/x11/X11Eingabesperre.h"
 #include "results/Ergebnisablage.h"
 #include "settings/Schnittstelle.h"
@@ -13,6 +14,8 @@
 
 int main(int argc, char* argv[])
 {
+    // In a Wayland session the input lock and the keys' time stamps go through XWayland.
+    korvelin::x11UnterWaylandVorziehen();
     QApplication app(argc, argv);
     korvelin::Utf8Zeichensatz();
     korvelin::programmschriftEinrichten();

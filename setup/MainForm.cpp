@@ -204,6 +204,13 @@ void MainForm::StartButtonClick()
         const auto box = meldungsfenster(this, m_ton.hinweis(), QMessageBox::Warning);
         dialogAusfuehren(*box);
     }
+    // Once per program start, before the first run: where the lock cannot hold the whole
+    // system (a Wayland session), the experimenter learns it and how to choose X11.
+    if (const QString hinweis = m_sperre.hinweis(); !hinweis.isEmpty() && !m_sperrHinweisGezeigt) {
+        m_sperrHinweisGezeigt = true;
+        const auto box = meldungsfenster(this, hinweis, QMessageBox::Warning);
+        dialogAusfuehren(*box);
+    }
     versuchsFormLaden();
     m_versuchsForm->modalZeigen();
 }

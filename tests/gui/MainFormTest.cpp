@@ -442,6 +442,32 @@ private slots:
         QVERIFY(!m_meldungen[0].versuchsfensterSichtbar);
     }
 
+    // A lock that cannot hold the whole system (a Wayland session) is told once, before the
+    // first run, together with a silent tone in the order the experimenter meets them.
+    void sperrhinweisEinmalVorDemErstenLauf()
+    {
+        m_sperre->setzeHinweis(QStringLiteral("Diese Sitzung läuft unter Wayland."));
+        neuesFenster(std::make_unique<StummerTon>());
+        for (int lauf = 0; lauf < 3; ++lauf) {
+            plusSobaldSichtbar();
+            kind<QPushButton>("StartButton")->click();
+        }
+        QCOMPARE(m_meldungen.size(), std::size_t{2});
+        QCOMPARE(m_meldungen[0].text, QStringLiteral("Kein Tonausgang."));
+        QCOMPARE(m_meldungen[1].text, QStringLiteral("Diese Sitzung läuft unter Wayland."));
+        QCOMPARE(m_meldungen[1].titel, QStringLiteral("Korvelin"));
+        QCOMPARE(m_meldungen[1].symbol, QMessageBox::Warning);
+        QVERIFY(!m_meldungen[1].versuchsfensterSichtbar);
+        // A refused start says nothing of it.
+        m_meldungen.clear();
+        m_sperre->setzeHinweis(QStringLiteral("Wayland"));
+        neuesFenster(std::make_unique<FakeTon>(m_uhr));
+        kind<QLineEdit>("NameText")->clear();
+        kind<QPushButton>("StartButton")->click();
+        QCOMPARE(m_meldungen.size(), std::size_t{1});
+        QCOMPARE(m_meldungen[0].text, QStringLiteral("Bitte alle Felder ausfüllen!"));
+    }
+
     void schliessenVorEinemLauf()
     {
         QSignalSpy fenster(m_form.get(), &MainForm::versuchsfensterGeaendert);
