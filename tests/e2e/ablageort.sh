@@ -5,7 +5,7 @@
 # user directories.
 # Usage (on its own Xvfb and PulseAudio): ablageort.sh KORVELIN XGRIFF FENSTERSCHLIESSEN
 set -u
-programm=$1 xgriff=$2 schliessen=$3
+programm=$1 xgriff=$2 schliessen=$3 # x_hilfen.sh uses both
 wurzel=$(mktemp -d)
 pid="" geschuetzt=""
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; [ -n "$geschuetzt" ] && chattr -i "$geschuetzt"; rm -rf "$wurzel"' EXIT
@@ -18,7 +18,7 @@ mkdir -p "$XDG_CONFIG_HOME"
 printf 'XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 dokumente="$HOME/Dokumente/Korvelin/Auswertungen"
 
-# One run of the program at $1 for participant $2 (1 trial of 1 s); waits for the file $3.
+# One run of the program at $1 for participant $2 (1 trial of 3 s); waits for the file $3.
 lauf() {
     local start=$1 name=$2 datei=$3
     "$start" >"$wurzel/ausgabe.log" 2>&1 &
@@ -29,7 +29,7 @@ lauf() {
     sleep 0.3
     tippen ctrl+a
     xdotool type --delay 30 "$name"
-    tippen Tab Tab ctrl+a 1 Tab ctrl+a 5 Tab ctrl+a 1
+    tippen Tab Tab ctrl+a 3 Tab ctrl+a 5 Tab ctrl+a 1
     xdotool mousemove --window "$fenster" 216 192 click 1
     warten 10 sichtbar "Korvelin - Versuch" || fehler "Versuchsfenster erscheint nicht"
     sleep 0.4
