@@ -11,15 +11,23 @@ tools/pakete.sh dpkg-dev lintian go-md2man
 version=$(sed -n 's/^project(korvelin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 arch=$(dpkg --print-architecture)
 bau=build-paket
-wurzel=$quelle/$bau/wurzel
+# The staging root lies where dpkg-shlibdeps expects a package's files.
+steuer=$quelle/$bau/steuer
+wurzel=$steuer/debian/korvelin
 deb=korvelin_${version}_${arch}.deb
 
+# Debian's hardening flags (fortified functions, full RELRO, bind now), as a Debian build has.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
     -DKORVELIN_WERROR=ON -DKORVELIN_TESTS=OFF -DKORVELIN_BENCH=OFF -DKORVELIN_SANITIZE=OFF \
     -DKORVELIN_FUZZ=OFF >/dev/null
 cmake --build "$bau" --target korvelin
-rm -rf "$wurzel"
-DESTDIR=$wurzel cmake --install "$bau" --strip >/dev/null
+rm -rf "$steuer"
+DESTDIR=$wurzel cmake --install "$bau" >/dev/null
+# As dh_strip does.
+strip --remove-section=.comment --remove-section=.note --strip-unneeded "$wurzel/usr/bin/korvelin"
 
 # The man page: the guide under a NAME and SYNOPSIS, its sections one level up.
 doku=$wurzel/usr/share/doc/korvelin
@@ -37,6 +45,10 @@ datum=$(date -u -d "@$(git log -1 --format=%ct 2>/dev/null || date +%s)" +%Y-%m-
 gzip -9n "$wurzel/usr/share/man/man1/korvelin.1"
 
 install -m 644 docs/Anleitung.md "$doku/Anleitung.md"
+# German words that lintian's English spelling list takes for typos.
+install -D -m 644 /dev/stdin "$wurzel/usr/share/lintian/overrides/korvelin" <<EOF
+korvelin: typo-in-manual-page Programm Program *
+EOF
 {
     printf 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n'
     printf 'Upstream-Name: Korvelin\n\nFiles: *\nCopyright: 2026 The Korvelin developers\n'
@@ -50,9 +62,6 @@ install -m 644 docs/Anleitung.md "$doku/Anleitung.md"
 } | gzip -9n >"$doku/changelog.gz"
 
 # Libraries the program links, as Debian packages with their minimum versions.
-steuer=$quelle/$bau/steuer
-rm -rf "$steuer"
-mkdir -p "$steuer/debian"
 printf 'Source: korvelin\n\nPackage: korvelin\nArchitecture: any\n' >"$steuer/debian/control"
 shlibs=$(cd "$steuer" && dpkg-shlibdeps -O "$wurzel/usr/bin/korvelin" | sed -n 's/^shlibs:Depends=//p')
 [ -n "$shlibs" ] || { echo "dpkg-shlibdeps found no libraries" >&2; exit 1; }
