@@ -1,6 +1,6 @@
 #include "platform/x11/X11Eingabesperre.h"
 
-#include "platform/x11/Sitzung.h"
+#include "platform/Sitzung.h"
 #include "platform/x11/XAnzeige.h"
 
 #include <QCoreApplication>

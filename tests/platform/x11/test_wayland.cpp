@@ -4,7 +4,7 @@
 #include "TestFenster.h"
 #include "XTestHilfe.h"
 
-#include "platform/x11/Sitzung.h"
+#include "platform/Sitzung.h"
 #include "platform/x11/X11Eingabesperre.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "platform/x11/Sitzung.h"
+#include "platform/Sitzung.h"
 
 namespace korvelin {
 
