@@ -1,13 +1,23 @@
 // Wayland sessions: how they are recognised, and that the program then runs on XWayland with
-// its X grab and tells the experimenter that the lock cannot hold the whole system. Run on
-// Xvfb and in weston's headless Wayland session with XWayland.
+// its X grab and its setup window tells the experimenter, once, that the lock cannot hold the
+// whole system. Run on Xvfb and in weston's headless Wayland session with XWayland. (Keys sent
+// through XWayland there reach a window only when weston happens to focus it, so the setup
+// window is clicked from inside.)
 #include "TestFenster.h"
 #include "XTestHilfe.h"
 
 #include "platform/Sitzung.h"
+#include "platform/fake/FakeAblage.h"
+#include "platform/fake/FakeTon.h"
+#include "platform/fake/FakeUhr.h"
 #include "platform/x11/X11Eingabesperre.h"
+#include "setup/Dialoge.h"
+#include "setup/MainForm.h"
+#include "trial_window/VersuchsForm.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +85,48 @@ TEST(EchteSitzung, XWaylandMitGriffUndHinweis)
     EXPECT_EQ(XTestHilfe::xgriff(), 0);
 }
 
+// The setup window with the real lock: in a Wayland session the first Start click tells the
+// experimenter before the trial window shows, the second does not; on X11 nothing is said.
+TEST(EchteSitzung, HinweisEinmalVorDemErstenLauf)
+{
+    FakeUhr uhr;
+    FakeTon ton(uhr);
+    FakeAblage ablage;
+    Schnittstelle einstellungen;
+    X11Eingabesperre sperre;
+    MainForm form(einstellungen, ton, sperre, ablage, uhr);
+    QObject::connect(&form, &MainForm::versuchsfensterGeaendert, &form,
+                     [&sperre](QWindow* w) { sperre.setzeFenster(w); });
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QStringList meldungen;
+    setzeDialoghaken([&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(form.versuchsForm() && form.versuchsForm()->isVisible());
+        meldungen.append(box->text());
+        box->button(QMessageBox::Ok)->click();
+    });
+    int gezeigt = 0;
+    for (int lauf = 0; lauf < 2; ++lauf) {
+        // Keypad plus from inside the trial window's modal display, once it shows.
+        QTimer::singleShot(0, &form, [&] {
+            VersuchsForm* vf = form.versuchsForm();
+            if (vf && vf->isVisible()) {
+                ++gezeigt;
+                QTest::keyClick(vf, Qt::Key_Plus, Qt::KeypadModifier);
+            }
+        });
+        form.findChild<QPushButton*>(QStringLiteral("StartButton"))->click();
+    }
+    setzeDialoghaken({});
+    EXPECT_EQ(gezeigt, 2);
+    if (istWaylandSitzung())
+        EXPECT_EQ(meldungen, QStringList{waylandHinweis()});
+    else
+        EXPECT_TRUE(meldungen.isEmpty()) << meldungen.join(QLatin1Char('|')).toStdString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -82,6 +134,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // As the program does before its QApplication.
     x11UnterWaylandVorziehen();
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
