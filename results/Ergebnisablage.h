@@ -35,6 +35,7 @@ public:
 
     QString auswertungsordner() const;
     QString ablageordner() const override { return auswertungsordner(); }
+    QString ablagegrund() const override { return m_ort.grund; }
 
 private:
     Ablageort m_ort;

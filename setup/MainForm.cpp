@@ -130,8 +130,11 @@ MainForm::MainForm(Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& s
 
     // Where the results land, without a control of its own: the layout has no place for one.
     if (const QString ordner = m_ablage.ablageordner(); !ordner.isEmpty()) {
-        setToolTip(QStringLiteral("Die Ergebnisse werden im Ordner „%1“ gespeichert.")
-                       .arg(QDir::toNativeSeparators(ordner)));
+        QString text = QStringLiteral("Die Ergebnisse werden im Ordner „%1“ gespeichert.")
+                           .arg(QDir::toNativeSeparators(ordner));
+        if (const QString grund = m_ablage.ablagegrund(); !grund.isEmpty())
+            text += QLatin1Char('\n') + grund;
+        setToolTip(text);
     }
 }
 

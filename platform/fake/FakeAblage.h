@@ -48,8 +48,13 @@ public:
         m_meldung = std::move(meldung);
     }
     void setzeBeobachter(Beobachter beobachter) { m_beobachter = std::move(beobachter); }
-    void setzeOrdner(QString ordner) { m_ordner = std::move(ordner); }
+    void setzeOrdner(QString ordner, QString grund = {})
+    {
+        m_ordner = std::move(ordner);
+        m_grund = std::move(grund);
+    }
     QString ablageordner() const override { return m_ordner; }
+    QString ablagegrund() const override { return m_grund; }
 
     const std::vector<Laufdaten>& geschrieben() const { return m_geschrieben; }
     const std::vector<Laufdaten>& behandelt() const { return m_behandelt; }
@@ -59,6 +64,7 @@ public:
 
 private:
     QString m_ordner;
+    QString m_grund;
     void melden(const QString& was)
     {
         if (m_beobachter)

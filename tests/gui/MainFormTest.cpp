@@ -268,6 +268,12 @@ private slots:
         QApplication::sendEvent(feld, &hilfe);
         QTRY_COMPARE(QToolTip::text(), erwartet);
         QToolTip::hideText();
+        // An installed program also says why the folder is not beside it.
+        m_ablage->setzeOrdner(QStringLiteral("/home/anna/Dokumente/Korvelin/Auswertungen"),
+                              QStringLiteral("Der Programmordner „/usr/bin“ gehört dem System."));
+        neuesFenster(std::make_unique<FakeTon>(m_uhr));
+        QCOMPARE(m_form->toolTip(),
+                 erwartet + QStringLiteral("\nDer Programmordner „/usr/bin“ gehört dem System."));
     }
 
     void label1SchriftUndOptionen()

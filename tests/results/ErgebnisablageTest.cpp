@@ -468,6 +468,7 @@ TEST_F(Ablage, OrtGeschuetzterProgrammordnerSchreibtInDieDokumente)
     Ergebnisablage ablage(ort, m_rueckfrage);
     const QString ziel = dokumente + QStringLiteral("/Korvelin/Auswertungen");
     EXPECT_EQ(ablage.ablageordner(), ziel);
+    EXPECT_EQ(ablage.ablagegrund(), ort.grund);
     const auto erster = test::lauf(QStringLiteral("Jörg Müßig"), {QStringLiteral("41324")});
     const auto zweiter = test::lauf(QStringLiteral("Jörg Müßig"), {QStringLiteral("413")});
     ASSERT_TRUE(ablage.schreiben(erster).ok);
