@@ -1,17 +1,24 @@
+#include "platform/Sitzung.h"
 #include "platform/Systemsperre.h"
 #include "platform/Uhr.h"
 #include "platform/audio/PortAudioTon.h"
-#include "platform/text/Programmordner.h"
+#include "platform/text/Ablageort.h"
+#include "platform/text/Zeichensatz.h"
 #include "results/Ergebnisablage.h"
 #include "settings/Schnittstelle.h"
 #include "setup/DialogRueckfrage.h"
 #include "setup/MainForm.h"
+#include "setup/Schrift.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    // In a Wayland session the input lock and the keys' time stamps go through XWayland.
+    korvelin::x11UnterWaylandVorziehen();
     QApplication app(argc, argv);
+    korvelin::Utf8Zeichensatz();
+    korvelin::programmschriftEinrichten();
     QApplication::setApplicationName(QStringLiteral("Korvelin"));
     QApplication::setQuitOnLastWindowClosed(true);
 
@@ -23,7 +30,7 @@ int main(int argc, char* argv[])
     korvelin::PortAudioTon ton;
     const auto sperre = korvelin::systemsperreErzeugen();
     korvelin::DialogRueckfrage rueckfrage;
-    korvelin::Ergebnisablage ablage(korvelin::Programmordner(), rueckfrage);
+    korvelin::Ergebnisablage ablage(korvelin::AblageortDesProgramms(), rueckfrage);
 
     korvelin::MainForm fenster(einstellungen, ton, *sperre, ablage, uhr);
     QObject::connect(&fenster, &korvelin::MainForm::versuchsfensterGeaendert, &fenster,

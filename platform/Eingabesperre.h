@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace korvelin {
 
 // Blocks or releases keyboard and mouse input of the whole system.
@@ -8,6 +10,9 @@ public:
     virtual ~Eingabesperre() = default;
     virtual void blockInput(bool sperren) = 0;
     virtual bool gesperrt() const = 0;
+    // Why the lock cannot hold the whole system's input here, in German for the experimenter;
+    // empty where it can.
+    virtual QString hinweis() const { return {}; }
 };
 
 // Releases a held lock when it goes out of scope, whatever path leaves that scope.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -127,13 +128,19 @@ private:
 } // namespace
 
 Ergebnisablage::Ergebnisablage(QString programmordner, Rueckfrage& rueckfrage)
-    : m_programmordner(std::move(programmordner)), m_rueckfrage(rueckfrage)
+    : Ergebnisablage(Ablageort{Ablageort::Art::Programmordner, std::move(programmordner), {}},
+                     rueckfrage)
+{
+}
+
+Ergebnisablage::Ergebnisablage(Ablageort ort, Rueckfrage& rueckfrage)
+    : m_ort(std::move(ort)), m_rueckfrage(rueckfrage)
 {
 }
 
 QString Ergebnisablage::auswertungsordner() const
 {
-    return QDir(m_programmordner).filePath(OrdnerAuswertungen);
+    return QDir(m_ort.ordner).filePath(OrdnerAuswertungen);
 }
 
 QString Ergebnisablage::ErsetztName(const QString& stamm, const QString& zeit, int n)
@@ -174,9 +181,21 @@ QString Ergebnisablage::Dateiname(const QString& proband)
 
 Schreibergebnis Ergebnisablage::schreiben(const Laufdaten& daten)
 {
-    if (m_programmordner.isEmpty() || !ordnerExistiert(m_programmordner)) {
+    if (m_ort.art == Ablageort::Art::Dokumente && !m_ort.ordner.isEmpty() &&
+        !ordnerExistiert(m_ort.ordner)) {
+        // The documents folder and Korvelin inside it may not exist yet on a new account.
+        errno = 0;
+        if (!QDir().mkpath(m_ort.ordner)) {
+            const int nummer = errno;
+            return {false, QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden: %2")
+                               .arg(anzeige(m_ort.ordner),
+                                    nummer != 0 ? systemGrund(nummer)
+                                                : QStringLiteral("unbekannter Grund"))};
+        }
+    }
+    if (m_ort.ordner.isEmpty() || !ordnerExistiert(m_ort.ordner)) {
         return {false, QStringLiteral("Der Programmordner „%1“ wurde nicht gefunden.")
-                           .arg(anzeige(m_programmordner))};
+                           .arg(anzeige(m_ort.ordner))};
     }
     const QString ordner = auswertungsordner();
     if (auto r = ordnerSicherstellen(ordner); !r.ok)

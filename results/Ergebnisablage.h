@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/text/Ablageort.h"
 #include "platform/text/Textdatei.h"
 #include "results/Laufdaten.h"
 #include "results/Rueckfrage.h"
@@ -9,7 +10,7 @@
 namespace korvelin {
 
 // Saves the results file and the keystroke-times file of a finished run in the folder
-// Auswertungen beside the program.
+// Auswertungen beside the program, or, for an installed program, in the user's documents.
 //
 // Each file is written complete to a temporary file beside its target, flushed to disk and
 // only then renamed into place, so a failure never leaves a half-written file. An earlier
@@ -18,7 +19,10 @@ namespace korvelin {
 // and says the other was saved, and the save-elsewhere dialog writes only the missing one.
 class Ergebnisablage final : public Auswertungsablage {
 public:
+    // Auswertungen directly inside `programmordner`, which must exist.
     Ergebnisablage(QString programmordner, Rueckfrage& rueckfrage);
+    // Auswertungen inside the chosen place; a folder in the documents is made when missing.
+    Ergebnisablage(Ablageort ort, Rueckfrage& rueckfrage);
 
     Schreibergebnis schreiben(const Laufdaten& daten) override;
     void fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) override;
@@ -37,9 +41,11 @@ public:
     // The name an earlier file gets in Ersetzt: stem, time of its last change, from the second
     // on a counter up to 999.
     static QString ErsetztName(const QString& stamm, const QString& zeit, int n);
+    QString ablageordner() const override { return auswertungsordner(); }
+    QString ablagegrund() const override { return m_ort.grund; }
 
 private:
-    QString m_programmordner;
+    Ablageort m_ort;
     Rueckfrage& m_rueckfrage;
 };
 

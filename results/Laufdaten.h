@@ -42,6 +42,10 @@ public:
     virtual void fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) = 0;
     // Where the files go and what the file system allows there, for the setup's name check.
     virtual Dateiablage dateiablage() const { return {}; }
+    // The folder the results go to, for the experimenter; empty where there is none.
+    virtual QString ablageordner() const { return {}; }
+    // Why that folder is not beside the program, in German; empty where it is.
+    virtual QString ablagegrund() const { return {}; }
 };
 
 } // namespace korvelin

@@ -2,11 +2,13 @@
 
 #include "settings/Einstellungen.h"
 #include "setup/Dialoge.h"
+#include "setup/Schrift.h"
 #include "trial_window/VersuchsForm.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -48,11 +50,8 @@ MainForm::MainForm(Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& s
     ressourcenLaden();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Korvelin"));
-    // The window's font: the desktop's default is wider than the captions' places allow.
-    QFont standard(QStringLiteral("Arial"));
-    standard.setStyleHint(QFont::SansSerif);
-    standard.setPointSizeF(8.0);
-    setFont(standard);
+    // The desktop's default font is wider than the captions' places allow.
+    setFont(setupSchrift());
     QIcon symbol;
     for (int groesse : {16, 24, 32, 48, 64})
         symbol.addFile(QStringLiteral(":/korvelin/korvelin-%1.png").arg(groesse),
@@ -128,6 +127,15 @@ MainForm::MainForm(Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& s
         flaeche.moveCenter(schirm->availableGeometry().center());
     setGeometry(flaeche);
     m_nameText->setFocus(Qt::OtherFocusReason);
+
+    // Where the results land, without a control of its own: the layout has no place for one.
+    if (const QString ordner = m_ablage.ablageordner(); !ordner.isEmpty()) {
+        QString text = QStringLiteral("Die Ergebnisse werden im Ordner „%1“ gespeichert.")
+                           .arg(QDir::toNativeSeparators(ordner));
+        if (const QString grund = m_ablage.ablagegrund(); !grund.isEmpty())
+            text += QLatin1Char('\n') + grund;
+        setToolTip(text);
+    }
 }
 
 MainForm::~MainForm()
@@ -197,6 +205,13 @@ void MainForm::StartButtonClick()
     if (!m_ton.hoerbar() && !m_tonHinweisGezeigt) {
         m_tonHinweisGezeigt = true;
         const auto box = meldungsfenster(this, m_ton.hinweis(), QMessageBox::Warning);
+        dialogAusfuehren(*box);
+    }
+    // Once per program start, before the first run: where the lock cannot hold the whole
+    // system (a Wayland session), the experimenter learns it and how to choose X11.
+    if (const QString hinweis = m_sperre.hinweis(); !hinweis.isEmpty() && !m_sperrHinweisGezeigt) {
+        m_sperrHinweisGezeigt = true;
+        const auto box = meldungsfenster(this, hinweis, QMessageBox::Warning);
         dialogAusfuehren(*box);
     }
     versuchsFormLaden();

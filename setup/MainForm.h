@@ -63,6 +63,7 @@ private:
     const Uhr& m_uhr;
     std::function<std::unique_ptr<Zeitgeber>()> m_timerFabrik;
     bool m_tonHinweisGezeigt = false;
+    bool m_sperrHinweisGezeigt = false;
 
     QLineEdit* m_nameText = nullptr;
     QLineEdit* m_sequenzText = nullptr;

@@ -12,6 +12,7 @@ pakete=(
     pulseaudio pulseaudio-utils libasound2-plugins
     clang clang-format libclang-rt-14-dev time
     dosfstools fusefat
+    weston xwayland qt6-wayland
     "$@"
 )
 fehlend=()

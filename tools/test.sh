@@ -12,25 +12,28 @@ echo "== Formatting"
 tools/format.sh --check
 
 echo "== Build (warnings as errors)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WERROR=ON >/dev/null
+# Every option this stage relies on is given, whatever an earlier configure left in the cache.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WERROR=ON \
+    -DKORVELIN_TESTS=ON -DKORVELIN_BENCH=ON -DKORVELIN_SANITIZE=OFF -DKORVELIN_FUZZ=OFF >/dev/null
 cmake --build build -j "$jobs"
 echo "== Tests"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 echo "== Build with clang (warnings as errors)"
 # clang warns of what GCC lets pass (unused private fields, for one).
 CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKORVELIN_WERROR=ON >/dev/null
+    -DKORVELIN_WERROR=ON -DKORVELIN_TESTS=ON -DKORVELIN_BENCH=ON -DKORVELIN_SANITIZE=OFF \
+    -DKORVELIN_FUZZ=OFF >/dev/null
 cmake --build build-clang -j "$jobs"
 echo "== Tests of the clang build (all but the real-time ones)"
-ctest --test-dir build-clang --output-on-failure -j "$jobs" -LE echtzeit
+ctest --test-dir build-clang --output-on-failure --no-tests=error -j "$jobs" -LE echtzeit
 
 echo "== Build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVELIN_WERROR=ON \
-    -DKORVELIN_SANITIZE=ON -DKORVELIN_BENCH=OFF >/dev/null
+    -DKORVELIN_SANITIZE=ON -DKORVELIN_TESTS=ON -DKORVELIN_BENCH=OFF -DKORVELIN_FUZZ=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 echo "== Tests under the sanitizers"
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs"
 echo "== Fuzzing (libFuzzer, clang)"
 tools/fuzz.sh 30
 echo "== Windows (mingw-w64 cross build, tests under wine)"

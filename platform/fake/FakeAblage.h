@@ -50,6 +50,13 @@ public:
     void setzeBeobachter(Beobachter beobachter) { m_beobachter = std::move(beobachter); }
     Dateiablage dateiablage() const override { return m_dateiablage; }
     void setzeDateiablage(Dateiablage ablage) { m_dateiablage = std::move(ablage); }
+    void setzeOrdner(QString ordner, QString grund = {})
+    {
+        m_ordner = std::move(ordner);
+        m_grund = std::move(grund);
+    }
+    QString ablageordner() const override { return m_ordner; }
+    QString ablagegrund() const override { return m_grund; }
 
     const std::vector<Laufdaten>& geschrieben() const { return m_geschrieben; }
     const std::vector<Laufdaten>& behandelt() const { return m_behandelt; }
@@ -58,6 +65,8 @@ public:
     const std::vector<bool>& gesperrtBeimBehandeln() const { return m_gesperrtBeimBehandeln; }
 
 private:
+    QString m_ordner;
+    QString m_grund;
     void melden(const QString& was)
     {
         if (m_beobachter)

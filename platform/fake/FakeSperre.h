@@ -21,11 +21,14 @@ public:
         m_wechsel.push_back({m_uhr.jetzt(), sperren});
     }
     bool gesperrt() const override { return m_gesperrt; }
+    QString hinweis() const override { return m_hinweis; }
+    void setzeHinweis(QString hinweis) { m_hinweis = std::move(hinweis); }
     const std::vector<Wechsel>& wechsel() const { return m_wechsel; }
 
 private:
     const Uhr& m_uhr;
     bool m_gesperrt = false;
+    QString m_hinweis;
     std::vector<Wechsel> m_wechsel;
 };
 

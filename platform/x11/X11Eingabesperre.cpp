@@ -1,5 +1,6 @@
 #include "platform/x11/X11Eingabesperre.h"
 
+#include "platform/Sitzung.h"
 #include "platform/x11/XAnzeige.h"
 
 #include <QCoreApplication>
@@ -88,6 +89,10 @@ X11Eingabesperre::X11Eingabesperre(const Uhr& uhr, Optionen optionen, QObject* p
     // design, and there the filter below is all the lock can do.
     m_systemweitErlaubt = QGuiApplication::platformName() == QLatin1String("xcb") &&
                           qgetenv("KORVELIN_KEINE_SPERRE") != "1";
+    // On XWayland the grab still keeps keys from the other X programs, but not from the
+    // compositor's own windows.
+    if (istWaylandSitzung())
+        m_hinweis = waylandHinweis();
     m_nachgreifen.setInterval(m_optionen.nachgreifenAlle);
     connect(&m_nachgreifen, &QTimer::timeout, this, &X11Eingabesperre::nachgreifen);
     if (QCoreApplication* app = QCoreApplication::instance()) {

@@ -38,6 +38,7 @@ public:
 
     void blockInput(bool sperren) override;
     bool gesperrt() const override;
+    QString hinweis() const override { return m_hinweis; }
     // Whether keyboard and pointer of the whole system are grabbed right now.
     bool systemweitGesperrt() const;
 
@@ -61,6 +62,7 @@ private:
     QPointer<QWindow> m_fenster;
     Sperrzeiten m_zeiten;
     bool m_systemweitErlaubt = true;
+    QString m_hinweis;
     bool m_tastaturGegriffen = false;
     bool m_mausGegriffen = false;
     QTimer m_nachgreifen;

@@ -20,9 +20,12 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 #include <memory>
 
@@ -191,6 +194,95 @@ private slots:
             QCOMPARE(w->size(), ort.size());
         if (auto* e = qobject_cast<QLineEdit*>(w))
             QCOMPARE(e->maxLength(), 32767); // Qt's default: no limit of our own
+    }
+
+    // Every caption shows whole in its place: the text fits its control, a label ends before
+    // the text box of its row, and "Semikolon" leaves a gap before "Komma".
+    void beschriftungenPassen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rechteGrenze");
+        const int textboxLinks = 2280 / 15;
+        const int kommaLinks = 3360 / 15;
+        const int fensterBreite = 4380 / 15;
+        for (const char* label : {"NameLabel", "SequenzLabel", "TestIntervallLabel",
+                                  "PausenIntervallLabel", "WiederholungenLabel"})
+            QTest::newRow(label) << QString::fromLatin1(label) << textboxLinks - 2;
+        QTest::newRow("lblTrennzeichen") << QStringLiteral("lblTrennzeichen") << textboxLinks - 2;
+        QTest::newRow("OBSemikolon") << QStringLiteral("OBSemikolon") << kommaLinks - 4;
+        QTest::newRow("OBKomma") << QStringLiteral("OBKomma") << fensterBreite;
+        QTest::newRow("StartButton") << QStringLiteral("StartButton") << fensterBreite;
+        QTest::newRow("Label1") << QStringLiteral("Label1") << fensterBreite;
+    }
+    void beschriftungenPassen()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, rechteGrenze);
+        QWidget* w = m_form->findChild<QWidget*>(name);
+        QVERIFY(w);
+        const QFontMetrics m(w->font());
+        QVERIFY2(!QFontInfo(w->font()).fixedPitch(), qPrintable(QFontInfo(w->font()).family()));
+        QRect text; // where the caption's glyphs go, in the window's coordinates
+        QString beschriftung;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            beschriftung = l->text();
+            const QRect inhalt = l->contentsRect();
+            text =
+                QRect(inhalt.left(), inhalt.top(), m.horizontalAdvance(beschriftung), m.height());
+            QVERIFY2(text.right() <= inhalt.right() && text.bottom() <= inhalt.bottom() + 1,
+                     qPrintable(QStringLiteral("%1 px breit, %2 hoch; Platz %3 x %4")
+                                    .arg(text.width())
+                                    .arg(text.height())
+                                    .arg(inhalt.width())
+                                    .arg(inhalt.height())));
+        } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
+            beschriftung = r->text();
+            QStyleOptionButton option;
+            option.initFrom(r);
+            option.text = beschriftung;
+            const QRect inhalt =
+                r->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, r);
+            text =
+                QRect(inhalt.left(), inhalt.top(), m.horizontalAdvance(beschriftung), m.height());
+            QVERIFY2(text.bottom() <= r->height() + 1, qPrintable(QString::number(text.height())));
+        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+            beschriftung = b->text();
+            const int breite = m.horizontalAdvance(beschriftung);
+            text = QRect((b->width() - breite) / 2, (b->height() - m.height()) / 2, breite,
+                         m.height());
+            QVERIFY(text.left() > 4);
+        }
+        QVERIFY(!beschriftung.isEmpty());
+        text.translate(w->pos());
+        QVERIFY2(text.right() <= rechteGrenze,
+                 qPrintable(QStringLiteral("„%1“ endet bei %2, Grenze %3")
+                                .arg(beschriftung)
+                                .arg(text.right())
+                                .arg(rechteGrenze)));
+    }
+
+    // The results folder is named where it takes no place: as the window's tooltip, which
+    // every control without one of its own shows too.
+    void ergebnisordnerAlsTooltip()
+    {
+        QCOMPARE(m_form->toolTip(), QString()); // a store without a folder names none
+        m_ablage->setzeOrdner(QStringLiteral("/home/anna/Dokumente/Korvelin/Auswertungen"));
+        neuesFenster(std::make_unique<FakeTon>(m_uhr));
+        const QString erwartet = QStringLiteral(
+            "Die Ergebnisse werden im Ordner „/home/anna/Dokumente/Korvelin/Auswertungen“ "
+            "gespeichert.");
+        QCOMPARE(m_form->toolTip(), erwartet);
+        auto* feld = kind<QLineEdit>("PausenIntervallText");
+        QHelpEvent hilfe(QEvent::ToolTip, QPoint(4, 4), feld->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(feld, &hilfe);
+        QTRY_COMPARE(QToolTip::text(), erwartet);
+        QToolTip::hideText();
+        // An installed program also says why the folder is not beside it.
+        m_ablage->setzeOrdner(QStringLiteral("/home/anna/Dokumente/Korvelin/Auswertungen"),
+                              QStringLiteral("Der Programmordner „/usr/bin“ gehört dem System."));
+        neuesFenster(std::make_unique<FakeTon>(m_uhr));
+        QCOMPARE(m_form->toolTip(),
+                 erwartet + QStringLiteral("\nDer Programmordner „/usr/bin“ gehört dem System."));
     }
 
     void label1SchriftUndOptionen()
@@ -381,6 +473,32 @@ private slots:
         QCOMPARE(m_meldungen[0].titel, QStringLiteral("Korvelin"));
         // Told before the trial window shows.
         QVERIFY(!m_meldungen[0].versuchsfensterSichtbar);
+    }
+
+    // A lock that cannot hold the whole system (a Wayland session) is told once, before the
+    // first run, together with a silent tone in the order the experimenter meets them.
+    void sperrhinweisEinmalVorDemErstenLauf()
+    {
+        m_sperre->setzeHinweis(QStringLiteral("Diese Sitzung läuft unter Wayland."));
+        neuesFenster(std::make_unique<StummerTon>());
+        for (int lauf = 0; lauf < 3; ++lauf) {
+            plusSobaldSichtbar();
+            kind<QPushButton>("StartButton")->click();
+        }
+        QCOMPARE(m_meldungen.size(), std::size_t{2});
+        QCOMPARE(m_meldungen[0].text, QStringLiteral("Kein Tonausgang."));
+        QCOMPARE(m_meldungen[1].text, QStringLiteral("Diese Sitzung läuft unter Wayland."));
+        QCOMPARE(m_meldungen[1].titel, QStringLiteral("Korvelin"));
+        QCOMPARE(m_meldungen[1].symbol, QMessageBox::Warning);
+        QVERIFY(!m_meldungen[1].versuchsfensterSichtbar);
+        // A refused start says nothing of it.
+        m_meldungen.clear();
+        m_sperre->setzeHinweis(QStringLiteral("Wayland"));
+        neuesFenster(std::make_unique<FakeTon>(m_uhr));
+        kind<QLineEdit>("NameText")->clear();
+        kind<QPushButton>("StartButton")->click();
+        QCOMPARE(m_meldungen.size(), std::size_t{1});
+        QCOMPARE(m_meldungen[0].text, QStringLiteral("Bitte alle Felder ausfüllen!"));
     }
 
     void schliessenVorEinemLauf()

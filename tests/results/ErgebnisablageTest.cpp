@@ -5,6 +5,7 @@
 #include "tests/results/Testlauf.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -574,6 +575,143 @@ TEST_F(Ablage, FehlenderProgrammordnerWirdGemeldet)
     ASSERT_FALSE(r.ok);
     EXPECT_TRUE(pfade(r.meldung).contains(m_dir.filePath(QStringLiteral("weg"))));
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("weg"))));
+}
+
+// Where the results go, chosen on real folders: a writable portable folder keeps them, an
+// installed program's folder (not writable) and a build folder hand them to the documents.
+TEST_F(Ablage, OrtBeschreibbarerProgrammordnerBehaeltDieErgebnisse)
+{
+    const QString dokumente = m_dir.filePath(QStringLiteral("Dokumente"));
+    const Ablageort ort = AblageortWaehlen(programmordner(), dokumente);
+    EXPECT_EQ(ort.art, Ablageort::Art::Programmordner);
+    EXPECT_EQ(ort.ordner, programmordner());
+    EXPECT_TRUE(ort.grund.isEmpty());
+    Ergebnisablage ablage(ort, m_rueckfrage);
+    EXPECT_EQ(ablage.ablageordner(), auswertungen());
+    ASSERT_TRUE(ablage.schreiben(test::lauf(QStringLiteral("Anna"), {QString()})).ok);
+    EXPECT_TRUE(QFileInfo::exists(datei(QStringLiteral("Anna"))));
+    EXPECT_FALSE(QFileInfo::exists(dokumente));
+}
+
+TEST_F(Ablage, OrtGeschuetzterProgrammordnerSchreibtInDieDokumente)
+{
+    const QString programm = m_dir.filePath(QStringLiteral("usr/bin"));
+    ASSERT_TRUE(QDir().mkpath(programm));
+    if (!unveraenderlich(programm))
+        GTEST_SKIP() << "chattr +i is not available here, so no folder can refuse writes to root";
+    // A new account: neither the documents folder nor Korvelin in it exists yet.
+    const QString dokumente = m_dir.filePath(QStringLiteral("home/Dokumente"));
+    const Ablageort ort = AblageortWaehlen(programm, dokumente);
+    EXPECT_EQ(ort.art, Ablageort::Art::Dokumente);
+    EXPECT_EQ(ort.ordner, dokumente + QStringLiteral("/Korvelin"));
+    EXPECT_TRUE(ort.grund.contains(programm)) << ort.grund.toStdString();
+
+    Ergebnisablage ablage(ort, m_rueckfrage);
+    const QString ziel = dokumente + QStringLiteral("/Korvelin/Auswertungen");
+    EXPECT_EQ(ablage.ablageordner(), ziel);
+    EXPECT_EQ(ablage.ablagegrund(), ort.grund);
+    const auto erster = test::lauf(QStringLiteral("Jörg Müßig"), {QStringLiteral("41324")});
+    const auto zweiter = test::lauf(QStringLiteral("Jörg Müßig"), {QStringLiteral("413")});
+    ASSERT_TRUE(ablage.schreiben(erster).ok);
+    ASSERT_TRUE(ablage.schreiben(zweiter).ok);
+    // The same rules as beside the program: the earlier files sit whole in Ersetzt.
+    EXPECT_EQ(lesen(ziel + QStringLiteral("/Jörg Müßig.csv")), erwarteteErgebnisdatei(zweiter));
+    EXPECT_EQ(lesen(ziel + QStringLiteral("/Tastenzeiten/Jörg Müßig.csv")),
+              erwarteteTastenzeiten(zweiter));
+    const QStringList ersetzt = eintraege(ziel + QStringLiteral("/Ersetzt"));
+    ASSERT_EQ(ersetzt.size(), 1);
+    EXPECT_EQ(lesen(ziel + QStringLiteral("/Ersetzt/") + ersetzt.first()),
+              erwarteteErgebnisdatei(erster));
+    EXPECT_EQ(eintraege(ziel + QStringLiteral("/Tastenzeiten/Ersetzt")).size(), 1);
+    EXPECT_TRUE(eintraege(programm).isEmpty());
+    EXPECT_TRUE(m_rueckfrage.ablauf.isEmpty());
+}
+
+TEST_F(Ablage, OrtInDenDokumentenDerNichtAngelegtWerdenKannWirdGemeldet)
+{
+    const QString home = m_dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    if (!unveraenderlich(home))
+        GTEST_SKIP() << "chattr +i is not available here, so no folder can refuse writes to root";
+    const QString dokumente = home + QStringLiteral("/Dokumente");
+    Ergebnisablage ablage(
+        Ablageort{Ablageort::Art::Dokumente, dokumente + QStringLiteral("/Korvelin"), {}},
+        m_rueckfrage);
+    const Schreibergebnis r = ablage.schreiben(test::lauf(QStringLiteral("Anna"), {QString()}));
+    ASSERT_FALSE(r.ok);
+    EXPECT_TRUE(r.meldung.contains(dokumente)) << r.meldung.toStdString();
+    EXPECT_TRUE(r.meldung.contains(systemGrund(EPERM))) << r.meldung.toStdString();
+}
+
+// Root may write /usr/bin, yet an installed program's results never go there.
+TEST_F(Ablage, OrtSystemordnerAuchFuerRootNie)
+{
+    const QString dokumente = m_dir.filePath(QStringLiteral("Dokumente"));
+    for (const char* ordner : {"/usr/bin", "/usr/local/bin", "/opt/korvelin"}) {
+        const Ablageort ort = AblageortWaehlen(QString::fromLatin1(ordner), dokumente);
+        EXPECT_EQ(ort.art, Ablageort::Art::Dokumente) << ordner;
+        EXPECT_EQ(ort.ordner, dokumente + QStringLiteral("/Korvelin"));
+    }
+    EXPECT_FALSE(istSystemordner(QStringLiteral("/usrx/bin")));
+    EXPECT_FALSE(istSystemordner(m_dir.path()));
+    EXPECT_EQ(AblageortWaehlen(m_dir.path(), dokumente).art, Ablageort::Art::Programmordner);
+}
+
+class AblageBauordner : public Ablage, public testing::WithParamInterface<const char*> {};
+
+TEST_P(AblageBauordner, HaeltNieErgebnisse)
+{
+    // A configured CMake build folder, writable like any other.
+    const QString bau = m_dir.filePath(QStringLiteral("build"));
+    ASSERT_TRUE(QDir().mkpath(bau + QStringLiteral("/tests/e2e")));
+    schreibeDatei(bau + QStringLiteral("/CMakeCache.txt"), "# This is the CMakeCache file.\n");
+    const QString programm = bau + QLatin1String(GetParam());
+    const QString dokumente = m_dir.filePath(QStringLiteral("Dokumente"));
+    const Ablageort ort = AblageortWaehlen(programm, dokumente);
+    EXPECT_EQ(ort.art, Ablageort::Art::Dokumente);
+    EXPECT_EQ(ort.ordner, dokumente + QStringLiteral("/Korvelin"));
+    EXPECT_TRUE(ort.grund.contains(QStringLiteral("Bauordner"))) << ort.grund.toStdString();
+    EXPECT_TRUE(istBauordner(programm));
+    EXPECT_FALSE(istBauordner(m_dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orte, AblageBauordner, testing::Values("", "/tests/e2e"),
+                         [](const auto& info) {
+                             return info.index == 0 ? std::string("Bauordner")
+                                                    : std::string("Unterordner");
+                         });
+
+// The running program reads the documents folder from the XDG user directories, as a German
+// desktop writes them; this test program lies in a build folder, so its results go there.
+TEST(AblageortDesProgramms, DokumenteAusDenXdgBenutzerordnern)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray altHome = qgetenv("HOME");
+    const QByteArray altKonfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral(".config"))));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("Dokumente"))));
+    schreibeDatei(
+        home.filePath(QStringLiteral(".config/user-dirs.dirs")),
+        "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    int argc = 1;
+    char name[] = "ErgebnisablageTest";
+    char* argv[] = {name, nullptr};
+    Ablageort ort;
+    {
+        QCoreApplication app(argc, argv);
+        ort = AblageortDesProgramms();
+    }
+    qputenv("HOME", altHome);
+    if (altKonfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", altKonfig);
+    EXPECT_EQ(ort.art, Ablageort::Art::Dokumente);
+    EXPECT_EQ(ort.ordner, home.filePath(QStringLiteral("Dokumente/Korvelin")));
+    EXPECT_TRUE(ort.grund.contains(QStringLiteral("Bauordner"))) << ort.grund.toStdString();
 }
 
 } // namespace

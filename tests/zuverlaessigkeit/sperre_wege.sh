@@ -20,7 +20,8 @@ fehler() {
 beendet() { ! kill -0 "$pid" 2>/dev/null; }
 
 # A fresh copy of the program in its own folder, started and filled in; $1 name, $2 test
-# interval, $3 pause, $4 trials.
+# interval, $3 pause, $4 trials. With $name_tasten set, the name is typed as those key names
+# (xdotool type cannot type umlauts in the POSIX locale).
 starten() {
     ordner="$wurzel/$fall"
     mkdir -p "$ordner"
@@ -31,7 +32,12 @@ starten() {
     setup=$(sichtbar Korvelin | head -n1)
     sleep 0.3
     tippen ctrl+a
-    xdotool type --delay 30 "$1"
+    if [ -n "${name_tasten:-}" ]; then
+        # shellcheck disable=SC2086
+        tippen $name_tasten
+    else
+        xdotool type --delay 30 "$1"
+    fi
     tippen Tab ctrl+a Tab ctrl+a
     xdotool type --delay 30 "$2"
     tippen Tab ctrl+a
@@ -110,6 +116,24 @@ fall_schreibfehler() {
     grep -q "^ 1; 0; 0; 0" "$wurzel/rettung/Fehlschlag.csv" || fehler "Rettung unvollständig"
     [ "$(cat "$ordner/Auswertungen")" = "im Weg" ] || fehler "die Datei im Weg wurde verändert"
     frei || fehler "Sperre nach dem Schreibfehler"
+    kill -TERM "$pid"
+    ende_abwarten 10
+}
+
+# A name with umlauts, in whatever locale the test runs: the file carries the name in UTF-8,
+# its first line in Windows-1252.
+fall_umlaute() {
+    name_tasten="J odiaeresis r g space M udiaeresis ssharp i g"
+    starten "Jörg Müßig" 1 5 1
+    name_tasten=""
+    tippen Return
+    local datei="$ordner/Auswertungen/Jörg Müßig.csv"
+    warten 15 test -f "$datei" || { ls -b "$ordner/Auswertungen" >&2; fehler "keine Datei mit Umlauten"; }
+    warten 15 test -f "$ordner/Auswertungen/Tastenzeiten/Jörg Müßig.csv" ||
+        fehler "keine Tastenzeiten mit Umlauten"
+    [ "$(head -n1 "$datei")" = $'Proband:;J\xf6rg M\xfc\xdfig\r' ] ||
+        { head -n1 "$datei" | od -c >&2; fehler "Name in der Datei falsch kodiert"; }
+    warten 5 frei || fehler "Sperre nach dem Ende"
     kill -TERM "$pid"
     ende_abwarten 10
 }
