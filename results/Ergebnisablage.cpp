@@ -161,7 +161,7 @@ Dateiablage Ergebnisablage::dateiablage() const
     // temporary files, name.csv.XXXXXX, are shorter).
     a.zusatz = static_cast<int>(
         ErsetztName(QString(), QString(Zeitformat.size(), u'0'), kHoechsterZaehler).size());
-    if (!m_programmordner.isEmpty()) {
+    if (!m_ort.ordner.isEmpty()) {
         a.tiefsterOrdner =
             anzeige(QDir(auswertungsordner())
                         .filePath(OrdnerTastenzeiten + QLatin1Char('/') + OrdnerErsetzt));
