@@ -1,5 +1,6 @@
 #include "platform/Uhr.h"
 #include "platform/audio/PortAudioTon.h"
+#include "platform/prioritaet/SystemPrioritaet.h"
 #include "platform/text/Programmordner.h"
 #include "platform/x11/X11Eingabesperre.h"
 #include "results/Ergebnisablage.h"
@@ -25,7 +26,15 @@ int main(int argc, char* argv[])
     korvelin::DialogRueckfrage rueckfrage;
     korvelin::Ergebnisablage ablage(korvelin::Programmordner(), rueckfrage);
 
-    korvelin::MainForm fenster(einstellungen, ton, sperre, ablage, uhr);
+    // The GUI thread and the audio callback run at raised priority while a run lasts.
+    korvelin::SystemPrioritaet prioritaet;
+    const korvelin::Fadenkennung gui = korvelin::aktuellerFaden();
+    prioritaet.fadenHinzufuegen(korvelin::SystemPrioritaet::Rolle::Bedienung,
+                                [gui] { return std::optional(gui); });
+    prioritaet.fadenHinzufuegen(korvelin::SystemPrioritaet::Rolle::Audio,
+                                [&ton] { return ton.audioFaden(); });
+
+    korvelin::MainForm fenster(einstellungen, ton, sperre, ablage, uhr, &prioritaet);
     QObject::connect(&fenster, &korvelin::MainForm::versuchsfensterGeaendert, &fenster,
                      [&sperre](QWindow* w) { sperre.setzeFenster(w); });
     fenster.show();

@@ -13,9 +13,9 @@ namespace k = konstanten;
 
 VersuchsLogik::VersuchsLogik(const Schnittstelle& einstellungen, VersuchsAnzeige& anzeige,
                              Zeitgeber& testTimer, Tongeber& ton, Eingabesperre& sperre,
-                             Auswertungsablage& ablage, const Uhr& uhr)
+                             Auswertungsablage& ablage, const Uhr& uhr, Laufprioritaet* prioritaet)
     : m_einstellungen(einstellungen), m_anzeige(anzeige), m_timer(testTimer), m_ton(ton),
-      m_sperre(sperre), m_ablage(ablage), m_uhr(uhr)
+      m_sperre(sperre), m_ablage(ablage), m_uhr(uhr), m_prioritaet(prioritaet)
 {
     m_timer.setzeTaktHandler([this] { takt(); });
 }
@@ -25,6 +25,16 @@ VersuchsLogik::~VersuchsLogik()
     m_timer.setzeTaktHandler({});
     if (m_sperre.gesperrt())
         m_sperre.blockInput(false);
+    prioritaetAbsenken();
+}
+
+void VersuchsLogik::prioritaetAbsenken() noexcept
+{
+    try {
+        if (m_prioritaet && m_prioritaet->angehoben())
+            m_prioritaet->absenken();
+    } catch (...) {
+    }
 }
 
 void VersuchsLogik::aktivieren()
@@ -113,6 +123,9 @@ void VersuchsLogik::TasteErfassen(QChar tastentext, const Tastenereignis& taste)
 void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
 {
     Laufzustand& z = m_zustand;
+    // The run's timing threads compete with nothing else on the machine until it ends.
+    if (m_prioritaet)
+        m_prioritaet->anheben();
     z.SequenzLaenge = static_cast<std::uint8_t>(m_einstellungen.Sequenz.size());
     z.Durchgang = 1;
     z.Restzeit = m_einstellungen.TestIntervall;
@@ -141,6 +154,7 @@ void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
 void VersuchsLogik::VersuchAbbrechen()
 {
     m_timer.setzeAktiv(false);
+    prioritaetAbsenken();
     m_zustand.Zuruecksetzen(m_einstellungen.Wiederholungen);
     // A plus key typed during the tone that ends a test interval arrives with the pause's
     // lock already taken; leaving must never leave input blocked.
@@ -213,6 +227,9 @@ void VersuchsLogik::laufBeenden()
 {
     // Whatever happens while the results are written, input comes free again.
     Sperrwaechter waechter(m_sperre);
+    // The timed part of the run is over with its last tone; scoring and writing a long run
+    // take seconds of processor time that must not hold a core at real-time priority.
+    prioritaetAbsenken();
     m_zustand.Testphase = false;
     m_zustand.Beendet = true;
     m_timer.setzeAktiv(false);
@@ -265,6 +282,7 @@ void VersuchsLogik::notfall(const char* wo, const char* was) noexcept
             m_sperre.blockInput(false);
     } catch (...) {
     }
+    prioritaetAbsenken();
     qCritical("Korvelin: unerwarteter Fehler (%s): %s", wo, was);
 }
 

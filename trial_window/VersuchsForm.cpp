@@ -33,7 +33,8 @@ int pixel(float twips)
 
 VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
                            Auswertungsablage& ablage, const Uhr& uhr,
-                           std::unique_ptr<Zeitgeber> testTimer, QWidget* eltern)
+                           std::unique_ptr<Zeitgeber> testTimer, Laufprioritaet* prioritaet,
+                           QWidget* eltern)
     : QWidget(eltern, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
       m_timer(testTimer ? std::move(testTimer) : std::make_unique<QtZeitgeber>(1000, [&ton] {
           return ton.letztesTonende();
@@ -68,8 +69,8 @@ VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Ei
 
     m_timer->setzeAktiv(false);
     m_timer->setzePeriode(1000);
-    m_logik =
-        std::make_unique<VersuchsLogik>(einstellungen, *this, *m_timer, ton, sperre, ablage, uhr);
+    m_logik = std::make_unique<VersuchsLogik>(einstellungen, *this, *m_timer, ton, sperre, ablage,
+                                              uhr, prioritaet);
 }
 
 VersuchsForm::~VersuchsForm()

@@ -27,7 +27,8 @@ public:
     // Without a timer of its own the window makes the precise Qt timer, 1000 ms, disabled.
     VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
                  Auswertungsablage& ablage, const Uhr& uhr,
-                 std::unique_ptr<Zeitgeber> testTimer = nullptr, QWidget* eltern = nullptr);
+                 std::unique_ptr<Zeitgeber> testTimer = nullptr,
+                 Laufprioritaet* prioritaet = nullptr, QWidget* eltern = nullptr);
     ~VersuchsForm() override;
 
     // Shows the window over the whole primary screen, modal, and returns when it hides.

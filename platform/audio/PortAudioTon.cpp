@@ -1,10 +1,12 @@
 #include "platform/audio/PortAudioTon.h"
 
 #include "platform/audio/AudioRuhe.h"
+#include "platform/prioritaet/SystemPrioritaet.h"
 
 #include <portaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -47,12 +49,16 @@ struct RueckrufDaten {
     TonSynthese* synthese = nullptr;
     int kanaele = 1;
     double latenz = 0.0;
+    std::atomic<std::int64_t> faden{0};
 };
 
 int rueckruf(const void*, void* ausgabe, unsigned long frames, const PaStreamCallbackTimeInfo* zeit,
              PaStreamCallbackFlags, void* daten)
 {
-    const auto& d = *static_cast<const RueckrufDaten*>(daten);
+    auto& d = *static_cast<RueckrufDaten*>(daten);
+    // A system call once per thread, not per buffer.
+    thread_local const std::int64_t dieserFaden = aktuellerFaden();
+    d.faden.store(dieserFaden, std::memory_order_relaxed);
     // The stream's own clock only tells how far ahead of the converter this buffer is;
     // the monotonic clock places it.
     double voraus = d.latenz;
@@ -104,6 +110,8 @@ public:
     }
     Strom(const Strom&) = delete;
     Strom& operator=(const Strom&) = delete;
+
+    std::int64_t faden() const { return m_daten->faden.load(std::memory_order_relaxed); }
 
 private:
     PaStream* m_strom;
@@ -204,6 +212,12 @@ void PortAudioTon::beep(int frequenzHz, int dauerMs)
     m_letztesTonende = start + Millisekunden(dauerMs);
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(m_letztesTonende)));
+}
+
+std::optional<std::int64_t> PortAudioTon::audioFaden() const
+{
+    const std::int64_t faden = m_strom ? m_strom->faden() : 0;
+    return faden != 0 ? std::optional(faden) : std::nullopt;
 }
 
 std::optional<PortAudioTon::Messung> PortAudioTon::letzteMessung()

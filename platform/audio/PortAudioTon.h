@@ -32,6 +32,8 @@ public:
     // stream), the sample rate, and when the last tone's first sample reached the converter
     // compared with its call.
     double ausgabeLatenz() const { return m_latenz; }
+    // The thread the stream's callback last ran on, once it has run (for its priority).
+    std::optional<std::int64_t> audioFaden() const;
     double abtastrate() const { return m_synthese ? m_synthese->abtastrate() : 0.0; }
     struct Messung {
         Zeit aufruf;
