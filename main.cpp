@@ -26,13 +26,20 @@ int main(int argc, char* argv[])
     korvelin::DialogRueckfrage rueckfrage;
     korvelin::Ergebnisablage ablage(korvelin::Programmordner(), rueckfrage);
 
-    // The GUI thread and the audio callback run at raised priority while a run lasts.
+    // The GUI thread, the X event reader, the audio callback and the sound server client's
+    // loop run at raised priority while a run lasts.
     korvelin::SystemPrioritaet prioritaet;
     const korvelin::Fadenkennung gui = korvelin::aktuellerFaden();
     prioritaet.fadenHinzufuegen(korvelin::SystemPrioritaet::Rolle::Bedienung,
                                 [gui] { return std::optional(gui); });
     prioritaet.fadenHinzufuegen(korvelin::SystemPrioritaet::Rolle::Audio,
                                 [&ton] { return ton.audioFaden(); });
+    prioritaet.fadenHinzufuegen(korvelin::SystemPrioritaet::Rolle::Eingabe, [] {
+        return korvelin::fadenNamens(QStringLiteral("QXcbEventQueue"));
+    });
+    prioritaet.fadenHinzufuegen(korvelin::SystemPrioritaet::Rolle::Audio, [] {
+        return korvelin::fadenNamens(QStringLiteral("threaded-ml"));
+    });
 
     korvelin::MainForm fenster(einstellungen, ton, sperre, ablage, uhr, &prioritaet);
     QObject::connect(&fenster, &korvelin::MainForm::versuchsfensterGeaendert, &fenster,

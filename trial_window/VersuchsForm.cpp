@@ -138,6 +138,18 @@ void VersuchsForm::hideEvent(QHideEvent* ereignis)
         emit verborgen();
 }
 
+bool VersuchsForm::event(QEvent* ereignis)
+{
+    const bool erledigt = QWidget::event(ereignis);
+    // The backing store is painted and flushed when the update request has been handled.
+    if (ereignis->type() == QEvent::UpdateRequest && m_zeichenbeobachter &&
+        !m_ungezeichnet.empty()) {
+        m_zeichenbeobachter(m_ungezeichnet, m_messuhr.jetzt());
+        m_ungezeichnet.clear();
+    }
+    return erledigt;
+}
+
 void VersuchsForm::keyPressEvent(QKeyEvent* ereignis)
 {
     ereignis->accept();
@@ -145,6 +157,8 @@ void VersuchsForm::keyPressEvent(QKeyEvent* ereignis)
     if (m_wiederholung.istWiederholung(ereignis->nativeScanCode(), ereignis->timestamp()))
         taste.wiederholung = true;
     m_logik->tasteGedrueckt(taste);
+    if (m_zeichenbeobachter)
+        m_ungezeichnet.push_back(taste.zeit);
 }
 
 void VersuchsForm::keyReleaseEvent(QKeyEvent* ereignis)

@@ -12,7 +12,9 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 
@@ -56,10 +58,19 @@ public:
 
     static constexpr float TwipsProPixel = 15.0f;
 
+    // For measurements: called after every update the window painted and flushed to the
+    // display, with the time stamps of the keys handled since the one before.
+    using Zeichenbeobachter = std::function<void(const std::vector<Zeit>& tasten, Zeit fertig)>;
+    void setzeZeichenbeobachter(Zeichenbeobachter beobachter)
+    {
+        m_zeichenbeobachter = std::move(beobachter);
+    }
+
 signals:
     void verborgen();
 
 protected:
+    bool event(QEvent* ereignis) override;
     void showEvent(QShowEvent* ereignis) override;
     void hideEvent(QHideEvent* ereignis) override;
     void keyPressEvent(QKeyEvent* ereignis) override;
@@ -79,6 +90,9 @@ private:
     std::unique_ptr<Zeitgeber> m_timer;
     std::unique_ptr<VersuchsLogik> m_logik;
     Tastenwiederholung m_wiederholung;
+    Zeichenbeobachter m_zeichenbeobachter;
+    std::vector<Zeit> m_ungezeichnet;
+    SystemUhr m_messuhr;
 };
 
 } // namespace korvelin

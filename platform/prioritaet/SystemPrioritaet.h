@@ -15,6 +15,10 @@ namespace korvelin {
 // The system's own thread identity (Linux: the kernel's thread id; Windows: the thread id).
 using Fadenkennung = std::int64_t;
 Fadenkennung aktuellerFaden();
+// A thread of this process by the name the system shows for it (Linux: /proc/self/task/*/comm),
+// for threads that libraries start without handing out their identity: the X event reader,
+// the sound server client's main loop.
+std::optional<Fadenkennung> fadenNamens(const QString& name);
 
 // Raises the registered threads while a run lasts. Linux: real-time scheduling (SCHED_FIFO)
 // where RLIMIT_RTPRIO or CAP_SYS_NICE allows it, else through the desktop's RealtimeKit
@@ -22,7 +26,8 @@ Fadenkennung aktuellerFaden();
 // priority and nice value it had. Each platform has its own implementation file.
 class SystemPrioritaet final : public Laufprioritaet {
 public:
-    enum class Rolle { Bedienung, Audio };
+    // Audio above input above the GUI thread: each feeds the next.
+    enum class Rolle { Bedienung, Eingabe, Audio };
 
     SystemPrioritaet();
     // Lowers what is still raised.

@@ -12,6 +12,11 @@ Fadenkennung aktuellerFaden()
     return static_cast<Fadenkennung>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
 }
 
+std::optional<Fadenkennung> fadenNamens(const QString&)
+{
+    return std::nullopt;
+}
+
 SystemPrioritaet::SystemPrioritaet() = default;
 SystemPrioritaet::~SystemPrioritaet() = default;
 

@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <cerrno>
@@ -20,7 +22,14 @@ namespace {
 // by default); the audio callback above the GUI thread, so a busy handler cannot starve it.
 int echtzeitWunsch(SystemPrioritaet::Rolle rolle)
 {
-    return rolle == SystemPrioritaet::Rolle::Audio ? 10 : 8;
+    switch (rolle) {
+    case SystemPrioritaet::Rolle::Audio:
+        return 10;
+    case SystemPrioritaet::Rolle::Eingabe:
+        return 9;
+    default:
+        return 8;
+    }
 }
 constexpr int niceWunsch = -10;
 
@@ -29,8 +38,14 @@ const QString dienstPfad = QStringLiteral("/org/freedesktop/RealtimeKit1");
 
 QString rollenName(SystemPrioritaet::Rolle rolle)
 {
-    return rolle == SystemPrioritaet::Rolle::Audio ? QStringLiteral("Audio")
-                                                   : QStringLiteral("Bedienung");
+    switch (rolle) {
+    case SystemPrioritaet::Rolle::Audio:
+        return QStringLiteral("Audio");
+    case SystemPrioritaet::Rolle::Eingabe:
+        return QStringLiteral("Eingabe");
+    default:
+        return QStringLiteral("Bedienung");
+    }
 }
 
 QString politikName(int politik)
@@ -171,6 +186,17 @@ struct SystemPrioritaet::System {
 Fadenkennung aktuellerFaden()
 {
     return static_cast<Fadenkennung>(::syscall(SYS_gettid));
+}
+
+std::optional<Fadenkennung> fadenNamens(const QString& name)
+{
+    const QDir aufgaben(QStringLiteral("/proc/self/task"));
+    for (const QString& eintrag : aufgaben.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(aufgaben.filePath(eintrag + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name)
+            return eintrag.toLongLong();
+    }
+    return std::nullopt;
 }
 
 SystemPrioritaet::SystemPrioritaet() : m_system(std::make_unique<System>()) {}
