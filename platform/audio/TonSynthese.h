@@ -39,6 +39,10 @@ public:
                 std::int64_t anschlussFensterNs);
 
     double abtastrate() const { return m_rate; }
+    // How long after its request a tone reaches the converter. Set by the audio thread once
+    // it has seen how the stream behaves; any thread may read it.
+    void setzeZielLatenz(std::int64_t ns) { m_zielLatenzNs.store(ns, std::memory_order_relaxed); }
+    std::int64_t zielLatenzNs() const { return m_zielLatenzNs.load(std::memory_order_relaxed); }
     // The number of samples of a tone of `dauerMs` milliseconds.
     std::int64_t probenFuer(int dauerMs) const;
 
@@ -68,7 +72,7 @@ private:
     void beginnen(const TonAuftrag& auftrag, std::int64_t dacNs);
 
     double m_rate;
-    std::int64_t m_zielLatenzNs;
+    std::atomic<std::int64_t> m_zielLatenzNs;
     std::int64_t m_rampe;
     std::int64_t m_anschlussFensterNs;
 
@@ -83,11 +87,6 @@ private:
     // Set when a tone has just ended and no silence has been written since.
     bool m_direktNachTon = false;
     std::int64_t m_endeDacNs = 0;
-    // The converter time of frame 0 on a smoothed timeline: each buffer's reported time
-    // jitters, the sample clock does not.
-    double m_basisNs = 0.0;
-    bool m_basisGueltig = false;
-    std::int64_t m_frames = 0;
 };
 
 } // namespace korvelin
