@@ -29,17 +29,7 @@ int main(int argc, char* argv[])
     // The GUI thread, the X event reader, the audio callback and the sound server client's
     // loop run at raised priority while a run lasts.
     korvelin::SystemPrioritaet prioritaet;
-    const korvelin::Fadenkennung gui = korvelin::aktuellerFaden();
-    prioritaet.fadenHinzufuegen(korvelin::SystemPrioritaet::Rolle::Bedienung,
-                                [gui] { return std::optional(gui); });
-    prioritaet.fadenHinzufuegen(korvelin::SystemPrioritaet::Rolle::Audio,
-                                [&ton] { return ton.audioFaden(); });
-    prioritaet.fadenHinzufuegen(korvelin::SystemPrioritaet::Rolle::Eingabe, [] {
-        return korvelin::fadenNamens(QStringLiteral("QXcbEventQueue"));
-    });
-    prioritaet.fadenHinzufuegen(korvelin::SystemPrioritaet::Rolle::Audio, [] {
-        return korvelin::fadenNamens(QStringLiteral("threaded-ml"));
-    });
+    korvelin::programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
 
     korvelin::MainForm fenster(einstellungen, ton, sperre, ablage, uhr, &prioritaet);
     QObject::connect(&fenster, &korvelin::MainForm::versuchsfensterGeaendert, &fenster,

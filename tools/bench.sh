@@ -79,6 +79,7 @@ programmBeenden() {
 
 echo "Korvelin-Benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) Kerne, $(uname -m)," \
     "Xvfb $DISPLAY, PulseAudio-Nullsenke"
+echo "Last vorher: $(uptime | sed 's/.*load average/load average/')"
 
 titel "1. Zeittreue realer Läufe"
 "$b/bench/programm/bench_zeittreue" $voll || fehler=1
@@ -155,7 +156,27 @@ titel "5. Bewerten und Schreiben (255 Durchgänge zu 255 s, Taste gehalten, 30 W
 
 titel "Zeitgeber und Ton"
 "$b/bench/platform/bench_zeitgeber" || fehler=1
+echo
+echo "Ton auf der PulseAudio-Nullsenke (44,1 kHz):"
 "$b/bench/platform/bench_ton" || fehler=1
+for q in 64 256; do
+    echo
+    echo "Ton auf der PipeWire-Nullsenke (48 kHz, Quantum $q, über pipewire-pulse):"
+    KORVELIN_PW_QUANTUM=$q "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_ton" \
+        2> >(grep -v 'dbus-daemon' >&2) || fehler=1
+done
+
+titel "Aussetzer und Einsatz über 36 Töne (Aufnahme des Nullsenken-Monitors)"
+aufnahme() {
+    "$@" --gtest_filter='VieleToene.*' 2> >(grep -v 'dbus-daemon' >&2) |
+        grep -E '^(Priorit|[0-9]+ Klänge|Einsatz)|dropout of' | sed 's/^/  /'
+}
+echo "PulseAudio, alle $(nproc) Kerne belegt:"
+KORVELIN_AUFNAHME_LAST=1 aufnahme "$b/bench/platform/bench_tonaufnahme"
+echo "PipeWire (Quantum 128), Leerlauf:"
+aufnahme "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_tonaufnahme"
+echo "PipeWire (Quantum 128), alle $(nproc) Kerne belegt:"
+KORVELIN_AUFNAHME_LAST=1 aufnahme "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_tonaufnahme"
 
 titel "Läufe in virtueller Zeit"
 "$b/bench/run/LaufBenchmark" || fehler=1

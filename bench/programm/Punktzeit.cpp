@@ -55,15 +55,7 @@ int main(int argc, char* argv[])
     DialogRueckfrage rueckfrage;
     Ergebnisablage ablage(Programmordner(), rueckfrage);
     SystemPrioritaet prioritaet;
-    const Fadenkennung gui = aktuellerFaden();
-    prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Bedienung,
-                                [gui] { return std::optional(gui); });
-    prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Audio,
-                                [&ton] { return ton.audioFaden(); });
-    prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Eingabe,
-                                [] { return fadenNamens(QStringLiteral("QXcbEventQueue")); });
-    prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Audio,
-                                [] { return fadenNamens(QStringLiteral("threaded-ml")); });
+    programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
 
     MainForm fenster(einstellungen, ton, sperre, ablage, uhr, &prioritaet);
     // Each key's own part; the ENTER that starts the run has no dot of its own.

@@ -4,6 +4,7 @@
 // Run on an X server with an audio server (tests/support/mit_xvfb.sh and mit_pulse.sh).
 // Usage: bench_zeittreue [--voll]
 #include "platform/audio/PortAudioTon.h"
+#include "platform/prioritaet/SystemPrioritaet.h"
 #include "platform/timer/QtZeitgeber.h"
 #include "platform/x11/X11Eingabesperre.h"
 #include "results/Ergebnisablage.h"
@@ -336,7 +337,7 @@ struct Konfiguration {
 };
 
 bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperre& echteSperre,
-                std::map<std::string, std::vector<double>>& gesamt)
+                Laufprioritaet& prioritaet, std::map<std::string, std::vector<double>>& gesamt)
 {
     Protokoll p;
     QTemporaryDir ordner;
@@ -359,7 +360,7 @@ bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperr
     AufzeichnenderZeitgeber timer(p, ton);
     timer.setzeAktiv(false);
     timer.setzePeriode(1000);
-    VersuchsLogik logik(einstellungen, anzeige, timer, ton, sperre, ablage, p.uhr);
+    VersuchsLogik logik(einstellungen, anzeige, timer, ton, sperre, ablage, p.uhr, &prioritaet);
 
     if (QScreen* schirm = QGuiApplication::primaryScreen())
         fenster.setGeometry(schirm->geometry());
@@ -543,6 +544,8 @@ int main(int argc, char* argv[])
     if (!ton.hoerbar())
         std::printf("Hinweis: %s\n", ton.hinweis().toUtf8().constData());
     X11Eingabesperre sperre;
+    SystemPrioritaet prioritaet;
+    programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
 
     std::vector<Konfiguration> laeufe{{5, 6, 3}, {2, 4, 4}};
     if (voll)
@@ -552,7 +555,9 @@ int main(int argc, char* argv[])
     std::map<std::string, std::vector<double>> gesamt;
     bool ok = true;
     for (const auto& k : laeufe)
-        ok = laufMessen(k, ton, sperre, gesamt) && ok;
+        ok = laufMessen(k, ton, sperre, prioritaet, gesamt) && ok;
+    std::printf("\nPriorität während der Läufe: %s\n",
+                prioritaet.beschreibung().toUtf8().constData());
 
     std::printf("\nAlle Laeufe zusammen\n");
     std::printf("  %-26s %6s | %8s %8s %8s | %8s\n", "Ereignis (Abweichung ms)", "Anzahl", "mittel",

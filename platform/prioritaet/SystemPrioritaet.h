@@ -59,4 +59,9 @@ private:
     QString m_beschreibung = QStringLiteral("normal (noch nicht angehoben)");
 };
 
+// The program's timing threads: the calling thread (the GUI thread), the X event reader,
+// the audio callback (`audio`, once its stream runs) and the sound server client's loop.
+void programmFaedenEintragen(SystemPrioritaet& prioritaet,
+                             std::function<std::optional<Fadenkennung>()> audio);
+
 } // namespace korvelin

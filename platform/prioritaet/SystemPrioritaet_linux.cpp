@@ -314,4 +314,17 @@ void SystemPrioritaet::absenken()
     m_system->vorher.clear();
 }
 
+void programmFaedenEintragen(SystemPrioritaet& prioritaet,
+                             std::function<std::optional<Fadenkennung>()> audio)
+{
+    const Fadenkennung gui = aktuellerFaden();
+    prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Bedienung,
+                                [gui] { return std::optional(gui); });
+    prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Eingabe,
+                                [] { return fadenNamens(QStringLiteral("QXcbEventQueue")); });
+    prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Audio, std::move(audio));
+    prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Audio,
+                                [] { return fadenNamens(QStringLiteral("threaded-ml")); });
+}
+
 } // namespace korvelin
