@@ -235,6 +235,9 @@ void PortAudioTon::oeffnen()
         return;
     }
 
+    const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+    m_geraet = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(info->name),
+                                             api ? QString::fromUtf8(api->name) : QString());
     PaStreamParameters parameter{};
     parameter.device = geraet;
     parameter.sampleFormat = paFloat32;

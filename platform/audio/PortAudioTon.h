@@ -32,6 +32,8 @@ public:
     // stream), the sample rate, and when the last tone's first sample reached the converter
     // compared with its call.
     double ausgabeLatenz() const { return m_latenz; }
+    // The output device as the audio library names it (empty without one).
+    QString geraet() const { return m_geraet; }
     // What the stream's callbacks have seen so far, in seconds: how far ahead of the converter
     // each buffer was (outputBufferDacTime - currentTime), the longest time between two
     // callbacks, and the underflows the stream reported; the latency from call to converter
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<TonSynthese> m_synthese;
     std::unique_ptr<Strom> m_strom;
     QString m_hinweis;
+    QString m_geraet;
     double m_latenz = 0.0;
     std::uint64_t m_naechsteNummer = 1;
     Zeit m_letztesTonende = Zeit::min();

@@ -41,6 +41,7 @@ public:
         return m_stufe == Stufe::Echtzeit ? QStringLiteral("Echtzeit (Attrappe)")
                                           : QStringLiteral("normal (Attrappe)");
     }
+    void setzeGewaehrt(Stufe gewaehrt) { m_gewaehrt = gewaehrt; }
     const std::vector<Wechsel>& wechsel() const { return m_wechsel; }
 
 private:
