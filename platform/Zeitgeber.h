@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Eingabevorrang.h"
 #include "platform/Uhr.h"
 
 #include <functional>
@@ -22,8 +23,17 @@ public:
     virtual void setzePeriode(int millisekunden) = 0;
     virtual int periode() const = 0;
     void setzeTaktHandler(std::function<void()> handler) { m_handler = std::move(handler); }
+    // The event loop whose waiting input goes before each due tick (see Eingabevorrang); null
+    // delivers ticks without looking at waiting input. A timer that wraps another hands it on.
+    virtual void setzeEingabevorrang(Eingabevorrang* vorrang) { m_vorrang = vorrang; }
 
 protected:
+    // To be called by the timer when a tick is due, before it is taken.
+    void eingabeVorTakt(Zeit bis)
+    {
+        if (m_vorrang)
+            m_vorrang->wartendeEingabeAusliefern(bis);
+    }
     void takt()
     {
         if (m_handler)
@@ -32,6 +42,7 @@ protected:
 
 private:
     std::function<void()> m_handler;
+    Eingabevorrang* m_vorrang = nullptr;
 };
 
 } // namespace korvelin

@@ -1,5 +1,6 @@
 #include "results/Ergebnisablage.h"
 
+#include "platform/text/Dateigrenzen.h"
 #include "results/Ergebnisdatei.h"
 
 #include <QDateTime>
@@ -16,6 +17,8 @@ namespace {
 const QString OrdnerAuswertungen = QStringLiteral("Auswertungen");
 const QString OrdnerTastenzeiten = QStringLiteral("Tastenzeiten");
 const QString OrdnerErsetzt = QStringLiteral("Ersetzt");
+const QString Zeitformat = QStringLiteral("yyyy-MM-dd HH-mm-ss");
+constexpr int kHoechsterZaehler = 999;
 
 QString anzeige(const QString& pfad)
 {
@@ -92,13 +95,11 @@ private:
     static Dateiergebnis beiseiteLegen(const QFileInfo& alt, const QString& ersetztOrdner,
                                        const QString& stamm)
     {
-        const QString zeit =
-            alt.lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+        const QString zeit = alt.lastModified().toLocalTime().toString(Zeitformat);
         const QDir ordner(ersetztOrdner);
         // Never overwrite what is already there: the rename refuses an existing name.
-        for (int n = 1; n < 1000; ++n) {
-            const QString name = n == 1 ? QStringLiteral("%1 %2.csv").arg(stamm, zeit)
-                                        : QStringLiteral("%1 %2 (%3).csv").arg(stamm, zeit).arg(n);
+        for (int n = 1; n <= kHoechsterZaehler; ++n) {
+            const QString name = Ergebnisablage::ErsetztName(stamm, zeit, n);
             const QString neu = ordner.filePath(name);
             if (QFileInfo::exists(neu))
                 continue;
@@ -135,6 +136,32 @@ QString Ergebnisablage::auswertungsordner() const
     return QDir(m_programmordner).filePath(OrdnerAuswertungen);
 }
 
+QString Ergebnisablage::ErsetztName(const QString& stamm, const QString& zeit, int n)
+{
+    return n == 1 ? QStringLiteral("%1 %2.csv").arg(stamm, zeit)
+                  : QStringLiteral("%1 %2 (%3).csv").arg(stamm, zeit, QString::number(n));
+}
+
+Dateiablage Ergebnisablage::dateiablage() const
+{
+    const Dateigrenzen grenzen = DateigrenzenDesSystems();
+    Dateiablage a;
+    a.system = grenzen.system;
+    a.utf16 = grenzen.utf16;
+    a.hoechstensName = grenzen.hoechstensName;
+    a.hoechstensPfad = grenzen.hoechstensPfad;
+    // The longest name of all: an earlier file in Ersetzt with the highest counter (the
+    // temporary files, name.csv.XXXXXX, are shorter).
+    a.zusatz = static_cast<int>(
+        ErsetztName(QString(), QString(Zeitformat.size(), u'0'), kHoechsterZaehler).size());
+    if (!m_programmordner.isEmpty()) {
+        a.tiefsterOrdner =
+            anzeige(QDir(auswertungsordner())
+                        .filePath(OrdnerTastenzeiten + QLatin1Char('/') + OrdnerErsetzt));
+    }
+    return a;
+}
+
 QString Ergebnisablage::Dateiname(const QString& proband)
 {
     QString name = proband;
@@ -157,60 +184,107 @@ Schreibergebnis Ergebnisablage::schreiben(const Laufdaten& daten)
     return inOrdnerSchreiben(ordner, daten);
 }
 
-Schreibergebnis Ergebnisablage::inOrdnerSchreiben(const QString& ordner, const Laufdaten& daten)
+Schreibergebnis Ergebnisablage::inOrdnerSchreiben(const QString& ordner, const Laufdaten& daten,
+                                                  Dateien welche)
 {
     const QString name = Dateiname(daten.einstellungen.Proband);
     const QString stamm = name.chopped(4);
     const QDir basis(ordner);
-    QStringList fehler;
+    const QString tastenOrdner = basis.filePath(OrdnerTastenzeiten);
+    const QString ergebnisPfad = basis.filePath(name);
+    const QString tastenPfad = QDir(tastenOrdner).filePath(name);
 
     // The results file first: it is the one the laboratory cannot do without.
-    Entwurf ergebnis(basis.filePath(name),
-                     [&](Textschreiber& aus) { return ErgebnisdateiSchreiben(aus, daten); });
-    const Dateiergebnis e = ergebnis.festschreiben(basis.filePath(OrdnerErsetzt), stamm);
-    if (!e.ok)
-        fehler.append(e.meldung);
-
-    const QString tastenOrdner = basis.filePath(OrdnerTastenzeiten);
-    Dateiergebnis t = ordnerSicherstellen(tastenOrdner);
-    if (t.ok) {
-        Entwurf tastenzeiten(QDir(tastenOrdner).filePath(name),
-                             [&](Textschreiber& aus) { return TastenzeitenSchreiben(aus, daten); });
-        t = tastenzeiten.festschreiben(QDir(tastenOrdner).filePath(OrdnerErsetzt), stamm);
+    Dateiergebnis e;
+    if (welche != Dateien::Tastenzeiten) {
+        Entwurf ergebnis(ergebnisPfad,
+                         [&](Textschreiber& aus) { return ErgebnisdateiSchreiben(aus, daten); });
+        e = ergebnis.festschreiben(basis.filePath(OrdnerErsetzt), stamm);
     }
-    if (!t.ok)
-        fehler.append(t.meldung);
-
-    if (fehler.isEmpty())
+    Dateiergebnis t;
+    if (welche != Dateien::Ergebnisdatei) {
+        t = ordnerSicherstellen(tastenOrdner);
+        if (t.ok) {
+            Entwurf tastenzeiten(
+                tastenPfad, [&](Textschreiber& aus) { return TastenzeitenSchreiben(aus, daten); });
+            t = tastenzeiten.festschreiben(QDir(tastenOrdner).filePath(OrdnerErsetzt), stamm);
+        }
+    }
+    if (e.ok && t.ok)
         return {};
-    QString meldung = fehler.join(QStringLiteral("\n\n"));
-    if (e.ok) {
-        meldung += QStringLiteral("\n\nDie Ergebnisdatei „%1“ wurde gespeichert, die Tastenzeiten "
-                                  "nicht.")
-                       .arg(anzeige(basis.filePath(name)));
-    } else if (t.ok) {
-        meldung += QStringLiteral("\n\nDie Tastenzeiten wurden gespeichert, die Ergebnisdatei "
-                                  "nicht.");
+    if (!e.ok && !t.ok) {
+        return {false, e.meldung + QStringLiteral("\n\n") + t.meldung, welche};
     }
-    return {false, meldung};
+    // One of the two is saved: the message says which is missing, where and why.
+    if (!t.ok) {
+        QString meldung = QStringLiteral("Die Tastenzeiten „%1“ wurden nicht gespeichert.\n\n%2")
+                              .arg(anzeige(tastenPfad), t.meldung);
+        if (welche == Dateien::Beide)
+            meldung += QStringLiteral("\n\nDie Ergebnisdatei „%1“ wurde gespeichert.")
+                           .arg(anzeige(ergebnisPfad));
+        return {false, meldung, Dateien::Tastenzeiten};
+    }
+    QString meldung = QStringLiteral("Die Ergebnisdatei „%1“ wurde nicht gespeichert.\n\n%2")
+                          .arg(anzeige(ergebnisPfad), e.meldung);
+    if (welche == Dateien::Beide)
+        meldung += QStringLiteral("\n\nDie Tastenzeiten „%1“ wurden gespeichert.")
+                       .arg(anzeige(tastenPfad));
+    return {false, meldung, Dateien::Ergebnisdatei};
 }
+
+namespace {
+
+// What the save-elsewhere dialog says of the files still missing.
+struct Fehltexte {
+    QString ordnerFrage;
+    QString verwerfenFrage;
+    QString gespeichert;
+};
+
+Fehltexte fehltexte(Dateien fehlt, const QString& proband)
+{
+    switch (fehlt) {
+    case Dateien::Ergebnisdatei:
+        return {QStringLiteral("Bitte einen anderen Ordner wählen, in dem die Ergebnisdatei "
+                               "gespeichert wird."),
+                QStringLiteral("Die Ergebnisdatei von „%1“ ist nicht gespeichert (die "
+                               "Tastenzeiten wurden gespeichert). Soll sie wirklich verworfen "
+                               "werden?")
+                    .arg(proband),
+                QStringLiteral("Die Ergebnisdatei wurde im Ordner „%1“ gespeichert.")};
+    case Dateien::Tastenzeiten:
+        return {QStringLiteral("Bitte einen anderen Ordner wählen, in dem die Tastenzeiten "
+                               "gespeichert werden."),
+                QStringLiteral("Die Tastenzeiten von „%1“ sind nicht gespeichert (die "
+                               "Ergebnisdatei wurde gespeichert). Sollen sie wirklich verworfen "
+                               "werden?")
+                    .arg(proband),
+                QStringLiteral("Die Tastenzeiten wurden im Ordner „%1“ gespeichert.")};
+    case Dateien::Beide:
+        break;
+    }
+    return {QStringLiteral("Bitte einen anderen Ordner wählen, in dem die Ergebnisse gespeichert "
+                           "werden."),
+            QStringLiteral("Die Ergebnisse von „%1“ sind nicht vollständig gespeichert. Sollen "
+                           "sie wirklich verworfen werden?")
+                .arg(proband),
+            QStringLiteral("Die Ergebnisse wurden im Ordner „%1“ gespeichert.")};
+}
+
+} // namespace
 
 void Ergebnisablage::fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler)
 {
     QString meldung = fehler.meldung;
+    Dateien fehlt = fehler.fehlt;
     QString vorschlag = QDir::homePath();
-    const QString verwerfenFrage =
-        QStringLiteral("Die Ergebnisse von „%1“ sind nicht vollständig gespeichert. Sollen sie "
-                       "wirklich verworfen werden?")
-            .arg(daten.einstellungen.Proband);
     for (;;) {
-        m_rueckfrage.mitteilen(meldung +
-                               QStringLiteral("\n\nBitte einen anderen Ordner wählen, in dem die "
-                                              "Ergebnisse gespeichert werden."));
+        const Fehltexte texte = fehltexte(fehlt, daten.einstellungen.Proband);
+        m_rueckfrage.mitteilen(meldung + QStringLiteral("\n\n") + texte.ordnerFrage);
         for (;;) {
             const std::optional<QString> ordner = m_rueckfrage.ordnerWaehlen(vorschlag);
             if (!ordner) {
-                if (m_rueckfrage.verwerfenBestaetigen(verwerfenFrage))
+                if (m_rueckfrage.verwerfenBestaetigen(texte.verwerfenFrage))
                     return;
                 continue;
             }
@@ -218,16 +292,16 @@ void Ergebnisablage::fehlschlagBehandeln(const Laufdaten& daten, const Schreiber
             Schreibergebnis r;
             if (!ordnerExistiert(*ordner))
                 r = {false,
-                     QStringLiteral("Der Ordner „%1“ existiert nicht.").arg(anzeige(*ordner))};
+                     QStringLiteral("Der Ordner „%1“ existiert nicht.").arg(anzeige(*ordner)),
+                     fehlt};
             else
-                r = inOrdnerSchreiben(*ordner, daten);
+                r = inOrdnerSchreiben(*ordner, daten, fehlt);
             if (r.ok) {
-                m_rueckfrage.mitteilen(
-                    QStringLiteral("Die Ergebnisse wurden im Ordner „%1“ gespeichert.")
-                        .arg(anzeige(*ordner)));
+                m_rueckfrage.mitteilen(texte.gespeichert.arg(anzeige(*ordner)));
                 return;
             }
             meldung = r.meldung;
+            fehlt = r.fehlt;
             break;
         }
     }

@@ -14,8 +14,8 @@ namespace korvelin {
 // Each file is written complete to a temporary file beside its target, flushed to disk and
 // only then renamed into place, so a failure never leaves a half-written file. An earlier
 // file of the same name is first moved into the subfolder Ersetzt. The two files are written
-// independently: when one fails the other is still saved, and the failure is reported for
-// the save-elsewhere dialog, which then writes both files again into the chosen folder.
+// independently: when one fails the other is still saved, the failure names the missing file
+// and says the other was saved, and the save-elsewhere dialog writes only the missing one.
 class Ergebnisablage final : public Auswertungsablage {
 public:
     Ergebnisablage(QString programmordner, Rueckfrage& rueckfrage);
@@ -23,13 +23,20 @@ public:
     Schreibergebnis schreiben(const Laufdaten& daten) override;
     void fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) override;
 
-    // Both files into an existing folder laid out as Auswertungen is.
-    static Schreibergebnis inOrdnerSchreiben(const QString& ordner, const Laufdaten& daten);
+    // The files into an existing folder laid out as Auswertungen is.
+    static Schreibergebnis inOrdnerSchreiben(const QString& ordner, const Laufdaten& daten,
+                                             Dateien welche = Dateien::Beide);
     // The participant's name with ".csv"; characters that would lead out of the folder are
     // replaced by "_".
     static QString Dateiname(const QString& proband);
 
     QString auswertungsordner() const;
+    // The folder Auswertungen with the deepest folder the files go to and the limits of this
+    // system's file names.
+    Dateiablage dateiablage() const override;
+    // The name an earlier file gets in Ersetzt: stem, time of its last change, from the second
+    // on a counter up to 999.
+    static QString ErsetztName(const QString& stamm, const QString& zeit, int n);
 
 private:
     QString m_programmordner;

@@ -105,6 +105,10 @@ bool TastenzeitenSchreiben(Textschreiber& aus, const Laufdaten& daten)
         const QString anfang = lauf + QString::number(d + 1) + t;
         for (std::size_t k = 0; k < tasten.size() && aus.ok(); ++k) {
             const ErfassteTaste& taste = tasten[k];
+            // Keys typed during a tone come before the tick that opens a trial: none can be
+            // recorded in a trial before it began.
+            Q_ASSERT_X(taste.ereignis.zeit >= durchgangsBeginn, "TastenzeitenSchreiben",
+                       "Taste vor dem Beginn ihres Durchgangs");
             const int code = taste.ereignis.code;
             auto name = namen.constFind(code);
             if (name == namen.constEnd())

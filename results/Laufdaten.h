@@ -2,6 +2,7 @@
 
 #include "platform/Uhr.h"
 #include "run/Laufzustand.h"
+#include "settings/Einstellungspruefung.h"
 #include "settings/Schnittstelle.h"
 
 #include <QDateTime>
@@ -20,10 +21,15 @@ struct Laufdaten {
     std::vector<Zeit> durchgangsBeginn;             // trial d at d - 1
 };
 
+// The two files of a run.
+enum class Dateien { Beide, Ergebnisdatei, Tastenzeiten };
+
 struct Schreibergebnis {
     bool ok = true;
     // German, for the experimenter: which path failed and the system's reason.
     QString meldung;
+    // After a failure: what is still to be saved (the other file was saved).
+    Dateien fehlt = Dateien::Beide;
 };
 
 // Where the results of a finished run go.
@@ -34,6 +40,8 @@ public:
     // Called with input released after `schreiben` failed; returns only when the results
     // are saved elsewhere or the experimenter has knowingly discarded them.
     virtual void fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) = 0;
+    // Where the files go and what the file system allows there, for the setup's name check.
+    virtual Dateiablage dateiablage() const { return {}; }
 };
 
 } // namespace korvelin

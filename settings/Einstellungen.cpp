@@ -36,7 +36,8 @@ QString GrossSchreiben(const QString& text)
 Uebernahme EinstellungenUebernehmen(const QString& proband, const QString& sequenz,
                                     const QString& testIntervall, const QString& pausenIntervall,
                                     const QString& wiederholungen, bool komma, bool semikolon,
-                                    const QLocale& locale, Schnittstelle& ziel)
+                                    const QLocale& locale, Schnittstelle& ziel,
+                                    const Dateiablage& ablage)
 {
     Uebernahme ergebnis;
     if (proband.isEmpty() || sequenz.isEmpty() || testIntervall.isEmpty() ||
@@ -44,7 +45,7 @@ Uebernahme EinstellungenUebernehmen(const QString& proband, const QString& seque
         return ergebnis;
 
     const Eingabetexte texte{proband, sequenz, testIntervall, pausenIntervall, wiederholungen};
-    ergebnis.ablehnung = EinstellungenPruefen(texte, locale);
+    ergebnis.ablehnung = EinstellungenPruefen(texte, locale, ablage);
     if (ergebnis.ablehnung)
         return ergebnis;
 

@@ -25,11 +25,13 @@ struct Uebernahme {
 };
 
 // Stores all six settings in `ziel` and is accepted, or stores nothing and is refused. Number
-// texts are read in `locale` (the program passes QLocale::system()).
+// texts are read in `locale` (the program passes QLocale::system()); the name's length is
+// checked for the files the results store writes into `ablage`.
 Uebernahme EinstellungenUebernehmen(const QString& proband, const QString& sequenz,
                                     const QString& testIntervall, const QString& pausenIntervall,
                                     const QString& wiederholungen, bool komma, bool semikolon,
-                                    const QLocale& locale, Schnittstelle& ziel);
+                                    const QLocale& locale, Schnittstelle& ziel,
+                                    const Dateiablage& ablage = {});
 
 // Every character in upper case where its capital is one character the results file can
 // hold; all others (ß among them) stay, so the length never changes.

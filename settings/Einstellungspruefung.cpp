@@ -3,6 +3,7 @@
 #include "platform/text/Windows1252.h"
 #include "settings/Runden.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -44,21 +45,6 @@ bool hatVerbotenesDateizeichen(const Pruefling& p)
     return false;
 }
 
-bool nurPunkte(const Pruefling& p)
-{
-    for (const QChar c : p.text)
-        if (c != u'.')
-            return false;
-    return !p.text.isEmpty();
-}
-
-// A blank at the end is harmless: ".csv" follows it in the file name, and a name of a
-// single blank is a valid participant text.
-bool endetMitPunkt(const Pruefling& p)
-{
-    return p.text.endsWith(u'.');
-}
-
 // Windows treats these as devices whatever extension follows, and ignores blanks before it.
 bool istGeraetename(const Pruefling& p)
 {
@@ -78,12 +64,6 @@ bool istGeraetename(const Pruefling& p)
 bool nichtInWindows1252(const Pruefling& p)
 {
     return !inWindows1252Darstellbar(p.text);
-}
-
-// The results file is the name plus ".csv"; Linux allows 255 bytes of UTF-8 for it.
-bool zuLangFuerDateinamen(const Pruefling& p)
-{
-    return p.text.toUtf8().size() + 4 > 255;
 }
 
 bool laengerAls255(const Pruefling& p)
@@ -112,17 +92,12 @@ const std::array kRegeln{
     Regel{Feld::Name, hatVerbotenesDateizeichen,
           "„%1“ darf keines der Zeichen : * ? \" < > | enthalten, denn der Name benennt die "
           "Ergebnisdatei."},
-    Regel{Feld::Name, nurPunkte,
-          "„%1“ darf nicht nur aus Punkten bestehen, denn der Name benennt die Ergebnisdatei."},
-    Regel{Feld::Name, endetMitPunkt,
-          "„%1“ darf nicht mit einem Punkt enden, denn der Name benennt die Ergebnisdatei."},
     Regel{Feld::Name, istGeraetename,
           "„%1“ ist unter Windows ein reservierter Gerätename (CON, PRN, AUX, NUL, COM0 bis "
           "COM9, LPT0 bis LPT9) und kann die Ergebnisdatei nicht benennen."},
     Regel{Feld::Name, nichtInWindows1252,
           "„%1“ enthält ein Zeichen, das die Ergebnisdatei nicht darstellen kann (Zeichensatz "
           "Windows-1252)."},
-    Regel{Feld::Name, zuLangFuerDateinamen, "„%1“ ist zu lang, um die Ergebnisdatei zu benennen."},
     Regel{Feld::Sequenz, hatSteuerzeichen, "„%1“ darf keine Steuerzeichen enthalten."},
     Regel{Feld::Sequenz, nichtInWindows1252,
           "„%1“ enthält ein Zeichen, das die Ergebnisdatei nicht darstellen kann (Zeichensatz "
@@ -174,6 +149,46 @@ const QString& textVon(const Eingabetexte& texte, Feld feld)
     return texte.wiederholungen;
 }
 
+qsizetype laenge(const QString& text, const Dateiablage& ablage)
+{
+    return ablage.utf16 ? text.size() : text.toUtf8().size();
+}
+
+// The length rules of the file system for every file the store writes for `name`, with the
+// limit the name breaks named in the message.
+std::optional<QString> zuLang(const QString& name, const Dateiablage& ablage)
+{
+    const QString einheit =
+        ablage.utf16 ? QStringLiteral("UTF-16-Zeichen") : QStringLiteral("Bytes (UTF-8)");
+    const auto zahl = [](qsizetype n) { return QString::number(n); };
+    const qsizetype hat = laenge(name, ablage);
+    const qsizetype langerName = hat + ablage.zusatz;
+    if (langerName > ablage.hoechstensName) {
+        return QStringLiteral("„Proband“ ist zu lang: Eine frühere Datei dieses Namens wird im "
+                              "Ordner „Ersetzt“ mit Datum, Uhrzeit und Zähler aufbewahrt; ihr "
+                              "Dateiname hätte %1 %2, %3 erlaubt höchstens %4 %2 je Dateiname. "
+                              "Der Name darf höchstens %5 %2 haben, dieser hat %6.")
+            .arg(zahl(langerName), einheit, ablage.system, zahl(ablage.hoechstensName),
+                 zahl(ablage.hoechstensName - ablage.zusatz), zahl(hat));
+    }
+    if (ablage.hoechstensPfad <= 0 || ablage.tiefsterOrdner.isEmpty())
+        return std::nullopt;
+    // The folder, a separator, the file name and the terminating NUL.
+    const qsizetype ordner = laenge(ablage.tiefsterOrdner, ablage) + 1;
+    const qsizetype pfad = ordner + langerName + 1;
+    if (pfad <= ablage.hoechstensPfad)
+        return std::nullopt;
+    return QStringLiteral("„Proband“ ist zu lang für den Ordner „%1“: Der längste Pfad einer "
+                          "Datei dieses Namens hätte mit dem Endzeichen %2 %3, %4 erlaubt "
+                          "%5höchstens %6 %3 je Pfad. Der Name darf dort höchstens %7 %3 haben, "
+                          "dieser hat %8.")
+        .arg(ablage.tiefsterOrdner, zahl(pfad), einheit, ablage.system,
+             ablage.utf16 ? QStringLiteral("ohne eingeschaltete lange Pfade ") : QString(),
+             zahl(ablage.hoechstensPfad),
+             zahl(std::max<qsizetype>(0, ablage.hoechstensPfad - 1 - ordner - ablage.zusatz)),
+             zahl(hat));
+}
+
 bool istZahlenfeld(Feld feld)
 {
     return feld == Feld::TestIntervall || feld == Feld::PausenIntervall ||
@@ -195,7 +210,8 @@ std::optional<double> ZahlLesen(const QString& text, const QLocale& locale)
     return halbZurGeraden(wert);
 }
 
-std::optional<Ablehnung> EinstellungenPruefen(const Eingabetexte& texte, const QLocale& locale)
+std::optional<Ablehnung> EinstellungenPruefen(const Eingabetexte& texte, const QLocale& locale,
+                                              const Dateiablage& ablage)
 {
     std::array<Pruefling, 5> pruefling;
     for (const Feld feld : {Feld::Name, Feld::Sequenz, Feld::TestIntervall, Feld::PausenIntervall,
@@ -205,10 +221,18 @@ std::optional<Ablehnung> EinstellungenPruefen(const Eingabetexte& texte, const Q
         if (istZahlenfeld(feld))
             p.zahl = ZahlLesen(p.text, locale);
     }
-    for (const Regel& regel : kRegeln)
+    bool laengeGeprueft = false;
+    for (const Regel& regel : kRegeln) {
+        // The lengths last among the name's rules: they are counted in the file's characters.
+        if (regel.feld != Feld::Name && !laengeGeprueft) {
+            laengeGeprueft = true;
+            if (auto meldung = zuLang(texte.proband, ablage))
+                return Ablehnung{Feld::Name, *meldung};
+        }
         if (regel.verletzt(pruefling[static_cast<std::size_t>(regel.feld)]))
             return Ablehnung{regel.feld,
                              QString::fromUtf8(regel.meldung).arg(beschriftung(regel.feld))};
+    }
     return std::nullopt;
 }
 

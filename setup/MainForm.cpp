@@ -183,7 +183,7 @@ void MainForm::StartButtonClick()
     const Uebernahme uebernahme = EinstellungenUebernehmen(
         m_nameText->text(), m_sequenzText->text(), m_testIntervallText->text(),
         m_pausenIntervallText->text(), m_wiederholungenText->text(), m_obKomma->isChecked(),
-        m_obSemikolon->isChecked(), QLocale::system(), m_einstellungen);
+        m_obSemikolon->isChecked(), QLocale::system(), m_einstellungen, m_ablage.dateiablage());
     if (!uebernahme) {
         QApplication::beep();
         const auto box = meldungsfenster(this, uebernahme.meldung());

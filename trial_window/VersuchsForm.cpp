@@ -29,6 +29,13 @@ int pixel(float twips)
     return static_cast<int>(std::lround(twips / VersuchsForm::TwipsProPixel));
 }
 
+std::unique_ptr<Zeitgeber> eigenerTimer(const Tongeber& ton, Eingabevorrang& vorrang)
+{
+    auto timer = std::make_unique<QtZeitgeber>(1000, [&ton] { return ton.letztesTonende(); });
+    timer->setzeEingabevorrang(&vorrang);
+    return timer;
+}
+
 } // namespace
 
 VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
@@ -36,9 +43,7 @@ VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Ei
                            std::unique_ptr<Zeitgeber> testTimer, Laufprioritaet* prioritaet,
                            QWidget* eltern)
     : QWidget(eltern, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
-      m_timer(testTimer ? std::move(testTimer) : std::make_unique<QtZeitgeber>(1000, [&ton] {
-          return ton.letztesTonende();
-      }))
+      m_timer(testTimer ? std::move(testTimer) : eigenerTimer(ton, m_vorrang))
 {
     setObjectName(QStringLiteral("VersuchsForm"));
     setWindowTitle(QStringLiteral("Korvelin - Versuch"));
@@ -153,12 +158,14 @@ bool VersuchsForm::event(QEvent* ereignis)
 void VersuchsForm::keyPressEvent(QKeyEvent* ereignis)
 {
     ereignis->accept();
-    Tastenereignis taste = tastenereignisAus(*ereignis);
-    if (m_wiederholung.istWiederholung(ereignis->nativeScanCode(), ereignis->timestamp()))
-        taste.wiederholung = true;
-    m_logik->tasteGedrueckt(taste);
-    if (m_zeichenbeobachter)
-        m_ungezeichnet.push_back(taste.zeit);
+    const bool wiederholung =
+        m_wiederholung.istWiederholung(ereignis->nativeScanCode(), ereignis->timestamp());
+    for (Tastenereignis taste : tastenereignisseAus(*ereignis)) {
+        taste.wiederholung = taste.wiederholung || wiederholung;
+        m_logik->tasteGedrueckt(taste);
+        if (m_zeichenbeobachter)
+            m_ungezeichnet.push_back(taste.zeit);
+    }
 }
 
 void VersuchsForm::keyReleaseEvent(QKeyEvent* ereignis)

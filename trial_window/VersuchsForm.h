@@ -5,6 +5,7 @@
 #include "platform/Uhr.h"
 #include "platform/Zeitgeber.h"
 #include "platform/x11/Tastencodes.h"
+#include "platform/x11/X11Eingabevorrang.h"
 #include "results/Laufdaten.h"
 #include "run/VersuchsAnzeige.h"
 #include "run/VersuchsLogik.h"
@@ -26,7 +27,9 @@ class VersuchsForm final : public QWidget, public VersuchsAnzeige {
     Q_OBJECT
 
 public:
-    // Without a timer of its own the window makes the precise Qt timer, 1000 ms, disabled.
+    // Without a timer of its own the window makes the precise Qt timer, 1000 ms, disabled, which
+    // hands the window's waiting input out before each due tick; a timer handed in brings the
+    // rule of its own event loop.
     VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
                  Auswertungsablage& ablage, const Uhr& uhr,
                  std::unique_ptr<Zeitgeber> testTimer = nullptr,
@@ -38,6 +41,7 @@ public:
 
     VersuchsLogik& logik() { return *m_logik; }
     Zeitgeber& testTimer() { return *m_timer; }
+    X11Eingabevorrang& eingabevorrang() { return m_vorrang; }
     QLabel* label(Beschriftung b) const { return m_labels[index(b)]; }
 
     // VersuchsAnzeige
@@ -87,6 +91,7 @@ private:
     std::array<QLabel*, 4> m_labels{};
     std::array<float, 4> m_links{};
     std::array<float, 4> m_oben{};
+    X11Eingabevorrang m_vorrang;
     std::unique_ptr<Zeitgeber> m_timer;
     std::unique_ptr<VersuchsLogik> m_logik;
     Tastenwiederholung m_wiederholung;

@@ -1,6 +1,7 @@
 // Timing fidelity of real runs: the run logic on the real timer, tone, input lock and trial
 // window, with a recording layer around each of them. Every recorded event is compared with
-// the ideal timeline of a model written here from the timing rules alone.
+// the ideal timeline of the model of the timing rules that the tests share
+// (tests/support/IdealerAblauf.h).
 // Run on an X server with an audio server (tests/support/mit_xvfb.sh and mit_pulse.sh).
 // Usage: bench_zeittreue [--voll]
 #include "platform/audio/PortAudioTon.h"
@@ -10,6 +11,7 @@
 #include "results/Ergebnisablage.h"
 #include "results/Rueckfrage.h"
 #include "run/VersuchsLogik.h"
+#include "tests/support/IdealerAblauf.h"
 #include "trial_window/VersuchsForm.h"
 
 #include <QApplication>
@@ -120,6 +122,10 @@ public:
     bool aktiv() const override { return m_innen.aktiv(); }
     void setzePeriode(int ms) override { m_innen.setzePeriode(ms); }
     int periode() const override { return m_innen.periode(); }
+    void setzeEingabevorrang(Eingabevorrang* vorrang) override
+    {
+        m_innen.setzeEingabevorrang(vorrang);
+    }
 
 private:
     Protokoll& m_p;
@@ -228,9 +234,8 @@ public:
 };
 
 // ---- Ideal timeline ---------------------------------------------------------------------
-// Written from the timing rules: a period starts when it is set, the tick handler sets it,
-// a tone holds the thread, a tick that fell due meanwhile comes right after the tone. The
-// first run of a freshly loaded window inherits a 1000 ms period.
+// The shared model, in seconds since the ENTER. The first run of a freshly loaded window
+// inherits a 1000 ms period.
 
 struct Soll {
     std::vector<Ereignis> takte; // in order of delivery
@@ -243,61 +248,28 @@ struct Soll {
 
 Soll idealerAblauf(int test, int pause, int durchgaenge)
 {
-    constexpr double Wechselton = 0.9, Warnton = 0.3, Warnperiode = 0.7;
-    Soll s;
-    const auto ton = [&](double t, double dauer) {
-        s.toeneBeginn.push_back({Art::TonBeginn, t});
-        s.toeneEnde.push_back({Art::TonEnde, t + dauer});
-    };
-    // ENTER: start tone with input blocked, first tick one inherited second after the ENTER.
-    ton(0.0, Wechselton);
-    s.sperren.push_back({Art::Sperre, 0.0});
-    s.sperren.push_back({Art::Freigabe, Wechselton});
-    double t = 0.0;
-    for (int k = 1; k < test; ++k)
-        s.takte.push_back({Art::Sekundentakt, t = double(k)});
-    double wechsel = double(test);
-    for (int d = 1; d <= durchgaenge; ++d) {
-        // End of the test interval of trial d.
-        s.takte.push_back({Art::Wechseltakt, wechsel});
-        ton(wechsel, Wechselton);
-        const double nachTon = wechsel + Wechselton;
-        s.sperren.push_back({Art::Sperre, nachTon});
-        if (d == durchgaenge) {
-            s.sperren.push_back({Art::Freigabe, nachTon});
-            s.dateiUndEnde = nachTon;
-            break;
-        }
-        s.farbwechsel.push_back({Art::Bildwechsel, nachTon});
-        // The pause: the tick that fell due during the tone comes at its end.
-        t = nachTon;
-        int r = pause - 1;
-        for (; r >= 5; --r, t += 1.0)
-            s.takte.push_back({Art::Sekundentakt, t});
-        if (r == 4) {
-            for (; r >= 1; --r, t += Warnperiode) {
-                s.takte.push_back({Art::Warntakt, t});
-                ton(t, Warnton);
-            }
-        } else {
-            // The period stays at 100 ms: each tick follows the previous warning tone.
-            for (; r >= 1; --r, t += Warnton) {
-                s.takte.push_back({Art::Warntakt, t});
-                ton(t, Warnton);
-            }
-        }
-        // The pause ends: trial d + 1 begins.
-        s.takte.push_back({Art::Wechseltakt, t});
-        s.durchgangsbeginn.push_back(t);
-        ton(t, Wechselton);
-        s.sperren.push_back({Art::Freigabe, t + Wechselton});
-        s.farbwechsel.push_back({Art::Bildwechsel, t + Wechselton});
-        double u = t + Wechselton;
-        for (int k = test - 1; k >= 1; --k, u += 1.0)
-            s.takte.push_back({Art::Sekundentakt, u});
-        wechsel = u;
+    using modell::IdealerAblauf;
+    const auto m = IdealerAblauf::berechnen(Zeit{}, 1000, test, pause, durchgaenge);
+    const auto s = [](Zeit z) { return std::chrono::duration<double>(z).count(); };
+    Soll soll;
+    for (const auto& t : m.takte) {
+        const Art art = t.art == IdealerAblauf::Taktart::Wechsel   ? Art::Wechseltakt
+                        : t.art == IdealerAblauf::Taktart::Warnung ? Art::Warntakt
+                                                                   : Art::Sekundentakt;
+        soll.takte.push_back({art, s(t.zeit)});
     }
-    return s;
+    for (const auto& t : m.toene) {
+        soll.toeneBeginn.push_back({Art::TonBeginn, s(t.beginn)});
+        soll.toeneEnde.push_back({Art::TonEnde, s(t.ende())});
+    }
+    for (const auto& w : m.sperre)
+        soll.sperren.push_back({w.gesperrt ? Art::Sperre : Art::Freigabe, s(w.zeit)});
+    for (const Zeit b : m.bildwechsel)
+        soll.farbwechsel.push_back({Art::Bildwechsel, s(b)});
+    for (std::size_t d = 1; d < m.durchgangsBeginn.size(); ++d)
+        soll.durchgangsbeginn.push_back(s(m.durchgangsBeginn[d]));
+    soll.dateiUndEnde = s(m.dateiUndEnde);
+    return soll;
 }
 
 // ---- Statistics -------------------------------------------------------------------------
@@ -358,6 +330,8 @@ bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperr
     VersuchsForm fenster(einstellungen, ton, sperre, ablage, p.uhr);
     AufzeichnendeAnzeige anzeige(p, fenster);
     AufzeichnenderZeitgeber timer(p, ton);
+    // As the window's own timer: waiting input before each due tick, with its cost.
+    timer.setzeEingabevorrang(&fenster.eingabevorrang());
     timer.setzeAktiv(false);
     timer.setzePeriode(1000);
     VersuchsLogik logik(einstellungen, anzeige, timer, ton, sperre, ablage, p.uhr, &prioritaet);

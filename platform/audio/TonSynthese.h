@@ -49,10 +49,12 @@ public:
     // Requesting thread. False when the queue is full (the tone is then not played).
     bool einreihen(const TonAuftrag& auftrag) { return m_auftraege.hinein(auftrag); }
     std::optional<TonBeginn> beginnAbholen() { return m_beginne.heraus(); }
-    // True while a tone plays or waits.
+    // True while a tone plays or waits. The queue is read before the flag: the audio thread
+    // raises the flag before it takes a tone from the queue, so an empty queue seen here means
+    // the flag already tells of that tone.
     bool beschaeftigt() const
     {
-        return m_spielt.load(std::memory_order_acquire) || !m_auftraege.leer();
+        return !m_auftraege.leer() || m_spielt.load(std::memory_order_acquire);
     }
 
     // When the last sample of the last tone so far reaches the converter (0: none yet).

@@ -48,6 +48,8 @@ public:
         m_meldung = std::move(meldung);
     }
     void setzeBeobachter(Beobachter beobachter) { m_beobachter = std::move(beobachter); }
+    Dateiablage dateiablage() const override { return m_dateiablage; }
+    void setzeDateiablage(Dateiablage ablage) { m_dateiablage = std::move(ablage); }
 
     const std::vector<Laufdaten>& geschrieben() const { return m_geschrieben; }
     const std::vector<Laufdaten>& behandelt() const { return m_behandelt; }
@@ -66,6 +68,7 @@ private:
     Verhalten m_verhalten = Verhalten::Gelingt;
     QString m_meldung;
     Beobachter m_beobachter;
+    Dateiablage m_dateiablage;
     std::vector<Laufdaten> m_geschrieben;
     std::vector<Laufdaten> m_behandelt;
     std::vector<Schreibergebnis> m_fehler;

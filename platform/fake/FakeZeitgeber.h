@@ -24,8 +24,14 @@ public:
     // Raises the tick if one is due now; true when it did.
     bool taktAusliefern()
     {
+        const Zeit jetzt = m_uhr.jetzt();
+        const auto faellig = m_logik.faellig();
+        if (!faellig || *faellig > jetzt)
+            return false;
+        // As the real timer does: waiting input first; its handlers may stop the timer.
+        eingabeVorTakt(jetzt);
         // In virtual time a tick comes exactly when it is due or when a tone releases it.
-        if (!m_logik.taktNehmen(m_uhr.jetzt(), m_uhr.jetzt()))
+        if (!m_logik.taktNehmen(jetzt, jetzt))
             return false;
         takt();
         m_logik.taktBeendet();

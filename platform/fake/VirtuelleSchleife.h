@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Eingabevorrang.h"
 #include "platform/Tastenereignis.h"
 #include "platform/fake/FakeSperre.h"
 #include "platform/fake/FakeUhr.h"
@@ -13,15 +14,27 @@
 namespace korvelin {
 
 // The GUI thread's event loop in virtual time. Keys are planned at points in time; the loop
-// hands them and the timer's ticks to their handlers in the order a desktop event loop
-// would: a key pressed while the input lock holds never arrives, input waiting in the queue
-// comes before a due tick, and a handler that holds the thread (a tone moves the clock on)
-// delays whatever falls due meanwhile.
-class VirtuelleSchleife {
+// hands them and the timer's ticks to their handlers in the order they fell due, as the real
+// loop does: a key pressed while the input lock holds never arrives, and a handler that holds
+// the thread (a tone moves the clock on) delays whatever falls due meanwhile. Keys that waited
+// behind a due tick come before it through the same rule as on the real loop: the timer asks
+// this loop, as its Eingabevorrang, for them before it takes the tick.
+class VirtuelleSchleife final : public Eingabevorrang {
 public:
     VirtuelleSchleife(FakeUhr& uhr, FakeZeitgeber& timer, const FakeSperre& sperre)
         : m_uhr(uhr), m_timer(timer), m_sperre(sperre)
     {
+        m_timer.setzeEingabevorrang(this);
+    }
+    ~VirtuelleSchleife() override { m_timer.setzeEingabevorrang(nullptr); }
+    VirtuelleSchleife(const VirtuelleSchleife&) = delete;
+    VirtuelleSchleife& operator=(const VirtuelleSchleife&) = delete;
+
+    // Every key planned up to `bis`, in order.
+    void wartendeEingabeAusliefern(Zeit bis) override
+    {
+        while (!m_tasten.empty() && m_tasten.begin()->first <= bis)
+            tasteAusliefern();
     }
 
     void setzeTastenHandler(std::function<void(const Tastenereignis&)> handler)
@@ -71,18 +84,16 @@ private:
     {
         const Zeit jetzt = m_uhr.jetzt();
         const Zeit grenze = std::min(jetzt, ende);
-        if (!m_tasten.empty() && m_tasten.begin()->first <= grenze) {
-            const Tastenereignis taste = m_tasten.begin()->second;
-            m_tasten.erase(m_tasten.begin());
-            if (gesperrtUm(taste.zeit))
-                ++m_verworfen;
-            else if (m_tastenHandler)
-                m_tastenHandler(taste);
+        const bool tasteFaellig = !m_tasten.empty() && m_tasten.begin()->first <= grenze;
+        const auto faellig = m_timer.faellig();
+        // A key stamped at the tick's due time goes first.
+        if (faellig && *faellig <= grenze &&
+            (!tasteFaellig || *faellig < m_tasten.begin()->first)) {
+            m_timer.taktAusliefern();
             return true;
         }
-        const auto faellig = m_timer.faellig();
-        if (faellig && *faellig <= grenze) {
-            m_timer.taktAusliefern();
+        if (tasteFaellig) {
+            tasteAusliefern();
             return true;
         }
         Zeit naechstes = ende + Zeit(1);
@@ -94,6 +105,16 @@ private:
             return false;
         m_uhr.stellen(naechstes);
         return true;
+    }
+
+    void tasteAusliefern()
+    {
+        const Tastenereignis taste = m_tasten.begin()->second;
+        m_tasten.erase(m_tasten.begin());
+        if (gesperrtUm(taste.zeit))
+            ++m_verworfen;
+        else if (m_tastenHandler)
+            m_tastenHandler(taste);
     }
 
     FakeUhr& m_uhr;

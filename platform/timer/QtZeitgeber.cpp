@@ -46,12 +46,20 @@ void QtZeitgeber::scharfstellen()
 
 void QtZeitgeber::ablaufen()
 {
-    const auto faellig = m_logik.faellig();
+    auto faellig = m_logik.faellig();
     if (faellig && *faellig - m_uhr.jetzt() <= kVorlauf)
         std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
             std::chrono::duration_cast<std::chrono::steady_clock::duration>(*faellig)));
+    // The tick counts from here: the time its waiting input takes is handler time.
+    const Zeit jetzt = m_uhr.jetzt();
+    if (faellig && *faellig <= jetzt) {
+        // Qt's loop would hand out the timer before the X events read during a tone; their
+        // handlers may stop the timer, so it is asked again afterwards.
+        eingabeVorTakt(jetzt);
+        faellig = m_logik.faellig();
+    }
     const Zeit tonende = m_tonende ? m_tonende() : Zeit::min();
-    if (faellig && m_logik.taktNehmen(m_uhr.jetzt(), tonende)) {
+    if (faellig && m_logik.taktNehmen(jetzt, tonende)) {
         m_faelligkeitDesTakts = *faellig;
         // Armed before the handler, so that a period the handler sets takes precedence.
         scharfstellen();

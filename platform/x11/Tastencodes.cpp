@@ -438,4 +438,21 @@ Tastenereignis tastenereignisAus(const QKeyEvent& ereignis)
     return tastenereignisAus(ereignis, uhr);
 }
 
+std::vector<Tastenereignis> tastenereignisseAus(const QKeyEvent& ereignis)
+{
+    const Tastenereignis taste = tastenereignisAus(ereignis);
+    const bool mitXDaten = ereignis.nativeScanCode() != 0 || ereignis.nativeVirtualKey() != 0;
+    bool altGr = ereignis.key() == Qt::Key_AltGr;
+    if (mitXDaten) {
+        const std::uint32_t grund = xGrundKeysym(
+            ereignis.nativeScanCode(), ereignis.nativeModifiers(), ereignis.nativeVirtualKey());
+        altGr = grund == XK_ISO_Level3_Shift || grund == XK_Mode_switch;
+    }
+    if (!altGr)
+        return {taste};
+    Tastenereignis strg = taste;
+    strg.code = VkControl;
+    return {strg, taste};
+}
+
 } // namespace korvelin

@@ -4,6 +4,7 @@
 #include "platform/Uhr.h"
 
 #include <cstdint>
+#include <vector>
 
 class QKeyEvent;
 
@@ -32,6 +33,11 @@ std::int16_t tastencodeAusQt(int qtTaste, bool ziffernblock);
 // monotonic clock, or the present moment where the stamp is missing or unusable.
 Tastenereignis tastenereignisAus(const QKeyEvent& ereignis, const Uhr& uhr);
 Tastenereignis tastenereignisAus(const QKeyEvent& ereignis);
+
+// Every key-down the run logic gets for one key press, as Windows reports them: AltGr comes as
+// a Ctrl key-down followed by an Alt key-down, with the same time and repeat flag; every other
+// key as one.
+std::vector<Tastenereignis> tastenereignisseAus(const QKeyEvent& ereignis);
 
 // X reports a held key as pairs of a release and a press with one time stamp. Qt decides
 // whether a release belongs to such a pair when it reads the release, and misses the pair

@@ -2,6 +2,7 @@
 // either accepted with each setting inside its domain or refused with a message and the
 // settings left as they were.
 #include "Eingabetexte.h"
+#include "results/Ergebnisablage.h"
 #include "settings/Einstellungen.h"
 
 #include <QDir>
@@ -42,14 +43,14 @@ const std::array<QLocale, 4>& Orte()
     return orte;
 }
 
-// Creates the results file's name in an empty folder: it must land there as exactly one entry
-// of that name.
-bool AlsDateinameBrauchbar(const QString& name)
+// Creates a file of that name in an empty folder: it must land there as exactly one entry of
+// that name.
+bool AlsDateinameBrauchbar(const QString& dateiname)
 {
     static QTemporaryDir ordner;
     if (!ordner.isValid())
         Fehler("kein temporärer Ordner");
-    const QByteArray datei = (name + QStringLiteral(".csv")).toUtf8();
+    const QByteArray datei = dateiname.toUtf8();
     const QByteArray pfad = QFile::encodeName(ordner.path()) + '/' + datei;
     const int fd = ::open(pfad.constData(), O_CREAT | O_EXCL | O_WRONLY, 0600);
     if (fd < 0)
@@ -96,8 +97,13 @@ void NamePruefen(const QString& name)
     PRUEFEN(!IstGeraetename(name), name);
     PRUEFEN(!fuzz::HatSurrogat(name), name);
     PRUEFEN(fuzz::InWindows1252(name), name);
-    PRUEFEN(name.toUtf8().size() + 4 <= 255, name);
-    PRUEFEN(AlsDateinameBrauchbar(name), name);
+    // The longest file of a name: an earlier one in Ersetzt, " JJJJ-MM-TT HH-MM-SS (999).csv"
+    // longer.
+    PRUEFEN(name.toUtf8().size() + 30 <= 255, name);
+    PRUEFEN(AlsDateinameBrauchbar(name + QStringLiteral(".csv")), name);
+    PRUEFEN(AlsDateinameBrauchbar(
+                Ergebnisablage::ErsetztName(name, QStringLiteral("2026-12-22 08-09-10"), 999)),
+            name);
 }
 
 void SequenzPruefen(const QString& eingabe, const QString& sequenz)

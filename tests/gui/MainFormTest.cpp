@@ -28,6 +28,15 @@
 
 using namespace korvelin;
 
+// A check inside a callback that runs within a modal loop or in place of a dialog: a failure
+// ends the test program at once, naming the condition and its place. QVERIFY would only
+// return from the callback and leave the loop waiting for an answer until the CTest time-out.
+#define IM_RUECKRUF(bedingung)                                                                     \
+    do {                                                                                           \
+        if (!(bedingung))                                                                          \
+            qFatal("%s:%d: Pruefung im Rueckruf gescheitert: %s", __FILE__, __LINE__, #bedingung); \
+    } while (false)
+
 namespace {
 
 // A tone that cannot be heard, as on a machine without a sound card.
@@ -81,7 +90,7 @@ private:
     {
         QTimer::singleShot(0, this, [this, sequenzGesehen]() {
             VersuchsForm* vf = m_form->versuchsForm();
-            QVERIFY(vf && vf->isVisible());
+            IM_RUECKRUF(vf && vf->isVisible());
             if (sequenzGesehen)
                 *sequenzGesehen = vf->label(Beschriftung::Sequenz)->text();
             QTest::keyClick(vf, Qt::Key_Plus, Qt::KeypadModifier);
@@ -97,7 +106,7 @@ private slots:
         m_meldungen.clear();
         setzeDialoghaken([this](QDialog& dialog) {
             auto* box = qobject_cast<QMessageBox*>(&dialog);
-            QVERIFY(box);
+            IM_RUECKRUF(box);
             VersuchsForm* vf = m_form ? m_form->versuchsForm() : nullptr;
             m_meldungen.push_back({box->windowTitle(), box->text(), box->icon(),
                                    static_cast<int>(box->buttons().size()), vf && vf->isVisible()});
@@ -307,6 +316,21 @@ private slots:
         QCOMPARE(e->text(), text);
     }
 
+    // The setup asks the results store how long a name its deepest folder can take.
+    void nameZuLangFuerDenOrdnerDerAblage()
+    {
+        Dateiablage tief;
+        tief.tiefsterOrdner = QStringLiteral("/") + QString(4000, u'o');
+        m_ablage->setzeDateiablage(tief);
+        kind<QLineEdit>("NameText")->setText(QString(64, u'a'));
+        kind<QPushButton>("StartButton")->click();
+        QCOMPARE(m_meldungen.size(), std::size_t{1});
+        QVERIFY2(m_meldungen[0].text.contains(QStringLiteral("höchstens 63 Bytes (UTF-8)")),
+                 qPrintable(m_meldungen[0].text));
+        QVERIFY(!m_form->versuchsForm());
+        QCOMPARE(QApplication::focusWidget(), kind<QLineEdit>("NameText"));
+    }
+
     void startZeigtVersuchsfensterModalUndKehrtZurueck()
     {
         std::vector<QWindow*> fenster;
@@ -410,8 +434,8 @@ private slots:
         for (auto antwort : {QMessageBox::Yes, QMessageBox::No}) {
             setzeDialoghaken([&](QDialog& d) {
                 auto* box = qobject_cast<QMessageBox*>(&d);
-                QVERIFY(box);
-                QCOMPARE(box->text(), QStringLiteral("Verwerfen?"));
+                IM_RUECKRUF(box);
+                IM_RUECKRUF(box->text() == QStringLiteral("Verwerfen?"));
                 standard = box->standardButton(box->defaultButton());
                 box->button(antwort)->click();
             });
@@ -423,8 +447,8 @@ private slots:
 
         setzeDialoghaken([&](QDialog& d) {
             auto* fd = qobject_cast<QFileDialog*>(&d);
-            QVERIFY(fd);
-            QCOMPARE(fd->fileMode(), QFileDialog::Directory);
+            IM_RUECKRUF(fd);
+            IM_RUECKRUF(fd->fileMode() == QFileDialog::Directory);
             fd->selectFile(ordner.path());
             static_cast<QDialog*>(fd)->accept();
         });

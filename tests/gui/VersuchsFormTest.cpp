@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
@@ -251,6 +252,18 @@ private slots:
         taste(Qt::Key_Tab);
         QCOMPARE(m_form->logik().zustand().protokoll(1).size(), 1);
         QVERIFY(m_form->hasFocus());
+    }
+
+    // AltGr is two keys on Windows, Ctrl and then Alt, and so it is recorded here too.
+    void altGrZaehltAlsStrgUndAlt()
+    {
+        zeigen();
+        taste(Qt::Key_Return);
+        // QTest has no text for AltGr; the event as Qt delivers it.
+        QKeyEvent altGr(QEvent::KeyPress, Qt::Key_AltGr, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_form.get(), &altGr);
+        QCOMPARE(m_form->logik().zustand().protokoll(1), QStringLiteral("\x11\x12"));
+        QCOMPARE(label(Beschriftung::Punkte)->text(), QStringLiteral(".."));
     }
 
     void zeiger()

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Zeitplan.h"
 #include "platform/fake/FakeSperre.h"
 #include "platform/fake/FakeUhr.h"
 #include "platform/fake/FakeZeitgeber.h"
 #include "platform/fake/VirtuelleSchleife.h"
 #include "run/VersuchsLogik.h"
+#include "tests/support/IdealerAblauf.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,9 @@
 #include <string>
 
 namespace korvelin::lang {
+
+using modell::IdealerAblauf;
+using std::chrono::milliseconds;
 
 // The trial window's labels, keeping only what they show now: a window that lives through
 // millions of keys must not keep their history.
@@ -57,14 +60,14 @@ public:
     explicit SchlankerTon(FakeUhr& uhr) : m_uhr(uhr) {}
     void beep(int frequenzHz, int dauerMs) override
     {
-        toene.push_back({m_uhr.jetzt(), frequenzHz});
+        toene.push_back({m_uhr.jetzt(), frequenzHz, dauerMs});
         m_uhr.vorstellen(milliseconds(dauerMs));
         m_ende = m_uhr.jetzt();
     }
     bool hoerbar() const override { return true; }
     QString hinweis() const override { return {}; }
     Zeit letztesTonende() const override { return m_ende; }
-    std::vector<Zeitplan::Ton> toene;
+    std::vector<IdealerAblauf::Ton> toene;
 
 private:
     FakeUhr& m_uhr;
@@ -170,7 +173,8 @@ public:
         }
         const Zeit enter = naechstesRaster(t + zufallMs(200, 3000), 10);
         tastenPlanen(t, enter);
-        m_plan = Zeitplan::berechnen(enter, m_periode, einstellungen.TestIntervall,
+        m_plan =
+            IdealerAblauf::berechnen(enter, m_periode, einstellungen.TestIntervall,
                                      einstellungen.PausenIntervall, einstellungen.Wiederholungen);
         m_abbruch = std::numeric_limits<Zeit>::max();
         m_startEingabe = m_modellEingabe;
@@ -451,7 +455,7 @@ private:
         EXPECT_FALSE(sperre.gesperrt());
         EXPECT_FALSE(fakeTimer.aktiv());
         // What the lock and the tone did in this run, against the timeline.
-        std::vector<Zeitplan::Sperrwechsel> erwartet;
+        std::vector<IdealerAblauf::Sperrwechsel> erwartet;
         for (const auto& w : m_plan->sperre)
             if (w.ereignis < m_abbruch)
                 erwartet.push_back(w);
@@ -514,7 +518,7 @@ private:
     VirtuelleSchleife schleife{uhr, fakeTimer, sperre};
     VersuchsLogik logik{einstellungen, anzeige, timer, ton, sperre, ablage, uhr};
 
-    std::optional<Zeitplan> m_plan;
+    std::optional<IdealerAblauf> m_plan;
     Zeit m_abbruch = std::numeric_limits<Zeit>::max();
     int m_periode = 1000; // the timer's initial period
     std::deque<Erwartung> m_erwartet;

@@ -1,5 +1,6 @@
 #include "results/Ergebnisablage.h"
 #include "results/Ergebnisdatei.h"
+#include "settings/Einstellungspruefung.h"
 #include "tests/results/Testlauf.h"
 
 #include <QBuffer>
@@ -223,6 +224,91 @@ TEST_F(Ablage, ZweiterLaufGleichenNamensLegtDenErstenNachErsetzt)
               QStringList{QStringLiteral("Anna.csv")});
 }
 
+// The longest name the setup accepts for this store, made of `zeichen`.
+QString laengsterName(const Ergebnisablage& ablage, QChar zeichen)
+{
+    const auto angenommen = [&](int n) {
+        return !EinstellungenPruefen({QString(n, zeichen), QStringLiteral("41324"),
+                                      QStringLiteral("30"), QStringLiteral("20"),
+                                      QStringLiteral("12")},
+                                     QLocale::c(), ablage.dateiablage())
+                    .has_value();
+    };
+    int n = 1;
+    while (n < 300 && angenommen(n + 1))
+        ++n;
+    return QString(n, zeichen);
+}
+
+void zeitSetzen(const QString& pfad, const QDateTime& zeit)
+{
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << pfad.toStdString();
+    ASSERT_TRUE(f.setFileTime(zeit, QFileDevice::FileModificationTime));
+}
+
+struct Langfall {
+    const char* name;
+    QChar zeichen;
+    // Bytes of folders between the temporary folder and the program's folder.
+    int tiefe;
+};
+
+class AblageLangeNamen : public Ablage, public testing::WithParamInterface<Langfall> {};
+
+// Every name the setup accepts works for every file of every run: the results and keystroke
+// files, the earlier files moved to Ersetzt with their time and the highest counter.
+TEST_P(AblageLangeNamen, JederAngenommeneNameTraegtAlleDateienAllerLaeufe)
+{
+    QString programm = programmordner();
+    while (QFile::encodeName(programm).size() <
+           QFile::encodeName(programmordner()).size() + GetParam().tiefe)
+        programm += QLatin1Char('/') + QString(200, u'o');
+    ASSERT_TRUE(QDir().mkpath(programm));
+    Ergebnisablage ablage(programm, m_rueckfrage);
+    const QString name = laengsterName(ablage, GetParam().zeichen);
+    ASSERT_GT(name.size(), 1);
+    const QString aus = programm + QStringLiteral("/Auswertungen");
+    const QDateTime zeit(QDate(2026, 12, 22), QTime(8, 9, 10));
+    const QString stempel = QStringLiteral("2026-12-22 08-09-10");
+
+    // Ersetzt already holds the names up to counter 998, so the next earlier file gets 999.
+    for (const QString& ordner :
+         {aus + QStringLiteral("/Ersetzt"), aus + QStringLiteral("/Tastenzeiten/Ersetzt")}) {
+        ASSERT_TRUE(QDir().mkpath(ordner));
+        for (int n = 1; n <= 998; ++n)
+            schreibeDatei(ordner + QLatin1Char('/') + Ergebnisablage::ErsetztName(name, stempel, n),
+                          "frueher");
+    }
+    for (int lauf = 0; lauf < 2; ++lauf) {
+        const auto daten = test::lauf(name, {QString::number(lauf)});
+        const Schreibergebnis r = ablage.schreiben(daten);
+        ASSERT_TRUE(r.ok) << "Lauf " << lauf + 1 << ": " << r.meldung.toStdString();
+        EXPECT_EQ(lesen(aus + QLatin1Char('/') + name + QStringLiteral(".csv")),
+                  erwarteteErgebnisdatei(daten));
+        zeitSetzen(aus + QLatin1Char('/') + name + QStringLiteral(".csv"), zeit);
+        zeitSetzen(aus + QStringLiteral("/Tastenzeiten/") + name + QStringLiteral(".csv"), zeit);
+    }
+    const QString letzter = Ergebnisablage::ErsetztName(name, stempel, 999);
+    EXPECT_EQ(lesen(aus + QStringLiteral("/Ersetzt/") + letzter),
+              erwarteteErgebnisdatei(test::lauf(name, {QStringLiteral("0")})));
+    EXPECT_EQ(lesen(aus + QStringLiteral("/Tastenzeiten/Ersetzt/") + letzter),
+              erwarteteTastenzeiten(test::lauf(name, {QStringLiteral("0")})));
+    // One character more is refused before any run.
+    EXPECT_TRUE(
+        EinstellungenPruefen({name + GetParam().zeichen, QStringLiteral("41324"),
+                              QStringLiteral("30"), QStringLiteral("20"), QStringLiteral("12")},
+                             QLocale::c(), ablage.dateiablage())
+            .has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Namen, AblageLangeNamen,
+                         testing::Values(Langfall{"Ascii", u'a', 0}, Langfall{"Umlaut", u'ä', 0},
+                                         Langfall{"Euro", u'€', 0},
+                                         Langfall{"TieferOrdner", u'a', 3800},
+                                         Langfall{"TieferOrdnerEuro", u'€', 3700}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct Fluchtfall {
     const char* name;
     QString proband;
@@ -310,9 +396,11 @@ TEST_F(Ablage, GeschuetzterOrdnerVerliertNichtsUndFragtBisGespeichert)
                            QStringLiteral("mitteilen")}));
     EXPECT_TRUE(m_rueckfrage.mitteilungen[1].contains(QStringLiteral("/gibt/es/nicht")));
     EXPECT_TRUE(m_rueckfrage.mitteilungen[2].contains(auchGeschuetzt));
+    // Only the results file was missing: the keystroke file stays where it was saved.
+    EXPECT_EQ(r.fehlt, Dateien::Ergebnisdatei);
+    EXPECT_EQ(lesen(tastenzeiten(QStringLiteral("Anna"))), erwarteteTastenzeiten(daten));
     EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Anna.csv"))), erwarteteErgebnisdatei(daten));
-    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Tastenzeiten/Anna.csv"))),
-              erwarteteTastenzeiten(daten));
+    EXPECT_EQ(eintraege(gut.path()), QStringList{QStringLiteral("Anna.csv")});
     EXPECT_EQ(lesen(datei(QStringLiteral("Anna"))), "frueherer Lauf");
     EXPECT_TRUE(eintraege(auchGeschuetzt).isEmpty());
 }
@@ -378,7 +466,8 @@ TEST_P(AblageVolleFestplatte, NichtsGehtVerloren)
         EXPECT_EQ(eintraege(ordner),
                   (QStringList{QStringLiteral("Anna.csv"), QStringLiteral("Tastenzeiten")}));
     } else {
-        EXPECT_TRUE(r.meldung.contains(QStringLiteral("die Tastenzeiten nicht")));
+        EXPECT_TRUE(r.meldung.contains(
+            QStringLiteral("Die Ergebnisdatei „%1/Anna.csv“ wurde gespeichert.").arg(ordner)));
         EXPECT_EQ(lesen(ordner + QStringLiteral("/Anna.csv")), erwarteteErgebnisdatei(daten));
         const QStringList ersetzt = eintraege(ordner + QStringLiteral("/Ersetzt"));
         ASSERT_EQ(ersetzt.size(), 1);
@@ -386,9 +475,16 @@ TEST_P(AblageVolleFestplatte, NichtsGehtVerloren)
     }
 
     ablage.fehlschlagBehandeln(daten, r);
-    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Anna.csv"))), erwarteteErgebnisdatei(daten));
     EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Tastenzeiten/Anna.csv"))),
               erwarteteTastenzeiten(daten));
+    // Elsewhere only what is missing: both after an empty disk, the keystroke file otherwise.
+    EXPECT_EQ(eintraege(gut.path()),
+              freieSeiten == 0
+                  ? (QStringList{QStringLiteral("Anna.csv"), QStringLiteral("Tastenzeiten")})
+                  : QStringList{QStringLiteral("Tastenzeiten")});
+    if (freieSeiten == 0) {
+        EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Anna.csv"))), erwarteteErgebnisdatei(daten));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FreieSeiten, AblageVolleFestplatte, testing::Values(0, 1));
@@ -405,14 +501,31 @@ TEST_F(Ablage, ErgebnisdateiGespeichertAuchWennTastenzeitenScheitern)
     const Schreibergebnis r = ablage.schreiben(daten);
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(lesen(datei(QStringLiteral("Anna"))), erwarteteErgebnisdatei(daten));
-    EXPECT_TRUE(r.meldung.contains(auswertungen() + QStringLiteral("/Tastenzeiten")));
-    EXPECT_TRUE(r.meldung.contains(QStringLiteral("wurde gespeichert, die Tastenzeiten nicht")));
+    EXPECT_EQ(r.fehlt, Dateien::Tastenzeiten);
+    // The file that failed with its path, the reason (naming the folder in the way), and that
+    // the other was saved.
+    EXPECT_TRUE(r.meldung.startsWith(
+        QStringLiteral("Die Tastenzeiten „%1/Tastenzeiten/Anna.csv“ wurden nicht gespeichert.")
+            .arg(auswertungen())))
+        << r.meldung.toStdString();
+    EXPECT_TRUE(
+        r.meldung.contains(QStringLiteral("Der Ordner „%1/Tastenzeiten“").arg(auswertungen())))
+        << r.meldung.toStdString();
+    EXPECT_TRUE(r.meldung.endsWith(
+        QStringLiteral("Die Ergebnisdatei „%1/Anna.csv“ wurde gespeichert.").arg(auswertungen())));
+    EXPECT_FALSE(r.meldung.contains(QStringLiteral("nicht vollständig")));
     EXPECT_EQ(lesen(auswertungen() + QStringLiteral("/Tastenzeiten")), "im Weg");
 
     ablage.fehlschlagBehandeln(daten, r);
+    EXPECT_TRUE(m_rueckfrage.mitteilungen[0].endsWith(QStringLiteral(
+        "Bitte einen anderen Ordner wählen, in dem die Tastenzeiten gespeichert werden.")));
+    EXPECT_EQ(
+        m_rueckfrage.mitteilungen.back(),
+        QStringLiteral("Die Tastenzeiten wurden im Ordner „%1“ gespeichert.").arg(gut.path()));
     EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Tastenzeiten/Anna.csv"))),
               erwarteteTastenzeiten(daten));
-    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Anna.csv"))), erwarteteErgebnisdatei(daten));
+    // No second copy of the results file.
+    EXPECT_EQ(eintraege(gut.path()), QStringList{QStringLiteral("Tastenzeiten")});
 }
 
 TEST_F(Ablage, OrdnerAnStelleDerDateiWirdGemeldet)
@@ -423,7 +536,20 @@ TEST_F(Ablage, OrdnerAnStelleDerDateiWirdGemeldet)
     ASSERT_FALSE(r.ok);
     EXPECT_TRUE(r.meldung.contains(datei(QStringLiteral("Anna"))));
     EXPECT_TRUE(ordnerExistiert(datei(QStringLiteral("Anna"))));
-    EXPECT_TRUE(r.meldung.contains(QStringLiteral("die Ergebnisdatei nicht")));
+    EXPECT_EQ(r.fehlt, Dateien::Ergebnisdatei);
+    EXPECT_TRUE(
+        r.meldung.startsWith(QStringLiteral("Die Ergebnisdatei „%1“ wurde nicht gespeichert.")
+                                 .arg(datei(QStringLiteral("Anna")))));
+    EXPECT_TRUE(r.meldung.endsWith(QStringLiteral("Die Tastenzeiten „%1“ wurden gespeichert.")
+                                       .arg(tastenzeiten(QStringLiteral("Anna")))));
+
+    QTemporaryDir gut;
+    m_rueckfrage.ordner = {gut.path()};
+    ablage.fehlschlagBehandeln(test::lauf(QStringLiteral("Anna"), {QString()}), r);
+    EXPECT_EQ(eintraege(gut.path()), QStringList{QStringLiteral("Anna.csv")});
+    EXPECT_EQ(
+        m_rueckfrage.mitteilungen.back(),
+        QStringLiteral("Die Ergebnisdatei wurde im Ordner „%1“ gespeichert.").arg(gut.path()));
 }
 
 TEST_F(Ablage, FehlenderProgrammordnerWirdGemeldet)

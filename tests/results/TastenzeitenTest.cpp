@@ -34,6 +34,14 @@ TEST(Tastenzeiten, KopfUndZeilenInDerReihenfolgeDerTasten)
     EXPECT_EQ(z[4], "Anna;41324;2024-03-05 09:07:01;2;2;50;50002;2;0;1;1;0");
 }
 
+TEST(TastenzeitenDeathTest, KeineZeileVorDemBeginnIhresDurchgangs)
+{
+    auto daten = test::lauf(QStringLiteral("Anna"), {QStringLiteral("4"), QStringLiteral("1")});
+    daten.tasten[1][0].ereignis.zeit = daten.durchgangsBeginn[1] - std::chrono::milliseconds(1);
+    // Checked in debug builds (the sanitizer build of the test command); elsewhere written as is.
+    EXPECT_DEBUG_DEATH(tastenzeiten(daten), "vor dem Beginn ihres Durchgangs");
+}
+
 TEST(Tastenzeiten, LaufOhneTastenHatNurDenKopf)
 {
     const auto z = zeilen(tastenzeiten(test::lauf(QStringLiteral("P"), {QString(), QString()})));
@@ -86,41 +94,46 @@ TEST(Tastenzeiten, NamenMitTrennzeichenWerdenGequotet)
                          "1,1,0"));
 }
 
-TEST(Tastenzeiten, KorrektSummiertSichZuNMalKorrekteSequenzen)
+TEST(Tastenzeiten, KorrektMarkiertDieGezaehltenSequenzen)
 {
-    const QStringList protokolle = {QStringLiteral("41324").repeated(6),
-                                    QStringLiteral("4132441334413244132"),
-                                    QStringLiteral("1413241324"),
-                                    QStringLiteral("41324413"),
-                                    QStringLiteral("413"),
-                                    QString(),
-                                    QStringLiteral("4413244132441324")};
-    const auto daten = test::lauf(QStringLiteral("P"), protokolle);
-    const auto z = zeilen(tastenzeiten(daten));
-    ASSERT_EQ(z.size(), 1 + protokolle.join(QString()).size());
-    std::vector<int> summe(protokolle.size(), 0);
-    std::vector<int> anzahl(protokolle.size(), 0);
+    // Each record with the keys of its counted sequences marked by hand: the leftmost
+    // occurrence first, none overlapping another.
+    struct Durchgang {
+        QString protokoll;
+        QByteArray korrekt;
+        int sequenzen;
+    };
+    const std::vector<Durchgang> durchgaenge = {
+        {QStringLiteral("41324").repeated(6), QByteArray(30, '1'), 6},
+        {QStringLiteral("4132441334413244132"), "1111100000111110000", 2},
+        {QStringLiteral("1413241324"), "0111110000", 1},
+        {QStringLiteral("41324413"), "11111000", 1},
+        {QStringLiteral("413"), "000", 0},
+        {QString(), "", 0},
+        {QStringLiteral("4413244132441324"), "0111111111111111", 3},
+        // Overlapping occurrences count once: 41324 then 1324... starts inside the first.
+        {QStringLiteral("413241324"), "111110000", 1},
+    };
+    QStringList protokolle;
+    for (const Durchgang& d : durchgaenge)
+        protokolle.append(d.protokoll);
+    const auto z = zeilen(tastenzeiten(test::lauf(QStringLiteral("P"), protokolle)));
+    std::vector<QByteArray> markiert(durchgaenge.size());
     for (qsizetype i = 1; i < z.size(); ++i) {
         const QList<QByteArray> felder = z[i].split(';');
         ASSERT_EQ(felder.size(), 12);
-        const int d = felder[3].toInt() - 1;
-        ASSERT_TRUE(felder[11] == "0" || felder[11] == "1");
-        summe[static_cast<std::size_t>(d)] += felder[11].toInt();
-        ++anzahl[static_cast<std::size_t>(d)];
+        const auto d = static_cast<std::size_t>(felder[3].toInt() - 1);
+        ASSERT_LT(d, durchgaenge.size());
+        markiert[d] += felder[11];
     }
-    for (qsizetype d = 0; d < protokolle.size(); ++d) {
-        const auto w = DurchgangBewerten(protokolle[d], QStringLiteral("41324"));
-        EXPECT_EQ(summe[static_cast<std::size_t>(d)], 5 * w.KorrekteSequenzen)
+    for (std::size_t d = 0; d < durchgaenge.size(); ++d) {
+        EXPECT_EQ(markiert[d], durchgaenge[d].korrekt) << "Durchgang " << d + 1;
+        // The results file counts the same sequences.
+        EXPECT_EQ(
+            DurchgangBewerten(durchgaenge[d].protokoll, QStringLiteral("41324")).KorrekteSequenzen,
+            durchgaenge[d].sequenzen)
             << "Durchgang " << d + 1;
-        EXPECT_EQ(anzahl[static_cast<std::size_t>(d)], protokolle[d].size());
     }
-    // The leading 1 of trial 3 is a single error, the next five keys are correct.
-    const auto d3 = QList<QByteArray>(z.begin() + 1 + 30 + 19, z.begin() + 1 + 30 + 19 + 10);
-    EXPECT_TRUE(d3[0].endsWith(";0"));
-    EXPECT_TRUE(d3[1].endsWith(";1"));
-    EXPECT_TRUE(d3[5].endsWith(";1"));
-    EXPECT_TRUE(d3[6].endsWith(";0"));
-    EXPECT_TRUE(d3[9].endsWith(";0"));
 }
 
 TEST(Tastenzeiten, GeraetVollMeldetFehler)

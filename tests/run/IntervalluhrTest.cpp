@@ -1,4 +1,5 @@
 #include "LaufUmgebung.h"
+#include "tests/support/IdealerAblauf.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,6 @@
 namespace korvelin::test {
 namespace {
 
-// The course of a run as the timing rules describe it, in closed form: the first tick of a
-// run one inherited period after ENTER but not before the 900 ms start tone has ended;
-// after a switch the next tick right after its 900 ms tone; test-interval ticks and long
-// pause ticks 1 s apart; from 4 s before the end of a pause 700 ms apart; in a pause below
-// 5 s, right after each 300 ms warning tone.
 struct Ton {
     long long beginn;
     int hz;
@@ -39,46 +35,23 @@ struct Ablauf {
     std::vector<long long> durchgangsBeginn;
 };
 
+// The course of a run as the shared model of the timing rules works it out.
 Ablauf erwarteterAblauf(int test, int pause, int wiederholungen, int geerbtePeriode,
                         long long enter)
 {
+    const auto m =
+        modell::IdealerAblauf::berechnen(ms(enter), geerbtePeriode, test, pause, wiederholungen);
     Ablauf a;
-    a.toene.push_back({enter, 1000});
-    a.sperre = {{enter, true}, {enter + 900, false}};
-    a.durchgangsBeginn.push_back(enter);
-    long long t = enter + std::max(geerbtePeriode, 900);
-    for (int d = 1;; ++d) {
-        for (int r = test - 1; r >= 1; --r, t += 1000)
-            a.takte.push_back({t, r, true, 1000, true, d});
-        a.toene.push_back({t, 1000});
-        a.sperre.push_back({t + 900, true});
-        if (d == wiederholungen) {
-            a.takte.push_back({t, pause, false, 100, false, d});
-            a.sperre.push_back({t + 900, false});
-            return a;
-        }
-        a.takte.push_back({t, pause, false, 100, true, d});
-        t += 900;
-        int periode = 100;
-        for (int r = pause - 1; r >= 1; --r) {
-            if (r >= 5) {
-                periode = 1000;
-                a.takte.push_back({t, r, false, periode, true, d});
-                t += 1000;
-                continue;
-            }
-            if (r == 4)
-                periode = 700;
-            a.takte.push_back({t, r, false, periode, true, d});
-            a.toene.push_back({t, 300});
-            t += periode == 700 ? 700 : 300;
-        }
-        a.toene.push_back({t, 1000});
-        a.sperre.push_back({t + 900, false});
-        a.takte.push_back({t, test, true, 100, true, d + 1});
-        a.durchgangsBeginn.push_back(t);
-        t += 900;
-    }
+    for (const auto& t : m.takte)
+        a.takte.push_back(
+            {alsMs(t.zeit), t.restzeit, t.testphase, t.periode, t.aktiv, t.durchgang});
+    for (const auto& t : m.toene)
+        a.toene.push_back({alsMs(t.beginn), t.hz});
+    for (const auto& w : m.sperre)
+        a.sperre.push_back({alsMs(w.zeit), w.gesperrt});
+    for (const Zeit b : m.durchgangsBeginn)
+        a.durchgangsBeginn.push_back(alsMs(b));
+    return a;
 }
 
 struct Beobachtet {
@@ -400,6 +373,53 @@ TEST(Ende, KeysTypedDuringTheToneThatEndsATestIntervalAreNotRecorded)
     EXPECT_EQ(u.schleife.verworfeneTasten(), 2u);
     EXPECT_EQ(u.anzeige.text(Beschriftung::Punkte), QStringLiteral("."));
 }
+
+// Keys typed while a tone holds the thread wait behind the tick that fell due meanwhile and
+// are handled first, with the flags as the tone's tick left them: a key typed during the tone
+// that opens a pause is not recorded, also when the pause is so short that the tick due during
+// that tone already ends it; a key during any other tone is locked out or comes too late.
+class TastenWaehrendTon : public ::testing::TestWithParam<int> {};
+
+TEST_P(TastenWaehrendTon, NoKeyOfAToneIsRecordedAndTestIntervalKeysStayInTheirTrial)
+{
+    const auto einstellen = [](LaufUmgebung& u) {
+        u.einstellungen.TestIntervall = 3;
+        u.einstellungen.PausenIntervall = static_cast<std::uint8_t>(GetParam());
+        u.einstellungen.Wiederholungen = 3;
+    };
+    // The tones of the run, from a run without keys.
+    LaufUmgebung leer;
+    einstellen(leer);
+    leer.zeigenUndStarten(ms(0));
+    leer.bisRuhe();
+    const auto toene = leer.fakeTon.toene();
+    const auto& beginn = leer.ablage.geschrieben().at(0).durchgangsBeginn;
+
+    LaufUmgebung u;
+    einstellen(u);
+    u.zeigenUndStarten(ms(0));
+    for (const auto& ton : toene) {
+        u.schleife.tastePlanen(ton.beginn + ms(1), '9');
+        u.schleife.tastePlanen(ton.beginn + (ton.ende - ton.beginn) / 2, '8');
+        u.schleife.tastePlanen(ton.ende - ms(1), '7');
+    }
+    // One key in each test interval, after its start tone.
+    for (const Zeit b : beginn)
+        u.schleife.tastePlanen(b + ms(1500), '4');
+    u.bisRuhe();
+
+    ASSERT_EQ(u.ablage.geschrieben().size(), 1u);
+    const Laufdaten& d = u.ablage.geschrieben()[0];
+    ASSERT_EQ(d.durchgangsBeginn, beginn);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(d.tastenprotokoll[i], QStringLiteral("4")) << "Durchgang " << i + 1;
+        for (const ErfassteTaste& t : d.tasten[i])
+            EXPECT_GE(t.ereignis.zeit, d.durchgangsBeginn[i]) << "Durchgang " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pausen, TastenWaehrendTon, ::testing::Values(1, 2, 4, 5, 20),
+                         [](const auto& info) { return "Pause" + std::to_string(info.param); });
 
 TEST(Abbruch, PlusDuringTheToneThatEndsATestIntervalReleasesTheLock)
 {

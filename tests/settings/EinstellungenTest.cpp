@@ -4,6 +4,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <vector>
 
 void PrintTo(const QString& text, std::ostream* os)
 {
@@ -183,10 +184,20 @@ INSTANTIATE_TEST_SUITE_P(
         Annahmefall{"Sequenz255Zeichen", mit([](Eingabe& e) { e.sequenz = k255Zeichen; }), kDeutsch,
                     erwartet("bitte Namen eingeben", QString(255, u'X').toUtf8().constData(), 30,
                              20, 12, ";")},
+        // 225 bytes: the earlier file in Ersetzt, " JJJJ-MM-TT HH-MM-SS (999).csv" longer,
+        // still fits in 255.
         Annahmefall{
-            "Name251BytesPasstMitEndung",
-            mit([](Eingabe& e) { e.proband = QString(125, u'ä') + u'a'; }), kDeutsch,
-            erwartet((QString(125, u'ä') + u'a').toUtf8().constData(), "41324", 30, 20, 12, ";")}),
+            "Name225BytesPasstAuchInErsetzt",
+            mit([](Eingabe& e) { e.proband = QString(112, u'ä') + u'a'; }), kDeutsch,
+            erwartet((QString(112, u'ä') + u'a').toUtf8().constData(), "41324", 30, 20, 12, ";")},
+        // "Anna M..csv" is a file name on every system.
+        Annahmefall{"NameMitPunktAmEnde",
+                    mit([](Eingabe& e) { e.proband = QStringLiteral("Anna M."); }), kDeutsch,
+                    erwartet("Anna M.", "41324", 30, 20, 12, ";")},
+        Annahmefall{"NameAusEinemPunkt", mit([](Eingabe& e) { e.proband = QStringLiteral("."); }),
+                    kDeutsch, erwartet(".", "41324", 30, 20, 12, ";")},
+        Annahmefall{"NameAusZweiPunkten", mit([](Eingabe& e) { e.proband = QStringLiteral(".."); }),
+                    kDeutsch, erwartet("..", "41324", 30, 20, 12, ";")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Einstellungen, GrossSchreibungAendertDieLaengeNie)
@@ -289,16 +300,16 @@ constexpr const char* kTrenner =
 constexpr const char* kDateizeichen = "„Proband“ darf keines der Zeichen : * ? \" < > | "
                                       "enthalten, denn der Name benennt die Ergebnisdatei.";
 constexpr const char* kNameSteuer = "„Proband“ darf keine Steuerzeichen enthalten.";
-constexpr const char* kNurPunkte =
-    "„Proband“ darf nicht nur aus Punkten bestehen, denn der Name benennt die Ergebnisdatei.";
-constexpr const char* kEnde =
-    "„Proband“ darf nicht mit einem Punkt enden, denn der Name benennt die Ergebnisdatei.";
 constexpr const char* kGeraet =
     "„Proband“ ist unter Windows ein reservierter Gerätename (CON, PRN, AUX, NUL, COM0 bis COM9, "
     "LPT0 bis LPT9) und kann die Ergebnisdatei nicht benennen.";
 constexpr const char* kNameZeichensatz = "„Proband“ enthält ein Zeichen, das die Ergebnisdatei "
                                          "nicht darstellen kann (Zeichensatz Windows-1252).";
-constexpr const char* kNameLang = "„Proband“ ist zu lang, um die Ergebnisdatei zu benennen.";
+constexpr const char* kNameLang =
+    "„Proband“ ist zu lang: Eine frühere Datei dieses Namens wird im Ordner „Ersetzt“ mit Datum, "
+    "Uhrzeit und Zähler aufbewahrt; ihr Dateiname hätte 256 Bytes (UTF-8), Linux erlaubt "
+    "höchstens 255 Bytes (UTF-8) je Dateiname. Der Name darf höchstens 225 Bytes (UTF-8) haben, "
+    "dieser hat 226.";
 constexpr const char* kSequenzSteuer = "„Sequenz“ darf keine Steuerzeichen enthalten.";
 constexpr const char* kSequenzZeichensatz = "„Sequenz“ enthält ein Zeichen, das die "
                                             "Ergebnisdatei nicht darstellen kann (Zeichensatz "
@@ -338,17 +349,16 @@ INSTANTIATE_TEST_SUITE_P(
         NAME("Groesser", "a>b", kDateizeichen), NAME("Senkrecht", "a|b", kDateizeichen),
         NAME("Tabulator", "Anna\tB", kNameSteuer), NAME("Zeilenende", "Anna\r\nB", kNameSteuer),
         NAME("Loeschzeichen", "a\x7f", kNameSteuer),
-        NAME("C1Steuerzeichen", "a\u0081", kNameSteuer), NAME("EinPunkt", ".", kNurPunkte),
-        NAME("ZweiPunkte", "..", kNurPunkte), NAME("PunktAmEnde", "Anna.", kEnde),
-        NAME("Con", "CON", kGeraet), NAME("ConKlein", "con", kGeraet),
-        NAME("ConMitEndung", "Con.txt", kGeraet), NAME("ConLeerVorEndung", "CON .txt", kGeraet),
-        NAME("Prn", "prn", kGeraet), NAME("Aux", "Aux", kGeraet),
-        NAME("NulZweiEndungen", "nul.tar.gz", kGeraet), NAME("Com1", "COM1", kGeraet),
-        NAME("Com9Klein", "com9.csv", kGeraet), NAME("ComHochgestellt", "COM¹", kGeraet),
-        NAME("Lpt1", "LPT1", kGeraet), NAME("Lpt9", "lPt9.x", kGeraet),
-        NAME("Polnisch", "Łukasz", kNameZeichensatz), NAME("Griechisch", "Ελένη", kNameZeichensatz),
-        NAME("Chinesisch", "名前", kNameZeichensatz), NAME("Emoji", "Anna 😀 B", kNameZeichensatz),
-        Ablehnungsfall{"Name252Bytes", mit([](Eingabe& e) { e.proband = QString(126, u'ä'); }),
+        NAME("C1Steuerzeichen", "a\u0081", kNameSteuer), NAME("Con", "CON", kGeraet),
+        NAME("ConKlein", "con", kGeraet), NAME("ConMitEndung", "Con.txt", kGeraet),
+        NAME("ConLeerVorEndung", "CON .txt", kGeraet), NAME("Prn", "prn", kGeraet),
+        NAME("Aux", "Aux", kGeraet), NAME("NulZweiEndungen", "nul.tar.gz", kGeraet),
+        NAME("Com1", "COM1", kGeraet), NAME("Com9Klein", "com9.csv", kGeraet),
+        NAME("ComHochgestellt", "COM¹", kGeraet), NAME("Lpt1", "LPT1", kGeraet),
+        NAME("Lpt9", "lPt9.x", kGeraet), NAME("Polnisch", "Łukasz", kNameZeichensatz),
+        NAME("Griechisch", "Ελένη", kNameZeichensatz), NAME("Chinesisch", "名前", kNameZeichensatz),
+        NAME("Emoji", "Anna 😀 B", kNameZeichensatz),
+        Ablehnungsfall{"Name226Bytes", mit([](Eingabe& e) { e.proband = QString(113, u'ä'); }),
                        kDeutsch, Feld::Name, kNameLang},
         Ablehnungsfall{"NameVorDenAnderenFeldern", mit([](Eingabe& e) {
                            e.proband = "a/b", e.sequenz = QString(300, u'1'), e.test = "x";
@@ -357,6 +367,90 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 #undef NAME
+
+// ---- Lengths on Linux and on Windows ----
+
+struct Laengenfall {
+    const char* name;
+    QString proband;
+    Dateiablage ablage;
+    // What the refusal must name; nothing when the name is accepted.
+    std::vector<const char*> meldung;
+};
+
+void PrintTo(const Laengenfall& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+class Laenge : public ::testing::TestWithParam<Laengenfall> {};
+
+TEST_P(Laenge, NurWasEineDateiDerAblageSprengtWirdAbgelehnt)
+{
+    const Laengenfall& f = GetParam();
+    const auto a = EinstellungenPruefen({f.proband, QStringLiteral("41324"), QStringLiteral("30"),
+                                         QStringLiteral("20"), QStringLiteral("12")},
+                                        kDeutsch, f.ablage);
+    if (f.meldung.empty()) {
+        EXPECT_FALSE(a.has_value()) << a->meldung.toStdString();
+        return;
+    }
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->feld, Feld::Name);
+    for (const char* teil : f.meldung)
+        EXPECT_TRUE(a->meldung.contains(QString::fromUtf8(teil)))
+            << a->meldung.toStdString() << " ohne " << teil;
+}
+
+Dateiablage linux(const QString& ordner = {})
+{
+    Dateiablage a;
+    a.tiefsterOrdner = ordner;
+    return a;
+}
+
+Dateiablage windows(const QString& ordner = {}, int pfad = 260)
+{
+    Dateiablage a;
+    a.system = QStringLiteral("Windows");
+    a.utf16 = true;
+    a.hoechstensPfad = pfad;
+    a.tiefsterOrdner = ordner;
+    return a;
+}
+
+// 42 units: with a separator, the name, 30 more and the NUL, a name of 186 fills 260.
+const QString kWinOrdner = QStringLiteral("C:\\Labor\\Auswertungen\\Tastenzeiten\\Ersetzt");
+// Linux: 3000 bytes of folder leave 4096 - 1 - 3001 - 30 = 1064 bytes, more than one name.
+const QString kTieferOrdner = QStringLiteral("/") + QString(2999, u'o');
+
+INSTANTIATE_TEST_SUITE_P(
+    Systeme, Laenge,
+    ::testing::Values(
+        Laengenfall{"Linux225Ascii", QString(225, u'a'), linux(), {}},
+        Laengenfall{"Linux226Ascii", QString(226, u'a'), linux(), {"Linux", "255 Bytes (UTF-8)"}},
+        // The euro sign takes three bytes in UTF-8 but one unit in UTF-16.
+        Laengenfall{"Linux75Euro", QString(75, u'€'), linux(), {}},
+        Laengenfall{
+            "Linux76Euro", QString(76, u'€'), linux(), {"dieser hat 228", "hätte 258 Bytes"}},
+        Laengenfall{"Windows225Euro", QString(225, u'€'), windows(), {}},
+        Laengenfall{"Windows226Euro",
+                    QString(226, u'€'),
+                    windows(),
+                    {"Windows", "255 UTF-16-Zeichen je Dateiname"}},
+        Laengenfall{"WindowsPfad186", QString(186, u'a'), windows(kWinOrdner), {}},
+        Laengenfall{
+            "WindowsPfad187",
+            QString(187, u'a'),
+            windows(kWinOrdner),
+            {"ohne eingeschaltete lange Pfade", "260 UTF-16-Zeichen je Pfad", "höchstens 186"}},
+        Laengenfall{"WindowsLangePfade", QString(225, u'a'), windows(kWinOrdner, 32767), {}},
+        Laengenfall{"LinuxTieferOrdner", QString(225, u'a'), linux(kTieferOrdner), {}},
+        Laengenfall{"LinuxZuTieferOrdner",
+                    QString(100, u'a'),
+                    linux(QStringLiteral("/") + QString(4000, u'o')),
+                    {"4096 Bytes (UTF-8) je Pfad", "höchstens 63"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Sequenz, Bereich,

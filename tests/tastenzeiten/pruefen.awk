@@ -20,10 +20,12 @@ BEGIN {
 }
 FILENAME == ARGV[1] || FILENAME == ARGV[2] {
     # Sent presses: per trial, in order; the very first line is the ENTER. Blank-separated.
+    # Each press with the moments before and after it was sent: it happened in between.
     split($0, f, " ")
-    if (!hatEnter) { enterNs = (f[2] + f[3]) / 2; hatEnter = 1; next }
+    if (!hatEnter) { enterVon = f[2]; enterBis = f[3]; hatEnter = 1; next }
     d = (FILENAME == ARGV[1]) ? 1 : 2
-    gesendet[d, ++gesendetZahl[d]] = (f[2] + f[3]) / 2
+    gesendetVon[d, ++gesendetZahl[d]] = f[2]
+    gesendetBis[d, gesendetZahl[d]] = f[3]
     gesendetCode[d, gesendetZahl[d]] = f[1]
     next
 }
@@ -72,12 +74,19 @@ FILENAME == ARGV[1] || FILENAME == ARGV[2] {
     code = gesendetCode[d, j]
     if ($5 != name[code] || $6 != vk[code])
         falsch("Taste " $5 "/" $6 ", erwartet " name[code] "/" vk[code])
-    soll = (gesendet[d, j] - enterNs) / 1e6
-    if (abs(seitStart - soll) > 2) falsch("Zeit seit Start " seitStart ", gesendet " soll)
+    # Any time inside the send brackets, widened by the 1 ms of the X server's whole
+    # milliseconds: however long a loaded machine took to send.
+    von = (gesendetVon[d, j] - enterBis) / 1e6 - 1
+    bis = (gesendetBis[d, j] - enterVon) / 1e6 + 1
+    soll = (gesendetVon[d, j] + gesendetBis[d, j] - enterVon - enterBis) / 2e6
+    if (seitStart < von || seitStart > bis)
+        falsch("Zeit seit Start " seitStart ", gesendet zwischen " von " und " bis)
     if (j > 1) {
-        sollAbstand = (gesendet[d, j] - gesendet[d, j - 1]) / 1e6
-        if (abs(seitStart - vorigeZeit - sollAbstand) > 2)
-            falsch("Abstand " seitStart - vorigeZeit ", gesendet " sollAbstand)
+        von = (gesendetVon[d, j] - gesendetBis[d, j - 1]) / 1e6 - 1
+        bis = (gesendetBis[d, j] - gesendetVon[d, j - 1]) / 1e6 + 1
+        abstand = seitStart - vorigeZeit
+        if (abstand < von || abstand > bis)
+            falsch("Abstand " abstand ", gesendet zwischen " von " und " bis)
     }
     vorigeZeit = seitStart
     if (code == 11 && d == 2 && j == 6) gehaltenBei = seitStart

@@ -134,7 +134,9 @@ TEST_F(Dateifehler, ErsetztNichtAnlegbarFruehereDateiBleibtUndRettungGelingt)
     const Schreibergebnis r = ablage.schreiben(daten);
     ASSERT_FALSE(r.ok);
     EXPECT_TRUE(r.meldung.contains(ausw + QStringLiteral("/Ersetzt"))) << r.meldung.toStdString();
-    EXPECT_TRUE(r.meldung.contains(QStringLiteral("die Ergebnisdatei nicht")))
+    EXPECT_TRUE(r.meldung.startsWith(QStringLiteral("Die Ergebnisdatei „%1/Anna.csv“ wurde nicht "
+                                                    "gespeichert.")
+                                         .arg(ausw)))
         << r.meldung.toStdString();
     EXPECT_EQ(lesen(ausw + QStringLiteral("/Anna.csv")), "frueherer Lauf");
     EXPECT_EQ(lesen(ausw + QStringLiteral("/Ersetzt")), "im Weg");
@@ -247,17 +249,23 @@ TEST_P(Geraetefehler, NichtsVerlorenUndNichtsFalschGemeldet)
         for (const QString& name : eintraege(ordner + QStringLiteral("/Ersetzt")))
             frueherDa = frueherDa || lesen(ordner + QStringLiteral("/Ersetzt/") + name) == frueher;
         EXPECT_TRUE(frueherDa) << ordner.toStdString();
+        const QString datei = ordner + QStringLiteral("/Anna.csv");
         const bool gemeldetGespeichert =
-            tasten ? r.meldung.contains(QStringLiteral("Die Tastenzeiten wurden gespeichert"))
-                   : r.meldung.contains(QStringLiteral("wurde gespeichert, die Tastenzeiten"));
+            tasten ? r.meldung.contains(QStringLiteral("„%1“ wurden gespeichert").arg(datei))
+                   : r.meldung.contains(QStringLiteral("„%1“ wurde gespeichert").arg(datei));
+        EXPECT_EQ(gemeldetGespeichert,
+                  r.fehlt == (tasten ? Dateien::Ergebnisdatei : Dateien::Tastenzeiten));
         if (gemeldetGespeichert) {
             EXPECT_EQ(da, inhalt(daten, tasten)) << "reported as saved, but not on the device";
         }
     }
 
     ablage.fehlschlagBehandeln(daten, r);
-    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Anna.csv"))), inhalt(daten, false));
-    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Tastenzeiten/Anna.csv"))), inhalt(daten, true));
+    // Elsewhere goes only what is missing.
+    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Anna.csv"))),
+              r.fehlt == Dateien::Tastenzeiten ? "<fehlt>" : inhalt(daten, false));
+    EXPECT_EQ(lesen(gut.filePath(QStringLiteral("Tastenzeiten/Anna.csv"))),
+              r.fehlt == Dateien::Ergebnisdatei ? "<fehlt>" : inhalt(daten, true));
     ASSERT_EQ(m_antworten.mitteilungen.size(), 2);
     EXPECT_TRUE(m_antworten.mitteilungen[1].contains(gut.path()));
 }

@@ -53,19 +53,37 @@ ende_abwarten() {
     rc=$?
 }
 
+# Milliseconds on a clock that only the differences matter of.
+jetzt_ms() { echo $(($(date +%s%N) / 1000000)); }
+
 fall_plus_im_ton() {
-    starten "Plus" 2 5 2
-    tippen Return
-    # The first test interval ends 2 s after ENTER with a 900 ms tone.
-    sleep 2.35
-    tippen KP_Add
-    warten 5 unsichtbar "Korvelin - Versuch" || fehler "Versuchsfenster bleibt"
-    frei || fehler "Sperre nach Plus im Endton nicht gelöst"
-    sleep 1
-    frei || fehler "Sperre kehrt zurück"
-    [ ! -e "$ordner/Auswertungen" ] || fehler "abgebrochener Lauf hat geschrieben"
-    kill -TERM "$pid"
-    ende_abwarten 10
+    local versuch vor nach a b
+    for versuch in 1 2 3; do
+        starten "Plus" 2 5 2
+        vor=$(jetzt_ms)
+        tippen Return
+        nach=$(jetzt_ms)
+        # The first test interval ends 2 s after ENTER with a 900 ms tone.
+        sleep 2.35
+        a=$(jetzt_ms)
+        tippen KP_Add
+        b=$(jetzt_ms)
+        warten 5 unsichtbar "Korvelin - Versuch" || fehler "Versuchsfenster bleibt"
+        frei || fehler "Sperre nach Plus im Endton nicht gelöst"
+        sleep 1
+        frei || fehler "Sperre kehrt zurück"
+        [ ! -e "$ordner/Auswertungen" ] || fehler "abgebrochener Lauf hat geschrieben"
+        kill -TERM "$pid"
+        ende_abwarten 10
+        # Counted only when the plus key surely fell inside the tone, 2.0 to 2.9 s after ENTER.
+        if [ $((a - nach)) -ge 2050 ] && [ $((b - vor)) -le 2850 ]; then
+            echo "Plus $((a - nach)) bis $((b - vor)) ms nach ENTER, im Endton"
+            return
+        fi
+        echo "Plus $((a - nach)) bis $((b - vor)) ms nach ENTER, nicht sicher im Endton" >&2
+        rm -rf "$ordner"
+    done
+    fehler "Plus lag in drei Versuchen nicht im Endton"
 }
 
 fall_schreibfehler() {

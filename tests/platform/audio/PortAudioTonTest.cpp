@@ -180,7 +180,7 @@ TEST_F(PortAudioTonAufnahme, ToneRequestedRightAfterAnotherFollowsWithoutGap)
                               static_cast<std::size_t>(aufnahme.abtastrate / 1000));
     ASSERT_GE(gespielt.size(), 2u);
     EXPECT_NEAR(gespielt[1].amWandlerMs - gespielt[0].amWandlerMs, 900.0, 1.5)
-        << "the stream placed the second tone apart from the first (its timeline is smoothed)";
+        << "the second tone did not start right after the last sample of the first";
     ASSERT_EQ(t.size(), 3u);
     EXPECT_NEAR(dauerMs(t[0]), 900.0 + 300.0, 2.0);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -263,6 +264,38 @@ TEST(TonSynthese, BusyFromTheRequestUntilTheLastSampleIsWritten)
     EXPECT_TRUE(s.beschaeftigt());
     strom.laufenBis(35 * ms);
     EXPECT_FALSE(s.beschaeftigt());
+}
+
+// The requester may ask at any moment of the audio thread's fill: a tone it queued counts as
+// busy until its last sample is written, never in between.
+TEST(TonSynthese, NeverIdleBetweenTheQueueAndTheAudioThread)
+{
+    TonSynthese s(rate, 0, 1, fenster);
+    std::atomic<bool> fertig{false};
+    std::thread audio([&] {
+        float puffer[1];
+        std::int64_t dac = 0;
+        while (!fertig.load(std::memory_order_relaxed)) {
+            s.fuellen(puffer, 1, 1, dac);
+            dac += 22'676;
+        }
+    });
+    int fehler = 0;
+    for (std::uint64_t nummer = 1; nummer <= 20'000 && fehler == 0; ++nummer) {
+        const std::int64_t endeVorher = s.letztesEndeNs();
+        while (!s.einreihen({nummer, 1000, 2, 0})) {
+        }
+        // Idle only once this tone's end has been recorded.
+        while (s.beschaeftigt()) {
+        }
+        if (s.letztesEndeNs() == endeVorher)
+            ++fehler;
+        while (s.beginnAbholen()) {
+        }
+    }
+    fertig = true;
+    audio.join();
+    EXPECT_EQ(fehler, 0) << "reported idle while a queued tone was still being taken";
 }
 
 TEST(SpscRing, RefusesWhenFullAndKeepsOrder)

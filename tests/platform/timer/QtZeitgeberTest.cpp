@@ -191,10 +191,11 @@ TEST_F(QtZeitgeberTest, BusyHandlerGetsOneCatchUpTickAndMissedPeriodsAreNotMadeU
     // One tick right after the busy handler, not one per missed period.
     EXPECT_GE(takte[1], handlerEnde);
     EXPECT_LT(takte[1] - handlerEnde, spielraum);
-    // The next one waits for the next boundary of the period grid.
-    EXPECT_GE(takte[2] - takte[1], 0ms);
-    const auto seitStart = (takte[2] - start) % Zeit(20ms);
-    EXPECT_TRUE(seitStart < spielraum || seitStart > 20ms - 1ms) << seitStart.count();
+    // The next one waits for the first boundary of the period grid after the catch-up tick,
+    // not for a period made up right away.
+    const Zeit grenze = start + 20ms * ((takte[1] - start) / Zeit(20ms) + 1);
+    EXPECT_GE(takte[2], grenze);
+    EXPECT_LT(takte[2] - grenze, spielraum);
     // About 50 ms after the handler at 20 ms: the catch-up tick plus at most three more.
     EXPECT_LE(takte.size(), 1u + 1u + 3u);
 }

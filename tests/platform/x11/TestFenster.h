@@ -36,6 +36,10 @@ protected:
     {
         QPainter(this).fillRect(QRect(QPoint(), size()), Qt::black);
     }
-    void keyPressEvent(QKeyEvent* e) override { tasten.push_back(korvelin::tastenereignisAus(*e)); }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        for (const korvelin::Tastenereignis& t : korvelin::tastenereignisseAus(*e))
+            tasten.push_back(t);
+    }
     void mousePressEvent(QMouseEvent*) override { ++mausKlicks; }
 };

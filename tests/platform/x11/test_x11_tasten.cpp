@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         US(Escape, KcEsc, false, false, 27), US(ShiftL, KcShiftL, false, false, 16),
         US(ShiftR, KcShiftR, false, false, 16), US(StrgL, KcCtrlL, false, false, 17),
         US(StrgR, KcCtrlR, false, false, 17), US(AltL, KcAltL, false, false, 18),
-        US(AltR, KcAltR, false, false, 18), DE(AltGr, KcAltR, false, false, 18),
+        US(AltR, KcAltR, false, false, 18),
         // arrows and the navigation block
         US(Links, KcLeft, false, true, 37), US(Hoch, KcUp, false, true, 38),
         US(Rechts, KcRight, false, false, 39), US(Runter, KcDown, false, false, 40),
@@ -222,6 +222,47 @@ INSTANTIATE_TEST_SUITE_P(
         // back to US after German: the layout change must reach both Qt and our lookup
         US(ZNachDeutsch, KcAb01, false, false, 90)),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct AltGrFall {
+    const char* name;
+    const char* layout;
+    std::vector<unsigned> tasten;
+    std::vector<std::int16_t> codes;
+};
+
+class AltGr : public ::testing::TestWithParam<AltGrFall> {};
+
+// Windows reports AltGr as Ctrl and then Alt; a trial typed with AltGr scores the same here.
+TEST_P(AltGr, GibtStrgUndAltWieWindows)
+{
+    TestFenster fenster;
+    ASSERT_TRUE(fenster.zeigen());
+    ASSERT_TRUE(XTestHilfe::layout(QString::fromLatin1(GetParam().layout)));
+    QTest::qWait(150);
+    XTestHilfe x;
+    ASSERT_TRUE(x.verbunden());
+    for (const unsigned kc : GetParam().tasten)
+        x.druecken(kc);
+    for (auto kc = GetParam().tasten.rbegin(); kc != GetParam().tasten.rend(); ++kc)
+        x.loslassen(*kc);
+    ASSERT_TRUE(fenster.warteAufTasten(GetParam().codes.size()));
+    QTest::qWait(50);
+    std::vector<std::int16_t> codes;
+    for (const Tastenereignis& t : fenster.tasten)
+        codes.push_back(t.code);
+    EXPECT_EQ(codes, GetParam().codes);
+    // Both key-downs of AltGr carry the key's own time.
+    if (codes.size() >= 2 && codes[0] == 17 && codes[1] == 18) {
+        EXPECT_EQ(fenster.tasten[0].zeit, fenster.tasten[1].zeit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AltGr,
+                         ::testing::Values(AltGrFall{"DeAltGr", "de", {KcAltR}, {17, 18}},
+                                           AltGrFall{"DeAltGrQ", "de", {KcAltR, KcQ}, {17, 18, 81}},
+                                           // On the US layout the right Alt key is a plain Alt.
+                                           AltGrFall{"UsAltRechts", "us", {KcAltR}, {18}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EchteTastenXdotool, BuchstabenUndZiffernDurchXdotool)
 {

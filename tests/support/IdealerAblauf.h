@@ -1,32 +1,45 @@
 #pragma once
 
+// The ideal timeline of one complete run, worked out from the timing rules alone, without the
+// run logic: one model for the tests of the interval clock, the long runs in virtual time and
+// the timing benchmark of real runs.
+//
+// The rules: the timer starts at ENTER and inherits its period; a period set inside a tick
+// counts from the tick's moment; a tone holds the thread for its duration and a tick that fell
+// due meanwhile comes once, right after it; input that waited during a tone is handled before
+// that tick, with the flags as the tone's tick left them. So a key is recorded exactly from the
+// end of a trial's start tone up to the tick that ends its test interval.
+
 #include "platform/Uhr.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
-namespace korvelin::lang {
+namespace korvelin::modell {
 
-using std::chrono::milliseconds;
-
-// What the timing rules say about one complete run, worked out from the ENTER time and the
-// period the timer inherits, without the run logic: when each tick comes, when each trial
-// records keys, when input is blocked and which tones sound.
-struct Zeitplan {
+struct IdealerAblauf {
+    enum class Taktart { Sekunde, Warnung, Wechsel };
+    // What one tick left behind.
     struct Takt {
         Zeit zeit;
-        int periodeDanach; // the timer's period once the tick is done
+        Taktart art;
+        int restzeit;
+        bool testphase;
+        int periode; // the timer's period once the tick is done
+        bool aktiv;
+        int durchgang;
+    };
+    struct Ton {
+        Zeit beginn;
+        int hz;
+        int dauerMs;
+        Zeit ende() const { return beginn + Millisekunden(dauerMs); }
     };
     struct Sperrwechsel {
         Zeit ereignis; // the handler that changes the lock began here
         Zeit zeit;     // the moment the change happens
         bool gesperrt;
-    };
-    struct Ton {
-        Zeit beginn;
-        int hz;
     };
     struct Fenster {
         Zeit von; // first moment a key is recorded
@@ -35,24 +48,27 @@ struct Zeitplan {
 
     Zeit enter{};
     std::vector<Takt> takte;
+    std::vector<Ton> toene;
+    std::vector<Sperrwechsel> sperre;
     std::vector<Fenster> fenster;       // trial d at d - 1
     std::vector<Zeit> durchgangsBeginn; // ENTER, then the tick that ends each pause
-    std::vector<Sperrwechsel> sperre;
-    std::vector<Ton> toene;
-    Zeit ende{}; // the tick that ends the last test interval
+    std::vector<Zeit> bildwechsel;      // colour and caption after each switch tone but the last
+    Zeit ende{};                        // the tick that ends the last test interval
+    Zeit dateiUndEnde{};                // results written, end message shown, input released
 
-    static Zeitplan berechnen(Zeit enter, int geerbtePeriode, int test, int pause,
-                              int wiederholungen)
+    static IdealerAblauf berechnen(Zeit enter, int geerbtePeriode, int test, int pause,
+                                   int wiederholungen)
     {
-        Zeitplan p;
+        using std::chrono::milliseconds;
+        constexpr int wechselton = 900, warnton = 300;
+        IdealerAblauf p;
         p.enter = enter;
-        p.toene.push_back({enter, 1000});
+        p.toene.push_back({enter, 1000, wechselton});
         p.sperre.push_back({enter, enter, true});
-        p.sperre.push_back({enter, enter + milliseconds(900), false});
+        p.sperre.push_back({enter, enter + milliseconds(wechselton), false});
         p.durchgangsBeginn.push_back(enter);
-        p.fenster.push_back({enter + milliseconds(900), {}});
-        // The timer starts at ENTER; the tone holds the thread for 900 ms.
-        Zeit x = enter + milliseconds(std::max(geerbtePeriode, 900));
+        p.fenster.push_back({enter + milliseconds(wechselton), {}});
+        Zeit x = enter + milliseconds(std::max(geerbtePeriode, wechselton));
         int periode = geerbtePeriode;
         int r = test;
         bool testphase = true;
@@ -60,31 +76,33 @@ struct Zeitplan {
         for (;;) {
             --r;
             Zeit naechster{};
-            if (!testphase && r == 4) {
-                periode = 700;
-                p.toene.push_back({x, 300});
-                naechster = x + milliseconds(std::max(periode, 300));
-            } else if (!testphase && r >= 1 && r <= 3) {
-                p.toene.push_back({x, 300});
-                naechster = x + milliseconds(std::max(periode, 300));
+            Taktart art = Taktart::Sekunde;
+            if (!testphase && r >= 1 && r <= 4) {
+                art = Taktart::Warnung;
+                if (r == 4)
+                    periode = 700;
+                p.toene.push_back({x, 300, warnton});
+                naechster = x + milliseconds(std::max(periode, warnton));
             } else if (r != 0) {
                 periode = 1000;
                 naechster = x + milliseconds(periode);
             } else {
+                art = Taktart::Wechsel;
                 periode = 100;
-                p.toene.push_back({x, 1000});
-                const Zeit nachTon = x + milliseconds(900);
+                p.toene.push_back({x, 1000, wechselton});
+                const Zeit nachTon = x + milliseconds(wechselton);
                 testphase = !testphase;
                 if (!testphase) {
                     p.fenster.back().bis = x;
                     p.sperre.push_back({x, nachTon, true});
+                    r = pause;
                     if (d == wiederholungen) {
                         p.sperre.push_back({x, nachTon, false});
-                        p.takte.push_back({x, periode});
+                        p.takte.push_back({x, art, r, false, periode, false, d});
                         p.ende = x;
+                        p.dateiUndEnde = nachTon;
                         return p;
                     }
-                    r = pause;
                 } else {
                     p.sperre.push_back({x, nachTon, false});
                     ++d;
@@ -92,9 +110,10 @@ struct Zeitplan {
                     p.durchgangsBeginn.push_back(x);
                     p.fenster.push_back({nachTon, {}});
                 }
+                p.bildwechsel.push_back(nachTon);
                 naechster = nachTon;
             }
-            p.takte.push_back({x, periode});
+            p.takte.push_back({x, art, r, testphase, periode, true, d});
             x = naechster;
         }
     }
@@ -112,7 +131,8 @@ struct Zeitplan {
         return ende != sperre.begin() && (ende - 1)->gesperrt;
     }
 
-    // The trial that records a key pressed at `t`, if any.
+    // The trial that records a key pressed at `t`, if any. A key at the very moment of a tick
+    // comes before it.
     std::optional<int> durchgangFuer(Zeit t) const
     {
         const auto it = std::upper_bound(fenster.begin(), fenster.end(), t,
@@ -125,18 +145,18 @@ struct Zeitplan {
         return static_cast<int>(it - fenster.begin());
     }
 
-    // The period the timer keeps when the run is left at `abbruch` (ticks at that very
-    // moment come after the key).
+    // The period the timer keeps when the run is left at `abbruch` (ticks at that very moment
+    // come after the key).
     int periodeBeiAbbruch(Zeit abbruch, int geerbtePeriode) const
     {
         int periode = geerbtePeriode;
         for (const auto& t : takte) {
             if (t.zeit >= abbruch)
                 break;
-            periode = t.periodeDanach;
+            periode = t.periode;
         }
         return periode;
     }
 };
 
-} // namespace korvelin::lang
+} // namespace korvelin::modell

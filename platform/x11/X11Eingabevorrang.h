@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/Eingabevorrang.h"
+
+#include <QAbstractNativeEventFilter>
+#include <cstdint>
+
+namespace korvelin {
+
+// Waiting input before a due tick on Qt's X11 connection. Qt reads X events on a thread of its
+// own while the GUI thread sits in a tone, but its loop hands out an expired timer before the
+// events read meanwhile. This sends the program a marker through the X server and lets Qt
+// handle its input until the marker comes back: every event the server made before the marker
+// (every key stamped up to now) has then been handed to its window. Timers and socket
+// notifiers wait meanwhile. Without an X server (offscreen, Wayland) one turn of the loop
+// without timers stands in for it.
+class X11Eingabevorrang final : public Eingabevorrang, private QAbstractNativeEventFilter {
+public:
+    X11Eingabevorrang();
+    ~X11Eingabevorrang() override;
+    X11Eingabevorrang(const X11Eingabevorrang&) = delete;
+    X11Eingabevorrang& operator=(const X11Eingabevorrang&) = delete;
+
+    void wartendeEingabeAusliefern(Zeit bis) override;
+
+    // How many markers came back in time, and how many did not (then the tick waited no longer).
+    std::uint64_t zurueckgekehrt() const { return m_zurueck; }
+    std::uint64_t ausgeblieben() const { return m_ausgeblieben; }
+
+private:
+    bool nativeEventFilter(const QByteArray& art, void* nachricht, qintptr* ergebnis) override;
+    bool bereit();
+
+    unsigned long m_fenster = 0; // an unmapped input-only window, the marker's address
+    unsigned long m_atom = 0;
+    std::uint32_t m_gesendet = 0;
+    std::uint32_t m_gesehen = 0;
+    bool m_eingerichtet = false;
+    bool m_laeuft = false;
+    std::uint64_t m_zurueck = 0;
+    std::uint64_t m_ausgeblieben = 0;
+};
+
+} // namespace korvelin

@@ -1,0 +1,194 @@
+// Keys typed during a tone, under a real X server: the real trial window, timer, input lock and
+// event loop, keys sent by a second X client through XTest. The tone holds the GUI thread by
+// sleeping for its duration, so X events pile up in Qt's queue as they do behind a real tone.
+#include "platform/fake/FakeAblage.h"
+#include "platform/x11/X11Eingabesperre.h"
+#include "trial_window/VersuchsForm.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+// Last: Xlib's macros (None, Bool) collide with names above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+using namespace korvelin;
+
+namespace {
+
+// A tone that holds its caller for its duration and tells another thread when it begins.
+class SchlafTon final : public Tongeber {
+public:
+    void beep(int, int dauerMs) override
+    {
+        const Zeit beginn = m_uhr.jetzt();
+        const Zeit ende = beginn + Millisekunden(dauerMs);
+        {
+            std::lock_guard sperre(m_mutex);
+            m_toene.push_back({beginn, ende});
+        }
+        m_neu.notify_all();
+        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(ende)));
+    }
+    bool hoerbar() const override { return true; }
+    QString hinweis() const override { return {}; }
+    Zeit letztesTonende() const override
+    {
+        std::lock_guard sperre(m_mutex);
+        return m_toene.empty() ? Zeit::min() : m_toene.back().second;
+    }
+    // Beginning and end of tone `n` (from 0) once it has begun; nothing after `geduld`.
+    std::optional<std::pair<Zeit, Zeit>> warteAufTon(std::size_t n, std::chrono::seconds geduld)
+    {
+        std::unique_lock sperre(m_mutex);
+        if (!m_neu.wait_for(sperre, geduld, [&] { return m_toene.size() > n; }))
+            return std::nullopt;
+        return m_toene[n];
+    }
+
+private:
+    SystemUhr m_uhr;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_neu;
+    std::vector<std::pair<Zeit, Zeit>> m_toene;
+};
+
+void schlafenBis(Zeit zeit)
+{
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(zeit)));
+}
+
+// A key press and release from a client of its own, with the moments before and after the
+// server had them.
+struct Gesendet {
+    char zeichen;
+    Zeit vor;
+    Zeit nach;
+};
+
+class Tipper {
+public:
+    Tipper() : m_anzeige(XOpenDisplay(nullptr)) {}
+    ~Tipper()
+    {
+        if (m_anzeige)
+            XCloseDisplay(m_anzeige);
+    }
+    bool verbunden() const { return m_anzeige; }
+    Gesendet tippen(char zeichen, unsigned keycode)
+    {
+        Gesendet g{zeichen, SystemUhr().jetzt(), {}};
+        XTestFakeKeyEvent(m_anzeige, keycode, True, CurrentTime);
+        XSync(m_anzeige, False);
+        g.nach = SystemUhr().jetzt();
+        XTestFakeKeyEvent(m_anzeige, keycode, False, CurrentTime);
+        XSync(m_anzeige, False);
+        return g;
+    }
+
+private:
+    Display* m_anzeige;
+};
+
+// evdev keycodes of Xvfb: the main row's digits from 10 ("1"), Return 36.
+unsigned ziffer(char c)
+{
+    return c == '0' ? 19u : 10u + static_cast<unsigned>(c - '1');
+}
+
+TEST(TastenVorTakt, KeysOfEveryToneAreNotRecordedAndTestKeysStayInTheirTrial)
+{
+    // Pause of 1 s: the tick that falls due during the tone that opens the pause already ends
+    // it, so a key from that tone handled after the tick would land in trial 2.
+    const Schnittstelle einstellungen{QStringLiteral("Vorrang"), QStringLiteral("41324"), 2, 1, 2,
+                                      QStringLiteral(";")};
+    SchlafTon ton;
+    X11Eingabesperre sperre;
+    FakeAblage ablage(&sperre);
+    SystemUhr uhr;
+    VersuchsForm form(einstellungen, ton, sperre, ablage, uhr);
+    form.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    sperre.setzeFenster(form.windowHandle());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    // Tones: 0 start (locked), 1 end of trial 1 (open), 2 start of trial 2 (locked), 3 end.
+    struct Plan {
+        std::size_t ton;
+        Millisekunden ab;
+        char zeichen;
+        bool imTon;
+    };
+    const std::vector<Plan> plan{
+        {0, Millisekunden(300), '9', true},   {0, Millisekunden(1100), '1', false},
+        {1, Millisekunden(300), '2', true},   {2, Millisekunden(300), '3', true},
+        {2, Millisekunden(1100), '4', false}, {3, Millisekunden(300), '5', true}};
+    std::vector<Gesendet> gesendet;
+    std::vector<std::pair<Zeit, Zeit>> toene;
+    bool senderOk = true;
+    std::thread sender([&] {
+        Tipper tipper;
+        if (!tipper.verbunden()) {
+            senderOk = false;
+            return;
+        }
+        tipper.tippen('\r', 36);
+        for (const Plan& p : plan) {
+            const auto t = ton.warteAufTon(p.ton, std::chrono::seconds(20));
+            if (!t) {
+                senderOk = false;
+                return;
+            }
+            if (toene.size() <= p.ton)
+                toene.push_back(*t);
+            schlafenBis(t->first + p.ab);
+            gesendet.push_back(tipper.tippen(p.zeichen, ziffer(p.zeichen)));
+        }
+    });
+    const bool fertig = QTest::qWaitFor([&] { return !ablage.geschrieben().empty(); }, 30000);
+    sender.join();
+    ASSERT_TRUE(senderOk);
+    ASSERT_TRUE(fertig);
+    ASSERT_EQ(gesendet.size(), plan.size());
+
+    // Each key reached the server where it was meant to: inside its tone or after it.
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const auto& [beginn, ende] = toene[plan[i].ton];
+        if (plan[i].imTon) {
+            EXPECT_GE(gesendet[i].vor, beginn) << plan[i].zeichen;
+            EXPECT_LE(gesendet[i].nach, ende) << plan[i].zeichen << " kam nach dem Ton";
+        } else {
+            EXPECT_GE(gesendet[i].vor, ende) << plan[i].zeichen;
+        }
+    }
+    const Laufdaten& d = ablage.geschrieben()[0];
+    ASSERT_EQ(d.tastenprotokoll.size(), 2u);
+    EXPECT_EQ(d.tastenprotokoll[0], QStringLiteral("1"));
+    EXPECT_EQ(d.tastenprotokoll[1], QStringLiteral("4"));
+    for (std::size_t i = 0; i < d.tasten.size(); ++i) {
+        for (const ErfassteTaste& t : d.tasten[i])
+            EXPECT_GE(t.ereignis.zeit, d.durchgangsBeginn[i]) << "Durchgang " << i + 1;
+    }
+    EXPECT_GT(form.eingabevorrang().zurueckgekehrt(), 0u);
+    EXPECT_FALSE(sperre.gesperrt());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
