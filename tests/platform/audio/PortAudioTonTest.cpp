@@ -251,6 +251,7 @@ protected:
                         n = n + 1;
                 });
 
+        zielAnfang = ton->stromzeiten().zielLatenz;
         const auto rufen = [&](int hz, int ms, bool verkettet) {
             rufe.push_back({hz, ms, verkettet, Uhrzeit::now()});
             ton->beep(hz, ms);
@@ -315,6 +316,7 @@ protected:
     static inline std::vector<Ruf> rufe;
     static inline Aufnahme aufnahme;
     static inline PortAudioTon::Stromzeiten zeiten;
+    static inline double zielAnfang = 0;
 };
 
 TEST_F(VieleToene, EverySoundIsWholeWithoutADropoutInside)
@@ -390,8 +392,11 @@ TEST_F(VieleToene, EveryOnsetLiesTheSameTimeAfterItsCall)
         "Einsatz nach dem Aufruf: Spanne %.2f ms über %zu Klänge (Gang der Senke %.0f ppm); "
         "Töne zielen auf %.2f ms (Strom meldet Vorlauf bis %.2f ms)\n",
         *hi - *lo, versatz.size(), steigung * 1e6, zeiten.zielLatenz * 1e3, zeiten.vorausMax * 1e3);
-    // The goal is 1 ms (the benchmark reports it); this bounds what a busy machine adds.
-    EXPECT_LT(*hi - *lo, 3.0);
+    // The goal is 1 ms (the benchmark reports it); this bounds what a busy machine adds, and
+    // the stream may have raised its latency between tones when the server began to buffer
+    // more, as it did by this much.
+    const double angehoben = (zeiten.zielLatenz - zielAnfang) * 1e3;
+    EXPECT_LT(*hi - *lo, 3.0 + angehoben) << "latency raised by " << angehoben << " ms meanwhile";
 }
 
 } // namespace
