@@ -390,8 +390,9 @@ TEST_F(VieleToene, EveryOnsetLiesTheSameTimeAfterItsCall)
     const auto [lo, hi] = std::minmax_element(versatz.begin(), versatz.end());
     std::printf(
         "Einsatz nach dem Aufruf: Spanne %.2f ms über %zu Klänge (Gang der Senke %.0f ppm); "
-        "Töne zielen auf %.2f ms (Strom meldet Vorlauf bis %.2f ms)\n",
-        *hi - *lo, versatz.size(), steigung * 1e6, zeiten.zielLatenz * 1e3, zeiten.vorausMax * 1e3);
+        "Töne zielen auf %.2f ms, zu Beginn %.2f ms (Strom meldet Vorlauf bis %.2f ms)\n",
+        *hi - *lo, versatz.size(), steigung * 1e6, zeiten.zielLatenz * 1e3, zielAnfang * 1e3,
+        zeiten.vorausMax * 1e3);
     // The goal is 1 ms (the benchmark reports it); this bounds what a busy machine adds, and
     // the stream may have raised its latency between tones when the server began to buffer
     // more, as it did by this much.
