@@ -227,9 +227,9 @@ void VersuchsLogik::laufBeenden()
 {
     // Whatever happens while the results are written, input comes free again.
     Sperrwaechter waechter(m_sperre);
-    // The timed part of the run is over with its last tone; scoring and writing a long run
-    // take seconds of processor time that must not hold a core at real-time priority.
-    prioritaetAbsenken();
+    // Raised until the end message is shown and input released, so that a busy machine does
+    // not delay them; lowered on the way out whatever happens (before a failure is reported).
+    Prioritaetswaechter vorrang(m_prioritaet);
     m_zustand.Testphase = false;
     m_zustand.Beendet = true;
     m_timer.setzeAktiv(false);
@@ -263,9 +263,10 @@ void VersuchsLogik::AuswertungSchreiben()
     }
     if (ergebnis.ok)
         return;
-    // The experimenter must be able to answer the dialogs that follow.
+    // The experimenter must be able to answer the dialogs that follow, which may take long.
     if (m_sperre.gesperrt())
         m_sperre.blockInput(false);
+    prioritaetAbsenken();
     try {
         m_ablage.fehlschlagBehandeln(daten, ergebnis);
     } catch (const std::exception& e) {

@@ -1,10 +1,11 @@
-// The raised priority lasts exactly as long as a run: from its ENTER to the end of its last
-// tone, and never beyond any way out of the run.
+// The raised priority lasts exactly as long as a run: from its ENTER to its end message, and
+// never beyond any way out of the run.
 #include "LaufUmgebung.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 
@@ -46,10 +47,12 @@ TEST_P(Auswege, RaisedAtEnterAndLoweredOnTheWayOut)
     u.einstellungen.TestIntervall = 2;
     u.einstellungen.PausenIntervall = 5;
     u.einstellungen.Wiederholungen = 2;
-    bool angehobenBeimSchreiben = true;
+    std::optional<bool> angehobenBeimSchreiben, angehobenBeimFehlschlag;
     u.ablage.setzeBeobachter([&](const QString& was) {
         if (was == QStringLiteral("Schreiben"))
             angehobenBeimSchreiben = u.prioritaet.angehoben();
+        if (was == QStringLiteral("Fehlschlag behandeln"))
+            angehobenBeimFehlschlag = u.prioritaet.angehoben();
     });
     if (GetParam().vorher)
         GetParam().vorher(u);
@@ -59,8 +62,13 @@ TEST_P(Auswege, RaisedAtEnterAndLoweredOnTheWayOut)
               (std::vector<Wechsel>{{1000, true}, {GetParam().abgesenktBei, false}}));
     EXPECT_FALSE(u.prioritaet.angehoben());
     EXPECT_FALSE(u.fakeSperre.gesperrt());
+    // Raised while the results are written, so that the end message and the release follow
+    // at once; never while the experimenter is asked what to do about a failure.
     if (!u.ablage.geschrieben().empty()) {
-        EXPECT_FALSE(angehobenBeimSchreiben);
+        EXPECT_EQ(angehobenBeimSchreiben, true);
+    }
+    if (angehobenBeimFehlschlag) {
+        EXPECT_FALSE(*angehobenBeimFehlschlag);
     }
     // Nothing more happens once the run is over.
     u.laufenBis(ms(60000));

@@ -205,7 +205,7 @@ TEST(SystemPrioritaet, TheGuiThreadIsRealTimeWhileARunLasts)
     // Start, switch, four warnings, switch, the end's switch.
     EXPECT_EQ(politikBeimTon, std::vector<int>(8, SCHED_FIFO));
     ASSERT_TRUE(beimSchreiben);
-    EXPECT_EQ(*beimSchreiben, vorher);
+    EXPECT_EQ(beimSchreiben->politik & ~SCHED_RESET_ON_FORK, SCHED_FIFO);
     EXPECT_EQ(standVon(gui), vorher);
 
     // A second run left with the keypad's plus key, typed during the tone that ends its
