@@ -169,7 +169,7 @@ done
 titel "Aussetzer und Einsatz über 36 Töne (Aufnahme des Nullsenken-Monitors)"
 aufnahme() {
     "$@" --gtest_filter='VieleToene.*' 2> >(grep -v 'dbus-daemon' >&2) |
-        grep -E '^(Priorit|[0-9]+ Klänge|Einsatz)|dropout of' | sed 's/^/  /'
+        grep -E '^(Priorit|[0-9]+ Klänge|Einsatz)|dropout of|^\[  FAILED  \] Viele' | sed 's/^/  /'
 }
 echo "PulseAudio, alle $(nproc) Kerne belegt:"
 KORVELIN_AUFNAHME_LAST=1 aufnahme "$b/bench/platform/bench_tonaufnahme"

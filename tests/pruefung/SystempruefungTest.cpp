@@ -168,7 +168,8 @@ TEST_P(Toene, BeepsHoldIsReportedAsItWas)
 {
     Umgebung u;
     u.ton.extraMs = GetParam().extraMs;
-    const auto& z = zeile(u.pruefen(), QStringLiteral("beep()"));
+    const auto zeilen = u.pruefen();
+    const auto& z = zeile(zeilen, QStringLiteral("beep()"));
     EXPECT_EQ(z.ergebnis, QString::fromUtf8(GetParam().ergebnis));
     EXPECT_EQ(z.erfuellt, GetParam().erfuellt);
     EXPECT_TRUE(z.pruefung.contains(QStringLiteral("4 Töne")));

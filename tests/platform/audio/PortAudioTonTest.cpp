@@ -327,6 +327,9 @@ TEST_F(VieleToene, EverySoundIsWholeWithoutADropoutInside)
     for (const auto& a : k)
         liste += " " + std::to_string(static_cast<int>(ms(a.beginn))) + "+" +
                  std::to_string(ms(a.laenge()));
+    if (k.size() != e.size())
+        std::printf("%zu Klänge gehört statt %zu%s: Aussetzer von 1 ms und mehr\n", k.size(),
+                    e.size(), last ? " (alle Kerne belegt)" : "");
     ASSERT_EQ(k.size(), e.size()) << "a sound split by a dropout, or one missing; heard (ms):"
                                   << liste << "; the stream reported " << zeiten.unterlaeufe
                                   << " underflows";
