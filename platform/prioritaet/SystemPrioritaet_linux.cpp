@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -188,12 +189,33 @@ Fadenkennung aktuellerFaden()
     return static_cast<Fadenkennung>(::syscall(SYS_gettid));
 }
 
+namespace {
+
+QString fadenName(const QString& kennung)
+{
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(kennung));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+}
+
+// A thread looked up by name once and remembered while it is still ours and still carries
+// that name: the lookup reads every thread's name, which the start of a run should not wait for.
+std::function<std::optional<Fadenkennung>()> gemerkterFaden(const QString& name)
+{
+    auto gemerkt = std::make_shared<std::optional<Fadenkennung>>(fadenNamens(name));
+    return [name, gemerkt]() {
+        if (!*gemerkt || fadenName(QString::number(**gemerkt)) != name)
+            *gemerkt = fadenNamens(name);
+        return *gemerkt;
+    };
+}
+
+} // namespace
+
 std::optional<Fadenkennung> fadenNamens(const QString& name)
 {
     const QDir aufgaben(QStringLiteral("/proc/self/task"));
     for (const QString& eintrag : aufgaben.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(aufgaben.filePath(eintrag + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name)
+        if (fadenName(eintrag) == name)
             return eintrag.toLongLong();
     }
     return std::nullopt;
@@ -321,10 +343,10 @@ void programmFaedenEintragen(SystemPrioritaet& prioritaet,
     prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Bedienung,
                                 [gui] { return std::optional(gui); });
     prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Eingabe,
-                                [] { return fadenNamens(QStringLiteral("QXcbEventQueue")); });
+                                gemerkterFaden(QStringLiteral("QXcbEventQueue")));
     prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Audio, std::move(audio));
     prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Audio,
-                                [] { return fadenNamens(QStringLiteral("threaded-ml")); });
+                                gemerkterFaden(QStringLiteral("threaded-ml")));
 }
 
 } // namespace korvelin
