@@ -1,6 +1,7 @@
 #include "platform/system/QtSystemauskunft.h"
 
 #include "platform/audio/PortAudioTon.h"
+#include "platform/audio/Rueckfuehrung.h"
 #include "platform/text/Textdatei.h"
 
 #include <QElapsedTimer>
@@ -34,7 +35,8 @@ Systemauskunft::Audio QtSystemauskunft::audio()
     a.geraet = m_ton.geraet();
     a.gemeldeteLatenzMs = m_ton.ausgabeLatenz() * 1e3;
     a.tonLatenzMs = m_ton.stromzeiten().zielLatenz * 1e3;
-    a.hinweis = QStringLiteral("nicht gemessen (keine Rückführung eingerichtet)");
+    // Where the default input hears the output (a monitor, a loopback, a microphone).
+    a.gemessenMs = latenzUeberRueckfuehrung(m_ton, &a.hinweis);
     return a;
 }
 

@@ -10,14 +10,14 @@ class PortAudioTon;
 // program's own tone.
 class QtSystemauskunft final : public Systemauskunft {
 public:
-    explicit QtSystemauskunft(const PortAudioTon& ton) : m_ton(ton) {}
+    explicit QtSystemauskunft(PortAudioTon& ton) : m_ton(ton) {}
     Bildschirm bildschirm() const override;
     Audio audio() override;
     Ablage ablage(const QString& ordner, std::int64_t bytes) override;
     Sperrmoeglichkeit sperrmoeglichkeit() const override;
 
 private:
-    const PortAudioTon& m_ton;
+    PortAudioTon& m_ton;
 };
 
 } // namespace korvelin

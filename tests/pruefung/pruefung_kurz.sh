@@ -16,7 +16,7 @@ datei=$(ls "$ordner"/Auswertungen/Systempruefung\ *.txt 2>/dev/null | head -n1)
 grep -q '^\[100 %\] fertig' <<<"$ausgabe" || fehler "keine Fortschrittsanzeige bis 100 %"
 for zeile in 'Zeitgeber 100 ms: Verspätung über 15 Takte' 'Zeitgeber 700 ms: Verspätung über 2 Takte' \
     'Zeitgeber 1000 ms: Verspätung über 1 Takte' 'beep\(\): Haltedauer' 'Audiogerät' \
-    'Ton: Aufruf bis Wandler' 'Systemweite Eingabesperre *| gesetzt und gelöst' \
+    'Ton: Aufruf bis Wandler' 'Ton: gemessen über die Rückführung *\| [0-9]+,[0-9]+ ms' 'Systemweite Eingabesperre *| gesetzt und gelöst' \
     'Priorität während eines Laufs' 'Bildschirm *| [0-9]+ × [0-9]+ Pixel' \
     'Ergebnisordner .*: frei' 'Ergebnisordner: .*schreiben / auf die Platte sichern'; do
     grep -Eq "^$zeile" "$datei" || fehler "Zeile fehlt in der Datei: $zeile"
