@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -50,8 +52,33 @@ QStringList parecArgumente(const QString& datei)
             datei};
 }
 
-// Raised as during a run: this thread stands for the GUI thread; the recorder too, so that
-// other work on the machine cannot starve the measurement.
+// The threads of this test's own sound server (started by mit_pulse.sh or mit_pipewire.sh
+// with the folder in XDG_RUNTIME_DIR): on a desktop the audio server has its real-time threads
+// too, and the ones that carry a client's data must not be starved by the test's load either.
+std::vector<Fadenkennung> serverFaeden()
+{
+    std::vector<Fadenkennung> faeden;
+    const QByteArray ordner =
+        QByteArrayLiteral("XDG_RUNTIME_DIR=") + qgetenv("KORVELIN_PULSE_DIR") + '\0';
+    const QStringList namen{QStringLiteral("pulseaudio"), QStringLiteral("pipewire"),
+                            QStringLiteral("pipewire-pulse")};
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
+        QFile umgebung(proc.filePath(pid + QStringLiteral("/environ")));
+        if (!comm.open(QIODevice::ReadOnly) ||
+            !namen.contains(QString::fromUtf8(comm.readAll()).trimmed()) ||
+            !umgebung.open(QIODevice::ReadOnly) || !umgebung.readAll().contains(ordner))
+            continue;
+        const QDir aufgaben(proc.filePath(pid + QStringLiteral("/task")));
+        for (const QString& tid : aufgaben.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            faeden.push_back(tid.toLongLong());
+    }
+    return faeden;
+}
+
+// Raised as during a run: this thread stands for the GUI thread; the recorder and the sound
+// server too, so that other work on the machine cannot starve the measurement.
 std::unique_ptr<SystemPrioritaet> wieImLauf(const PortAudioTon& ton, const QProcess& recorder)
 {
     auto p = std::make_unique<SystemPrioritaet>();
@@ -63,6 +90,8 @@ std::unique_ptr<SystemPrioritaet> wieImLauf(const PortAudioTon& ton, const QProc
                         [] { return fadenNamens(QStringLiteral("threaded-ml")); });
     p->fadenHinzufuegen(SystemPrioritaet::Rolle::Audio,
                         [aufnahme] { return std::optional(aufnahme); });
+    for (const Fadenkennung f : serverFaeden())
+        p->fadenHinzufuegen(SystemPrioritaet::Rolle::Audio, [f] { return std::optional(f); });
     p->anheben();
     return p;
 }
