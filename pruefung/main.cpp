@@ -3,12 +3,12 @@
 //   --dauer   how long each timer period is measured (default 60 s)
 //   --ordner  the results folder to test and to save the table in (default: Auswertungen
 //             beside the program)
+#include "platform/Systemsperre.h"
 #include "platform/audio/PortAudioTon.h"
 #include "platform/prioritaet/SystemPrioritaet.h"
 #include "platform/system/QtSystemauskunft.h"
 #include "platform/text/Programmordner.h"
 #include "platform/timer/QtZeitgeber.h"
-#include "platform/x11/X11Eingabesperre.h"
 #include "pruefung/Systempruefung.h"
 
 #include <QApplication>
@@ -51,7 +51,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QString ordner = QDir(optionen.value(ordnerOption)).absolutePath();
-    X11Eingabesperre::signalFreigabeEinrichten();
+    freigabeBeiProgrammendeEinrichten();
 
     std::printf("Korvelin-Systemprüfung: %s, Messdauer je Periode %s s\n",
                 QDateTime::currentDateTime()
@@ -72,8 +72,8 @@ int main(int argc, char* argv[])
     warten.start();
     while (!fenster.windowHandle()->isExposed() && warten.elapsed() < 3000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    X11Eingabesperre sperre;
-    sperre.setzeFenster(fenster.windowHandle());
+    const auto sperre = systemsperreErzeugen();
+    sperre->setzeFenster(fenster.windowHandle());
     SystemPrioritaet prioritaet;
     programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
     QtSystemauskunft auskunft(ton);
@@ -98,8 +98,8 @@ int main(int argc, char* argv[])
                                         schleife.exec();
                                     },
                                     ton,
-                                    sperre,
-                                    [&sperre] { return sperre.systemweitGesperrt(); },
+                                    *sperre,
+                                    [&sperre] { return sperre->systemweitGesperrt(); },
                                     prioritaet,
                                     auskunft};
     Systempruefung::Optionen o;
