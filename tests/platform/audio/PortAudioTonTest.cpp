@@ -279,6 +279,10 @@ protected:
             static QCoreApplication app(argc, argv);
         const QString ordner = qEnvironmentVariable("KORVELIN_PULSE_DIR");
         ASSERT_FALSE(ordner.isEmpty()) << "run under tests/support/mit_pulse.sh";
+        // Under wine the recorder is a Linux program that the stage starts once for the whole
+        // test program; this series needs a recording of its own (the Linux build makes it).
+        if (!qEnvironmentVariable("KORVELIN_AUFNAHME").isEmpty())
+            GTEST_SKIP() << "the series of many tones is recorded by the Linux build only";
         const QString datei = QDir(ordner).filePath(QStringLiteral("viele.wav"));
         last = qEnvironmentVariable("KORVELIN_AUFNAHME_LAST") == QStringLiteral("1");
 
@@ -326,7 +330,7 @@ protected:
         ton.reset();
         prioritaet->absenken();
         std::this_thread::sleep_for(300ms);
-        ::kill(static_cast<pid_t>(parec.processId()), SIGTERM);
+        parec.terminate();
         ASSERT_TRUE(parec.waitForFinished(5000));
         const auto a = wavLesen(datei);
         ASSERT_TRUE(a.has_value()) << "no readable recording";
@@ -376,9 +380,12 @@ TEST_F(VieleToene, EverySoundIsWholeWithoutADropoutInside)
     const auto k = klaenge();
     const auto e = erwartet();
     std::string liste;
-    for (const auto& a : k)
-        liste += " " + std::to_string(static_cast<int>(ms(a.beginn))) + "+" +
-                 std::to_string(ms(a.laenge()));
+    for (const auto& a : k) {
+        liste += ' ';
+        liste += std::to_string(static_cast<int>(ms(a.beginn)));
+        liste += '+';
+        liste += std::to_string(ms(a.laenge()));
+    }
     if (k.size() != e.size())
         std::printf("%zu Klänge gehört statt %zu%s: Aussetzer von 1 ms und mehr\n", k.size(),
                     e.size(), last ? " (alle Kerne belegt)" : "");
