@@ -646,6 +646,10 @@ TEST_F(Ablage, OrtInDenDokumentenDerNichtAngelegtWerdenKannWirdGemeldet)
 // Root may write /usr/bin, yet an installed program's results never go there.
 TEST_F(Ablage, OrtSystemordnerAuchFuerRootNie)
 {
+#ifndef Q_OS_LINUX
+    GTEST_SKIP() << "Linux's system program folders and XDG user directories; the Windows build "
+                    "is a portable folder that keeps its results beside korvelin.exe";
+#endif
     const QString dokumente = m_dir.filePath(QStringLiteral("Dokumente"));
     for (const char* ordner : {"/usr/bin", "/usr/local/bin", "/opt/korvelin"}) {
         const Ablageort ort = AblageortWaehlen(QString::fromLatin1(ordner), dokumente);
@@ -685,6 +689,10 @@ INSTANTIATE_TEST_SUITE_P(Orte, AblageBauordner, testing::Values("", "/tests/e2e"
 // desktop writes them; this test program lies in a build folder, so its results go there.
 TEST(AblageortDesProgramms, DokumenteAusDenXdgBenutzerordnern)
 {
+#ifndef Q_OS_LINUX
+    GTEST_SKIP() << "Linux's system program folders and XDG user directories; the Windows build "
+                    "is a portable folder that keeps its results beside korvelin.exe";
+#endif
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QByteArray altHome = qgetenv("HOME");

@@ -263,6 +263,12 @@ TEST_F(PortAudioTonAufnahme, BeepHoldsTheCallerForTheToneDuration)
 // tone's inside is searched for dropouts, and each onset is compared with its call.
 class VieleToene : public ::testing::Test {
 protected:
+    static bool aufnahmeVonAussen() { return !qEnvironmentVariable("KORVELIN_AUFNAHME").isEmpty(); }
+    void SetUp() override
+    {
+        if (aufnahmeVonAussen())
+            GTEST_SKIP() << "the series of many tones is recorded by the Linux build only";
+    }
     static constexpr int runden = 6;
     struct Ruf {
         int hz, ms;
@@ -281,8 +287,8 @@ protected:
         ASSERT_FALSE(ordner.isEmpty()) << "run under tests/support/mit_pulse.sh";
         // Under wine the recorder is a Linux program that the stage starts once for the whole
         // test program; this series needs a recording of its own (the Linux build makes it).
-        if (!qEnvironmentVariable("KORVELIN_AUFNAHME").isEmpty())
-            GTEST_SKIP() << "the series of many tones is recorded by the Linux build only";
+        if (aufnahmeVonAussen())
+            return;
         const QString datei = QDir(ordner).filePath(QStringLiteral("viele.wav"));
         last = qEnvironmentVariable("KORVELIN_AUFNAHME_LAST") == QStringLiteral("1");
 
