@@ -6,8 +6,9 @@
 #      tools/start.sh (its window on an Xvfb of this script, closed once it shows), then
 #      tools/test.sh, then tools/start.sh again, then tools/paket.sh;
 #   3. in a second copy: installs the built package with apt, starts the installed program as a
-#      user under Xvfb and a PulseAudio null sink, makes one short run by X events and checks
-#      that both files landed in ~/Dokumente/Korvelin/Auswertungen.
+#      user under Xvfb and a PulseAudio null sink, makes one short run by X events, checks
+#      that both files landed in ~/Dokumente/Korvelin/Auswertungen, evaluates them with the
+#      installed korvelin-auswertung and calls korvelin-pruefung --help where it is installed.
 # Every mount is released on every way out. Logs stay in the work folder.
 # Usage: tools/frisch.sh [work folder, default /var/tmp/korvelin-frisch]
 set -eu
@@ -166,7 +167,11 @@ grep -E '^(Setting up|Richte) korvelin' "$arbeit/installieren.log" || true
 grep -E 'newly installed' "$arbeit/installieren.log" || true
 [ -x "$zwei/usr/bin/korvelin" ] || scheitern "/usr/bin/korvelin fehlt"
 [ -f "$zwei/usr/share/applications/korvelin.desktop" ] || scheitern "Menüeintrag fehlt"
-drinnen "$zwei" root 'man -w korvelin 2>/dev/null || ls /usr/share/man/man1/korvelin.1.gz'
+for p in $(dpkg-deb --contents "$arbeit/$deb" | awk '$6 ~ "^[.]/usr/bin/." { sub(".*/", "", $6); print $6 }'); do
+    [ -x "$zwei/usr/bin/$p" ] || scheitern "/usr/bin/$p fehlt"
+    [ -f "$zwei/usr/share/man/man1/$p.1.gz" ] || scheitern "keine man-Seite für $p"
+    echo "/usr/bin/$p, /usr/share/man/man1/$p.1.gz"
+done
 
 # Only what drives the test: an X server, X events, a sound server with a null sink.
 stufe "A run of the installed program as a user (Xvfb, XTest, PulseAudio null sink)"
@@ -216,6 +221,20 @@ trap - EXIT
 echo "Ergebnisdatei $ziel/Frische Probe.csv:"
 tr -d '\r' <"$ziel/Frische Probe.csv"
 echo "Tastenzeiten: $(($(wc -l <"$ziel/Tastenzeiten/Frische Probe.csv") - 1)) Tasten"
+
+# The installed evaluation program on the files of this run, without a display.
+cd "$HOME"
+env -u DISPLAY korvelin-auswertung "$ziel" --ziel Zusammenfassung || fehler "korvelin-auswertung endet mit $?"
+for t in Durchgaenge Uebergaenge Probanden Pruefung; do
+    [ -s "Zusammenfassung/$t.csv" ] || fehler "korvelin-auswertung schrieb keine $t.csv"
+done
+[ -s "Zusammenfassung/Lernkurven/Uebersicht.png" ] || fehler "keine Lernkurven"
+echo "Durchgaenge.csv:"
+tr -d '\r' <Zusammenfassung/Durchgaenge.csv | iconv -f WINDOWS-1252 -t UTF-8
+if command -v korvelin-pruefung >/dev/null; then
+    korvelin-pruefung --help >pruefung-hilfe.txt || fehler "korvelin-pruefung --help endet mit $?"
+    head -n 1 pruefung-hilfe.txt
+fi
 EOF
 chmod 755 "$zwei/opt/pruefung/"*.sh
 chroot "$zwei" useradd -m -s /bin/bash anna
