@@ -99,12 +99,13 @@ EOF
     printf ' -- Korvelin <korvelin@example.org>  %s\n' "$(date -u -R -d "$datum")"
 } | gzip -9n >"$doku/changelog.gz"
 
-# Libraries the program links, as Debian packages with their minimum versions.
+# Libraries the programs link, as Debian packages with their minimum versions (DEBIAN marks
+# the package root for it).
+mkdir -p "$wurzel/DEBIAN"
 printf 'Source: korvelin\n\nPackage: korvelin\nArchitecture: any\n' >"$steuer/debian/control"
 shlibs=$(cd "$steuer" && dpkg-shlibdeps -O $(printf "$wurzel/usr/bin/%s " $programme) | sed -n 's/^shlibs:Depends=//p')
 [ -n "$shlibs" ] || { echo "dpkg-shlibdeps found no libraries" >&2; exit 1; }
 
-mkdir -p "$wurzel/DEBIAN"
 groesse=$(du -sk --exclude=DEBIAN "$wurzel" | cut -f1)
 cat >"$wurzel/DEBIAN/control" <<EOF
 Package: korvelin
