@@ -24,13 +24,15 @@ cmake -S . -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
     -DKORVELIN_WERROR=ON -DKORVELIN_TESTS=OFF -DKORVELIN_BENCH=OFF -DKORVELIN_SANITIZE=OFF \
-    -DKORVELIN_FUZZ=OFF >/dev/null
+    -DKORVELIN_FUZZ=OFF -DKORVELIN_AUSWERTUNG=ON >/dev/null
 # Everything the install step takes from the build, so that no program ships unbuilt or stale.
 cmake --build "$bau" -j6
 rm -rf "$steuer"
 DESTDIR=$wurzel cmake --install "$bau" >/dev/null
 programme=$(cd "$wurzel/usr/bin" && ls)
-[ -n "$programme" ] || { echo "the install step put no program into /usr/bin" >&2; exit 1; }
+for p in korvelin korvelin-auswertung; do
+    [ -x "$wurzel/usr/bin/$p" ] || { echo "the install step put no $p into /usr/bin" >&2; exit 1; }
+done
 for p in $programme; do
     # As dh_strip does.
     strip --remove-section=.comment --remove-section=.note --strip-unneeded "$wurzel/usr/bin/$p"
