@@ -8,7 +8,7 @@
 #   3. in a second copy: installs the built package with apt, starts the installed program as a
 #      user under Xvfb and a PulseAudio null sink, makes one short run by X events, checks
 #      that both files landed in ~/Dokumente/Korvelin/Auswertungen, evaluates them with the
-#      installed korvelin-auswertung and calls korvelin-pruefung --help where it is installed.
+#      installed korvelin-auswertung and makes a short run of the installed korvelin-pruefung.
 # Every mount is released on every way out. Logs stay in the work folder.
 # Usage: tools/frisch.sh [work folder, default /var/tmp/korvelin-frisch]
 set -eu
@@ -231,10 +231,16 @@ done
 [ -s "Zusammenfassung/Lernkurven/Uebersicht.png" ] || fehler "keine Lernkurven"
 echo "Durchgaenge.csv:"
 tr -d '\r' <Zusammenfassung/Durchgaenge.csv | iconv -f WINDOWS-1252 -t UTF-8
-if command -v korvelin-pruefung >/dev/null; then
-    korvelin-pruefung --help >pruefung-hilfe.txt || fehler "korvelin-pruefung --help endet mit $?"
-    head -n 1 pruefung-hilfe.txt
-fi
+
+# The installed system check, short, into the folder korvelin itself uses.
+korvelin-pruefung --help | head -n 1 || fehler "korvelin-pruefung --help"
+korvelin-pruefung --dauer 1 >pruefung.log 2>&1
+rc=$?
+[ $rc -eq 0 ] || { cat pruefung.log; fehler "korvelin-pruefung endet mit $rc"; }
+tabelle=$(ls "$ziel"/Systempruefung\ *.txt 2>/dev/null | head -n 1)
+[ -n "$tabelle" ] || { cat pruefung.log; fehler "keine Tabelle der Systemprüfung in $ziel"; }
+echo "Systemprüfung, $tabelle (Prüfung | Bewertung):"
+awk -F' [|] ' 'NF == 4 && !/^Prüfung/ { sub(/ +$/, "", $1); print $1 " | " $4 } END { print }' "$tabelle"
 EOF
 chmod 755 "$zwei/opt/pruefung/"*.sh
 chroot "$zwei" useradd -m -s /bin/bash anna

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package korvelin_<version>_<arch>.deb in the source folder: every program
-# the build installs (korvelin, korvelin-auswertung, korvelin-pruefung where it exists), the
-# menu entry and icons, a man page per program made from docs/Anleitung.md (and the program's
-# --help), the licence, and Depends found by dpkg-shlibdeps over all programs plus the fonts.
+# the build installs (korvelin, korvelin-auswertung, korvelin-pruefung), the menu entry and
+# icons, a man page per program made from docs/Anleitung.md (and the program's --help), the
+# licence, and Depends found by dpkg-shlibdeps over all programs plus the fonts.
 # Checks it with lintian and fails on any error.
 # Usage: tools/paket.sh
 set -eu
@@ -30,7 +30,7 @@ cmake --build "$bau" -j6
 rm -rf "$steuer"
 DESTDIR=$wurzel cmake --install "$bau" >/dev/null
 programme=$(cd "$wurzel/usr/bin" && ls)
-for p in korvelin korvelin-auswertung; do
+for p in korvelin korvelin-auswertung korvelin-pruefung; do
     [ -x "$wurzel/usr/bin/$p" ] || { echo "the install step put no $p into /usr/bin" >&2; exit 1; }
 done
 for p in $programme; do
@@ -134,15 +134,10 @@ Description: motor sequence tapping test for sleep and memory laboratories
  korvelin-auswertung evaluates a whole study from the files of one or
  more laboratory machines: tables per trial, per key transition and per
  participant, a check of every session's two files, learning curves
- (PNG, SVG) and a BIDS dataset.
+ (PNG, SVG) and a BIDS dataset. korvelin-pruefung checks whether a PC
+ meets the program's timing goals (timer, tone, input lock, results
+ folder) before participants are tested there.
 EOF
-if [ -e "$wurzel/usr/bin/korvelin-pruefung" ]; then
-    cat >>"$wurzel/DEBIAN/control" <<EOF
- .
- korvelin-pruefung checks whether a PC meets the program's timing goals
- (timer, tone, input lock, results folder) before participants are tested.
-EOF
-fi
 (cd "$wurzel" && find usr -type f -exec md5sum {} +) >"$wurzel/DEBIAN/md5sums"
 find "$wurzel" -type d -exec chmod 755 {} +
 chmod 644 "$wurzel/DEBIAN/control" "$wurzel/DEBIAN/md5sums"
