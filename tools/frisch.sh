@@ -230,9 +230,10 @@ echo "Ergebnisdatei $ziel/Frische Probe.csv:"
 tr -d '\r' <"$ziel/Frische Probe.csv"
 echo "Tastenzeiten: $(($(wc -l <"$ziel/Tastenzeiten/Frische Probe.csv") - 1)) Tasten"
 
-# The installed evaluation program on the files of this run, without a display.
+# The installed evaluation program on the files of this run, without a display (and without
+# the platform mit_xvfb.sh chose), as on a server or over SSH.
 cd "$HOME"
-env -u DISPLAY korvelin-auswertung "$ziel" --ziel Zusammenfassung || fehler "korvelin-auswertung endet mit $?"
+env -u DISPLAY -u QT_QPA_PLATFORM korvelin-auswertung "$ziel" --ziel Zusammenfassung || fehler "korvelin-auswertung endet mit $?"
 for t in Durchgaenge Uebergaenge Probanden Pruefung; do
     [ -s "Zusammenfassung/$t.csv" ] || fehler "korvelin-auswertung schrieb keine $t.csv"
 done
