@@ -1,13 +1,13 @@
 // korvelin-pruefung: the system check a laboratory runs on the PC where participants will be
 // tested. Usage: korvelin-pruefung [--dauer SEKUNDEN] [--ordner ORDNER]
 //   --dauer   how long each timer period is measured (default 60 s)
-//   --ordner  the results folder to test and to save the table in (default: Auswertungen
-//             beside the program)
+//   --ordner  the results folder to test and to save the table in (default: korvelin's own
+//             Auswertungen, beside a portable program or in the user's documents)
 #include "platform/Systemsperre.h"
 #include "platform/audio/PortAudioTon.h"
 #include "platform/prioritaet/SystemPrioritaet.h"
 #include "platform/system/QtSystemauskunft.h"
-#include "platform/text/Programmordner.h"
+#include "platform/text/Ablageort.h"
 #include "platform/timer/QtZeitgeber.h"
 #include "pruefung/Systempruefung.h"
 
@@ -33,17 +33,31 @@ int main(int argc, char* argv[])
     QCommandLineParser optionen;
     optionen.setApplicationDescription(
         QStringLiteral("Prüft, ob dieser Rechner die Zeitziele von Korvelin erreicht."));
-    optionen.addHelpOption();
+    // A help option of its own, so that the help (and the man page made from it) is German.
+    const QCommandLineOption hilfeOption(
+        QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("hilfe")},
+        QStringLiteral("Diese Hilfe anzeigen."));
+    optionen.addOption(hilfeOption);
     const QCommandLineOption dauerOption(
         QStringLiteral("dauer"), QStringLiteral("Messdauer je Zeitgeber-Periode in Sekunden (60)."),
         QStringLiteral("sekunden"), QStringLiteral("60"));
     const QCommandLineOption ordnerOption(
         QStringLiteral("ordner"),
         QStringLiteral("Ergebnisordner, der geprüft wird und die Tabelle erhält."),
-        QStringLiteral("ordner"), Programmordner() + QStringLiteral("/Auswertungen"));
+        QStringLiteral("ordner"),
+        // Where korvelin itself keeps its results, so that an installed check tests that folder.
+        QDir(AblageortDesProgramms().ordner).filePath(QStringLiteral("Auswertungen")));
     optionen.addOption(dauerOption);
     optionen.addOption(ordnerOption);
     optionen.process(app);
+    if (optionen.isSet(hilfeOption)) {
+        QString text = optionen.helpText();
+        text.replace(QStringLiteral("Usage:"), QStringLiteral("Aufruf:"));
+        text.replace(QStringLiteral("[options]"), QStringLiteral("[Optionen]"));
+        text.replace(QStringLiteral("Options:"), QStringLiteral("Optionen:"));
+        std::printf("%s\n", text.trimmed().toUtf8().constData());
+        return 0;
+    }
     bool zahlOk = false;
     const double dauer = optionen.value(dauerOption).toDouble(&zahlOk);
     if (!zahlOk || dauer <= 0) {

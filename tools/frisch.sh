@@ -6,14 +6,17 @@
 #      tools/start.sh (its window on an Xvfb of this script, closed once it shows), then
 #      tools/test.sh, then tools/start.sh again, then tools/paket.sh;
 #   3. in a second copy: installs the built package with apt, starts the installed program as a
-#      user under Xvfb and a PulseAudio null sink, makes one short run by X events and checks
-#      that both files landed in ~/Dokumente/Korvelin/Auswertungen.
+#      user under Xvfb and a PulseAudio null sink, makes one short run by X events, checks
+#      that both files landed in ~/Dokumente/Korvelin/Auswertungen, evaluates them with the
+#      installed korvelin-auswertung and makes a short run of the installed korvelin-pruefung.
 # Every mount is released on every way out. Logs stay in the work folder.
 # Usage: tools/frisch.sh [work folder, default /var/tmp/korvelin-frisch]
+# With KORVELIN_FRISCH_PAKET=path/korvelin_….deb only step 3, for that package (a few minutes).
 set -eu
 cd "$(dirname "$0")/.."
 quelle=$PWD
 arbeit=${1:-/var/tmp/korvelin-frisch}
+nur_paket=${KORVELIN_FRISCH_PAKET:+$(realpath "$KORVELIN_FRISCH_PAKET")}
 [ "$(id -u)" -eq 0 ] || { echo "tools/frisch.sh needs root (debootstrap, chroot, mount)" >&2; exit 1; }
 tools/pakete.sh debootstrap imagemagick
 
@@ -95,67 +98,73 @@ cp -a "$basis" "$zwei"
 einhaengen "$eins"
 einhaengen "$zwei"
 
-stufe "Clone of $(git rev-parse --short HEAD) into the first root"
-git clone -q "$quelle" "$eins/root/korvelin"
-drinnen "$eins" root 'locale 2>&1 | head -n 3'
+if [ -z "$nur_paket" ]; then
+    stufe "Clone of $(git rev-parse --short HEAD) into the first root"
+    git clone -q "$quelle" "$eins/root/korvelin"
+    drinnen "$eins" root 'locale 2>&1 | head -n 3'
 
-# The start command's window appears on an Xvfb of this script (the root shares the network,
-# so the X server's abstract socket reaches it) and is closed by SIGTERM once it shows.
-starten_und_schliessen() {
-    local log=$1 nr=$2
-    exec 3>"$arbeit/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$arbeit/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    exec 3>&-
-    for _ in $(seq 1 100); do [ -s "$arbeit/display" ] && break; sleep 0.1; done
-    DISPLAY=":$(head -n1 "$arbeit/display")"
-    export DISPLAY
-    drinnen "$eins" root 'cd /root/korvelin && tools/start.sh' >"$log" 2>&1 &
-    local start=$! fenster="" ende=$((SECONDS + 3600))
-    while [ $SECONDS -lt $ende ] && kill -0 "$start" 2>/dev/null; do
-        fenster=$(xdotool search --onlyvisible --name '^Korvelin$' 2>/dev/null | head -n1) || true
-        [ -n "$fenster" ] && break
+    # The start command's window appears on an Xvfb of this script (the root shares the network,
+    # so the X server's abstract socket reaches it) and is closed by SIGTERM once it shows.
+    starten_und_schliessen() {
+        local log=$1 nr=$2
+        exec 3>"$arbeit/display"
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$arbeit/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        exec 3>&-
+        for _ in $(seq 1 100); do [ -s "$arbeit/display" ] && break; sleep 0.1; done
+        DISPLAY=":$(head -n1 "$arbeit/display")"
+        export DISPLAY
+        drinnen "$eins" root 'cd /root/korvelin && tools/start.sh' >"$log" 2>&1 &
+        local start=$! fenster="" ende=$((SECONDS + 3600))
+        while [ $SECONDS -lt $ende ] && kill -0 "$start" 2>/dev/null; do
+            fenster=$(xdotool search --onlyvisible --name '^Korvelin$' 2>/dev/null | head -n1) || true
+            [ -n "$fenster" ] && break
+            sleep 1
+        done
+        if [ -z "$fenster" ]; then
+            tail -30 "$log"
+            scheitern "tools/start.sh zeigt kein Fenster"
+        fi
         sleep 1
-    done
-    if [ -z "$fenster" ]; then
-        tail -30 "$log"
-        scheitern "tools/start.sh zeigt kein Fenster"
+        import -window root "$arbeit/start$nr.png"
+        kill -TERM "$(xdotool getwindowpid "$fenster")"
+        local rc=0
+        wait "$start" || rc=$?
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+        unset DISPLAY
+        tail -n 2 "$log"
+        [ $rc -eq 143 ] || { tail -30 "$log"; scheitern "tools/start.sh endet mit $rc statt 143 (SIGTERM)"; }
+        [ -x "$eins/root/Korvelin/korvelin" ] || scheitern "kein Programm in ~/Korvelin"
+    }
+
+    stufe "tools/start.sh (before the test command), no locale"
+    starten_und_schliessen "$arbeit/start1.log" 1
+    [ ! -e "$eins/root/korvelin/build" ] || scheitern "tools/start.sh hat den Ordner build angelegt"
+
+    stufe "tools/test.sh, no locale"
+    if ! drinnen "$eins" root 'cd /root/korvelin && tools/test.sh' >"$arbeit/test.log" 2>&1; then
+        grep -E 'FEHLER|Failed|\*\*\*|error' "$arbeit/test.log" | head -40
+        tail -40 "$arbeit/test.log"
+        scheitern "tools/test.sh"
     fi
-    sleep 1
-    import -window root "$arbeit/start$nr.png"
-    kill -TERM "$(xdotool getwindowpid "$fenster")"
-    local rc=0
-    wait "$start" || rc=$?
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-    unset DISPLAY
-    tail -n 2 "$log"
-    [ $rc -eq 143 ] || { tail -30 "$log"; scheitern "tools/start.sh endet mit $rc statt 143 (SIGTERM)"; }
-    [ -x "$eins/root/Korvelin/korvelin" ] || scheitern "kein Programm in ~/Korvelin"
-}
+    grep -E '^(==|100% tests passed|[0-9]+% tests passed)' "$arbeit/test.log"
 
-stufe "tools/start.sh (before the test command), no locale"
-starten_und_schliessen "$arbeit/start1.log" 1
-[ ! -e "$eins/root/korvelin/build" ] || scheitern "tools/start.sh hat den Ordner build angelegt"
+    stufe "tools/start.sh again (after the test command)"
+    starten_und_schliessen "$arbeit/start2.log" 2
 
-stufe "tools/test.sh, no locale"
-if ! drinnen "$eins" root 'cd /root/korvelin && tools/test.sh' >"$arbeit/test.log" 2>&1; then
-    grep -E 'FEHLER|Failed|\*\*\*|error' "$arbeit/test.log" | head -40
-    tail -40 "$arbeit/test.log"
-    scheitern "tools/test.sh"
+    stufe "tools/paket.sh"
+    drinnen "$eins" root 'cd /root/korvelin && tools/paket.sh' >"$arbeit/paket.log" 2>&1 ||
+        { tail -40 "$arbeit/paket.log"; scheitern "tools/paket.sh"; }
+    sed -n '/^== korvelin_/,$p' "$arbeit/paket.log" | grep -v '^N:' | head -20
+    deb=$(cd "$eins/root/korvelin" && ls korvelin_*_*.deb)
+    cp "$eins/root/korvelin/$deb" "$arbeit/"
+else
+    stufe "Only the package $nur_paket (KORVELIN_FRISCH_PAKET), no first root"
+    deb=$(basename "$nur_paket")
+    cp "$nur_paket" "$arbeit/$deb"
 fi
-grep -E '^(==|100% tests passed|[0-9]+% tests passed)' "$arbeit/test.log"
-
-stufe "tools/start.sh again (after the test command)"
-starten_und_schliessen "$arbeit/start2.log" 2
-
-stufe "tools/paket.sh"
-drinnen "$eins" root 'cd /root/korvelin && tools/paket.sh' >"$arbeit/paket.log" 2>&1 ||
-    { tail -40 "$arbeit/paket.log"; scheitern "tools/paket.sh"; }
-sed -n '/^== korvelin_/,$p' "$arbeit/paket.log" | grep -v '^N:' | head -20
-deb=$(cd "$eins/root/korvelin" && ls korvelin_*_*.deb)
-cp "$eins/root/korvelin/$deb" "$arbeit/"
 
 stufe "apt install ./$deb in a second fresh root"
 cp "$arbeit/$deb" "$zwei/tmp/"
@@ -166,7 +175,11 @@ grep -E '^(Setting up|Richte) korvelin' "$arbeit/installieren.log" || true
 grep -E 'newly installed' "$arbeit/installieren.log" || true
 [ -x "$zwei/usr/bin/korvelin" ] || scheitern "/usr/bin/korvelin fehlt"
 [ -f "$zwei/usr/share/applications/korvelin.desktop" ] || scheitern "Menüeintrag fehlt"
-drinnen "$zwei" root 'man -w korvelin 2>/dev/null || ls /usr/share/man/man1/korvelin.1.gz'
+for p in $(dpkg-deb --contents "$arbeit/$deb" | awk '$6 ~ "^[.]/usr/bin/." { sub(".*/", "", $6); print $6 }'); do
+    [ -x "$zwei/usr/bin/$p" ] || scheitern "/usr/bin/$p fehlt"
+    [ -f "$zwei/usr/share/man/man1/$p.1.gz" ] || scheitern "keine man-Seite für $p"
+    echo "/usr/bin/$p, /usr/share/man/man1/$p.1.gz"
+done
 
 # Only what drives the test: an X server, X events, a sound server with a null sink.
 stufe "A run of the installed program as a user (Xvfb, XTest, PulseAudio null sink)"
@@ -216,6 +229,27 @@ trap - EXIT
 echo "Ergebnisdatei $ziel/Frische Probe.csv:"
 tr -d '\r' <"$ziel/Frische Probe.csv"
 echo "Tastenzeiten: $(($(wc -l <"$ziel/Tastenzeiten/Frische Probe.csv") - 1)) Tasten"
+
+# The installed evaluation program on the files of this run, without a display (and without
+# the platform mit_xvfb.sh chose), as on a server or over SSH.
+cd "$HOME"
+env -u DISPLAY -u QT_QPA_PLATFORM korvelin-auswertung "$ziel" --ziel Zusammenfassung || fehler "korvelin-auswertung endet mit $?"
+for t in Durchgaenge Uebergaenge Probanden Pruefung; do
+    [ -s "Zusammenfassung/$t.csv" ] || fehler "korvelin-auswertung schrieb keine $t.csv"
+done
+[ -s "Zusammenfassung/Lernkurven/Uebersicht.png" ] || fehler "keine Lernkurven"
+echo "Durchgaenge.csv:"
+tr -d '\r' <Zusammenfassung/Durchgaenge.csv | iconv -f WINDOWS-1252 -t UTF-8
+
+# The installed system check, short, into the folder korvelin itself uses.
+korvelin-pruefung --help | head -n 1 || fehler "korvelin-pruefung --help"
+korvelin-pruefung --dauer 1 >pruefung.log 2>&1
+rc=$?
+[ $rc -eq 0 ] || { cat pruefung.log; fehler "korvelin-pruefung endet mit $rc"; }
+tabelle=$(ls "$ziel"/Systempruefung\ *.txt 2>/dev/null | head -n 1)
+[ -n "$tabelle" ] || { cat pruefung.log; fehler "keine Tabelle der Systemprüfung in $ziel"; }
+echo "Systemprüfung, $tabelle (Prüfung | Bewertung):"
+awk -F' [|] ' 'NF == 4 && !/^Prüfung/ { sub(/ +$/, "", $1); print $1 " | " $4 } END { print }' "$tabelle"
 EOF
 chmod 755 "$zwei/opt/pruefung/"*.sh
 chroot "$zwei" useradd -m -s /bin/bash anna

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package korvelin_<version>_<arch>.deb in the source folder: the program,
-# its menu entry and icons, a man page made from docs/Anleitung.md, the licence, and Depends
-# found by dpkg-shlibdeps plus the fonts. Checks it with lintian and fails on any error.
+# Builds the Debian package korvelin_<version>_<arch>.deb in the source folder: every program
+# the build installs (korvelin, korvelin-auswertung, korvelin-pruefung), the menu entry and
+# icons, a man page per program made from docs/Anleitung.md (and the program's --help), the
+# licence, and Depends found by dpkg-shlibdeps over all programs plus the fonts.
+# Checks it with lintian and fails on any error.
 # Usage: tools/paket.sh
 set -eu
 cd "$(dirname "$0")/.."
@@ -22,12 +24,19 @@ cmake -S . -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
     -DKORVELIN_WERROR=ON -DKORVELIN_TESTS=OFF -DKORVELIN_BENCH=OFF -DKORVELIN_SANITIZE=OFF \
-    -DKORVELIN_FUZZ=OFF >/dev/null
-cmake --build "$bau" --target korvelin
+    -DKORVELIN_FUZZ=OFF -DKORVELIN_AUSWERTUNG=ON >/dev/null
+# Everything the install step takes from the build, so that no program ships unbuilt or stale.
+cmake --build "$bau" -j6
 rm -rf "$steuer"
 DESTDIR=$wurzel cmake --install "$bau" >/dev/null
-# As dh_strip does.
-strip --remove-section=.comment --remove-section=.note --strip-unneeded "$wurzel/usr/bin/korvelin"
+programme=$(cd "$wurzel/usr/bin" && ls)
+for p in korvelin korvelin-auswertung korvelin-pruefung; do
+    [ -x "$wurzel/usr/bin/$p" ] || { echo "the install step put no $p into /usr/bin" >&2; exit 1; }
+done
+for p in $programme; do
+    # As dh_strip does.
+    strip --remove-section=.comment --remove-section=.note --strip-unneeded "$wurzel/usr/bin/$p"
+done
 
 # The man page: the guide under a NAME and SYNOPSIS, its sections one level up.
 doku=$wurzel/usr/share/doc/korvelin
@@ -43,6 +52,37 @@ datum=$(date -u -d "@$(git log -1 --format=%ct 2>/dev/null || date +%s)" +%Y-%m-
     printf '\n# SIEHE AUCH\n\n/usr/share/doc/korvelin/Anleitung.md\n'
 } | go-md2man >"$wurzel/usr/share/man/man1/korvelin.1"
 gzip -9n "$wurzel/usr/share/man/man1/korvelin.1"
+
+# The other programs: their section of the guide (the one whose heading names them) and their
+# --help, which stays the one place their options are described.
+kurz() {
+    case $1 in
+    korvelin-auswertung) echo "Tabellen, Lernkurven und BIDS-Export einer Studie" ;;
+    korvelin-pruefung) echo "prüft, ob ein Rechner die Zeitziele von Korvelin erreicht" ;;
+    *) return 1 ;;
+    esac
+}
+for p in $programme; do
+    [ "$p" != korvelin ] || continue
+    beschreibung=$(kurz "$p") || { echo "no man page for $p: add it to kurz() in $0" >&2; exit 1; }
+    abschnitt=$(awk -v p="\`$p\`" '/^## / { drin = index($0, p) > 0; next } drin' docs/Anleitung.md)
+    [ -n "$abschnitt" ] || { echo "docs/Anleitung.md has no section whose heading names $p" >&2; exit 1; }
+    # Called by its name, as its usage line should show it.
+    hilfe=$(PATH=$wurzel/usr/bin:$PATH QT_QPA_PLATFORM=offscreen "$p" --help)
+    {
+        printf '%s 1 "%s" "Korvelin %s" "Korvelin"\n' "$p" "$datum" "$version"
+        printf '========================================\n\n'
+        printf '# NAME\n\n%s - %s\n\n' "$p" "$beschreibung"
+        printf '# ÜBERSICHT\n\n'
+        sed -n 's/^\(Aufruf\|Usage\): *[^ ]*/**'"$p"'**/p' <<<"$hilfe" | head -n1
+        printf '\n# BESCHREIBUNG\n\n'
+        sed -e 's/^### /## /' <<<"$abschnitt"
+        printf '\n# OPTIONEN\n\n'
+        sed -n -e '/^\(Optionen\|Options\):/,$s/^/    /p' <<<"$hilfe"
+        printf '\n# SIEHE AUCH\n\n**korvelin**(1), /usr/share/doc/korvelin/Anleitung.md\n'
+    } | go-md2man >"$wurzel/usr/share/man/man1/$p.1"
+    gzip -9n "$wurzel/usr/share/man/man1/$p.1"
+done
 
 install -m 644 docs/Anleitung.md "$doku/Anleitung.md"
 # German words that lintian's English spelling list takes for typos.
@@ -61,12 +101,13 @@ EOF
     printf ' -- Korvelin <korvelin@example.org>  %s\n' "$(date -u -R -d "$datum")"
 } | gzip -9n >"$doku/changelog.gz"
 
-# Libraries the program links, as Debian packages with their minimum versions.
+# Libraries the programs link, as Debian packages with their minimum versions (DEBIAN marks
+# the package root for it).
+mkdir -p "$wurzel/DEBIAN"
 printf 'Source: korvelin\n\nPackage: korvelin\nArchitecture: any\n' >"$steuer/debian/control"
-shlibs=$(cd "$steuer" && dpkg-shlibdeps -O "$wurzel/usr/bin/korvelin" | sed -n 's/^shlibs:Depends=//p')
+shlibs=$(cd "$steuer" && dpkg-shlibdeps -O $(printf "$wurzel/usr/bin/%s " $programme) | sed -n 's/^shlibs:Depends=//p')
 [ -n "$shlibs" ] || { echo "dpkg-shlibdeps found no libraries" >&2; exit 1; }
 
-mkdir -p "$wurzel/DEBIAN"
 groesse=$(du -sk --exclude=DEBIAN "$wurzel" | cut -f1)
 cat >"$wurzel/DEBIAN/control" <<EOF
 Package: korvelin
@@ -89,6 +130,13 @@ Description: motor sequence tapping test for sleep and memory laboratories
  The results (sequences typed, correct sequences and single errors per
  trial) and the time of every key are written as CSV files into the
  user's documents folder. The user interface is German.
+ .
+ korvelin-auswertung evaluates a whole study from the files of one or
+ more laboratory machines: tables per trial, per key transition and per
+ participant, a check of every session's two files, learning curves
+ (PNG, SVG) and a BIDS dataset. korvelin-pruefung checks whether a PC
+ meets the program's timing goals (timer, tone, input lock, results
+ folder) before participants are tested there.
 EOF
 (cd "$wurzel" && find usr -type f -exec md5sum {} +) >"$wurzel/DEBIAN/md5sums"
 find "$wurzel" -type d -exec chmod 755 {} +

@@ -4,7 +4,9 @@
 #include "platform/audio/Rueckfuehrung.h"
 #include "platform/text/Textdatei.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStorageInfo>
@@ -43,10 +45,21 @@ Systemauskunft::Audio QtSystemauskunft::audio()
 Systemauskunft::Ablage QtSystemauskunft::ablage(const QString& ordner, std::int64_t bytes)
 {
     Ablage a;
-    const Dateiergebnis angelegt = ordnerAnlegen(ordner);
-    if (!angelegt.ok) {
-        a.fehler = angelegt.meldung;
-        return a;
+    // An existing folder is used as it is; a missing one is made with its parents, as korvelin
+    // makes ~/Dokumente/Korvelin/Auswertungen at its first save.
+    QStringList fehlend;
+    for (QString stufe = QDir::cleanPath(ordner); !ordnerExistiert(stufe);
+         stufe = QFileInfo(stufe).path()) {
+        fehlend.prepend(stufe);
+        if (QFileInfo(stufe).path() == stufe)
+            break;
+    }
+    for (const QString& stufe : fehlend) {
+        const Dateiergebnis angelegt = ordnerAnlegen(stufe);
+        if (!angelegt.ok) {
+            a.fehler = angelegt.meldung;
+            return a;
+        }
     }
     QStorageInfo platz(ordner);
     a.freiBytes = platz.bytesAvailable();

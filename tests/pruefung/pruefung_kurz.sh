@@ -27,4 +27,14 @@ tabelle=$(sed -n '/^Korvelin-Systemprüfung vom/,/nicht erfüllt\.$/p' <<<"$ausg
 grep -Eq '^[0-9]+ erfüllt, [0-9]+ nicht erfüllt\.$' "$datei" || fehler "keine Zusammenfassung"
 # The lock is free again: another client can grab the keyboard.
 if [ -n "${KORVELIN_XGRIFF:-}" ]; then "$KORVELIN_XGRIFF" >/dev/null || fehler "Tastatur nach der Prüfung nicht frei"; fi
+# Again into the folder that now exists, and once into one whose parent is missing too, as an
+# installed program's ~/Dokumente/Korvelin/Auswertungen before the first run.
+for wohin in "$ordner/Auswertungen" "$ordner/Korvelin/Auswertungen"; do
+    vorher=$(ls "$wohin"/Systempruefung\ *.txt 2>/dev/null | wc -l)
+    sleep 1
+    ausgabe=$("$programm" --dauer 0.2 --ordner "$wohin" 2>&1) || fehler "Rückgabewert $? in $wohin"
+    neu=$(ls -t "$wohin"/Systempruefung\ *.txt 2>/dev/null | head -n1)
+    [ "$(ls "$wohin"/Systempruefung\ *.txt | wc -l)" -eq $((vorher + 1)) ] || fehler "keine neue Tabelle in $wohin"
+    grep -Eq '^Ergebnisordner .*: frei .*\| erfüllt$' "$neu" || fehler "Ergebnisordner $wohin nicht geprüft: $(grep '^Ergebnisordner' "$neu")"
+done
 echo "korvelin-pruefung: $(tail -n1 "$datei")"
