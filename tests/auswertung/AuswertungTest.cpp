@@ -1,6 +1,7 @@
 #include "auswertung/Auswertung.h"
 #include "auswertung/Bids.h"
 #include "auswertung/Einlesen.h"
+#include "auswertung/SvgBild.h"
 #include "platform/text/Windows1252.h"
 #include "tests/auswertung/Studienlauf.h"
 
@@ -420,7 +421,13 @@ TEST_F(Studie, LearningCurvesArePngAndSvg)
         if (name != QStringLiteral("Anna Beispiel")) {
             EXPECT_GT(orange, 100) << name.toStdString();
         }
-        const QByteArray svg = lesen(bilder.filePath(name + QStringLiteral(".svg")));
+        const QString svgPfad = bilder.filePath(name + QStringLiteral(".svg"));
+        if (!auswertung::SvgMoeglich()) {
+            // A build without Qt Svg writes no SVG at all, not an empty or broken one.
+            EXPECT_FALSE(QFileInfo::exists(svgPfad)) << name.toStdString();
+            continue;
+        }
+        const QByteArray svg = lesen(svgPfad);
         EXPECT_TRUE(svg.contains("<svg")) << name.toStdString();
         EXPECT_TRUE(svg.contains("Durchgang"));
         EXPECT_TRUE(svg.contains("korrekte Sequenzen"));
