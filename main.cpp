@@ -2,6 +2,7 @@
 #include "platform/Systemsperre.h"
 #include "platform/Uhr.h"
 #include "platform/audio/PortAudioTon.h"
+#include "platform/prioritaet/SystemPrioritaet.h"
 #include "platform/text/Ablageort.h"
 #include "platform/text/Zeichensatz.h"
 #include "results/Ergebnisablage.h"
@@ -32,7 +33,12 @@ int main(int argc, char* argv[])
     korvelin::DialogRueckfrage rueckfrage;
     korvelin::Ergebnisablage ablage(korvelin::AblageortDesProgramms(), rueckfrage);
 
-    korvelin::MainForm fenster(einstellungen, ton, *sperre, ablage, uhr);
+    // The GUI thread, the X event reader, the audio callback and the sound server client's
+    // loop run at raised priority while a run lasts.
+    korvelin::SystemPrioritaet prioritaet;
+    korvelin::programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
+
+    korvelin::MainForm fenster(einstellungen, ton, *sperre, ablage, uhr, &prioritaet);
     QObject::connect(&fenster, &korvelin::MainForm::versuchsfensterGeaendert, &fenster,
                      [&sperre](QWindow* w) { sperre->setzeFenster(w); });
     fenster.show();

@@ -13,9 +13,9 @@ namespace k = konstanten;
 
 VersuchsLogik::VersuchsLogik(const Schnittstelle& einstellungen, VersuchsAnzeige& anzeige,
                              Zeitgeber& testTimer, Tongeber& ton, Eingabesperre& sperre,
-                             Auswertungsablage& ablage, const Uhr& uhr)
+                             Auswertungsablage& ablage, const Uhr& uhr, Laufprioritaet* prioritaet)
     : m_einstellungen(einstellungen), m_anzeige(anzeige), m_timer(testTimer), m_ton(ton),
-      m_sperre(sperre), m_ablage(ablage), m_uhr(uhr)
+      m_sperre(sperre), m_ablage(ablage), m_uhr(uhr), m_prioritaet(prioritaet)
 {
     m_timer.setzeTaktHandler([this] { takt(); });
 }
@@ -25,6 +25,16 @@ VersuchsLogik::~VersuchsLogik()
     m_timer.setzeTaktHandler({});
     if (m_sperre.gesperrt())
         m_sperre.blockInput(false);
+    prioritaetAbsenken();
+}
+
+void VersuchsLogik::prioritaetAbsenken() noexcept
+{
+    try {
+        if (m_prioritaet && m_prioritaet->angehoben())
+            m_prioritaet->absenken();
+    } catch (...) {
+    }
 }
 
 void VersuchsLogik::aktivieren()
@@ -167,6 +177,9 @@ void VersuchsLogik::TasteErfassen(QChar tastentext, const Tastenereignis& taste)
 void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
 {
     Laufzustand& z = m_zustand;
+    // The run's timing threads compete with nothing else on the machine until it ends.
+    if (m_prioritaet)
+        m_prioritaet->anheben();
     z.SequenzLaenge = static_cast<std::uint8_t>(m_einstellungen.Sequenz.size());
     z.Durchgang = 1;
     z.Restzeit = m_einstellungen.TestIntervall;
@@ -196,6 +209,7 @@ void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
 void VersuchsLogik::VersuchAbbrechen()
 {
     m_timer.setzeAktiv(false);
+    prioritaetAbsenken();
     m_zustand.Zuruecksetzen(m_einstellungen.Wiederholungen);
     halteNeuBeginnen();
     // A plus key typed during the tone that ends a test interval arrives with the pause's
@@ -272,6 +286,9 @@ void VersuchsLogik::laufBeenden()
 {
     // Whatever happens while the results are written, input comes free again.
     Sperrwaechter waechter(m_sperre);
+    // Raised until the end message is shown and input released, so that a busy machine does
+    // not delay them; lowered on the way out whatever happens (before a failure is reported).
+    Prioritaetswaechter vorrang(m_prioritaet);
     m_zustand.Testphase = false;
     m_zustand.Beendet = true;
     m_timer.setzeAktiv(false);
@@ -306,9 +323,10 @@ void VersuchsLogik::AuswertungSchreiben()
     }
     if (ergebnis.ok)
         return;
-    // The experimenter must be able to answer the dialogs that follow.
+    // The experimenter must be able to answer the dialogs that follow, which may take long.
     if (m_sperre.gesperrt())
         m_sperre.blockInput(false);
+    prioritaetAbsenken();
     try {
         m_ablage.fehlschlagBehandeln(daten, ergebnis);
     } catch (const std::exception& e) {
@@ -325,6 +343,7 @@ void VersuchsLogik::notfall(const char* wo, const char* was) noexcept
             m_sperre.blockInput(false);
     } catch (...) {
     }
+    prioritaetAbsenken();
     qCritical("Korvelin: unerwarteter Fehler (%s): %s", wo, was);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Eingabesperre.h"
+#include "platform/Laufprioritaet.h"
 #include "platform/Tastenereignis.h"
 #include "platform/Tongeber.h"
 #include "platform/Uhr.h"
@@ -20,8 +21,8 @@ class VersuchsLogik {
 public:
     VersuchsLogik(const Schnittstelle& einstellungen, VersuchsAnzeige& anzeige,
                   Zeitgeber& testTimer, Tongeber& ton, Eingabesperre& sperre,
-                  Auswertungsablage& ablage, const Uhr& uhr);
-    // Releases the input lock if it is still held.
+                  Auswertungsablage& ablage, const Uhr& uhr, Laufprioritaet* prioritaet = nullptr);
+    // Releases the input lock if it is still held and lowers a raised priority.
     ~VersuchsLogik();
     VersuchsLogik(const VersuchsLogik&) = delete;
     VersuchsLogik& operator=(const VersuchsLogik&) = delete;
@@ -48,6 +49,7 @@ private:
     void taktAusfuehren();
     void laufBeenden();
     void AuswertungSchreiben();
+    void prioritaetAbsenken() noexcept;
     // Last resort for an unexpected exception in a handler: input must not stay blocked.
     void notfall(const char* wo, const char* was) noexcept;
     void loslassen(const Tastenereignis& taste);
@@ -60,6 +62,8 @@ private:
     Eingabesperre& m_sperre;
     Auswertungsablage& m_ablage;
     const Uhr& m_uhr;
+    // Raised from ENTER to the end of the run's last tone; may be absent.
+    Laufprioritaet* m_prioritaet;
     Laufzustand m_zustand;
     // Per run, for the keystroke-times file.
     QDateTime m_beginn;

@@ -43,9 +43,10 @@ constexpr int TextHoehe = 285;
 } // namespace
 
 MainForm::MainForm(Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
-                   Auswertungsablage& ablage, const Uhr& uhr, QWidget* eltern)
+                   Auswertungsablage& ablage, const Uhr& uhr, Laufprioritaet* prioritaet,
+                   QWidget* eltern)
     : QWidget(eltern), m_einstellungen(einstellungen), m_ton(ton), m_sperre(sperre),
-      m_ablage(ablage), m_uhr(uhr)
+      m_ablage(ablage), m_uhr(uhr), m_prioritaet(prioritaet)
 {
     ressourcenLaden();
     setObjectName(QStringLiteral("MainForm"));
@@ -224,7 +225,7 @@ void MainForm::versuchsFormLaden()
         return;
     m_versuchsForm = std::make_unique<VersuchsForm>(
         m_einstellungen, m_ton, m_sperre, m_ablage, m_uhr,
-        m_timerFabrik ? m_timerFabrik() : std::unique_ptr<Zeitgeber>{}, this);
+        m_timerFabrik ? m_timerFabrik() : std::unique_ptr<Zeitgeber>{}, m_prioritaet, this);
     // The native window exists from here on, so the input lock can be told of it at once.
     m_versuchsForm->winId();
     emit versuchsfensterGeaendert(m_versuchsForm->windowHandle());

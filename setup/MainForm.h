@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Eingabesperre.h"
+#include "platform/Laufprioritaet.h"
 #include "platform/Tongeber.h"
 #include "platform/Uhr.h"
 #include "platform/Zeitgeber.h"
@@ -28,7 +29,8 @@ class MainForm final : public QWidget {
 
 public:
     MainForm(Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
-             Auswertungsablage& ablage, const Uhr& uhr, QWidget* eltern = nullptr);
+             Auswertungsablage& ablage, const Uhr& uhr, Laufprioritaet* prioritaet = nullptr,
+             QWidget* eltern = nullptr);
     ~MainForm() override;
 
     // For tests: the trial window's timer comes from here instead of the precise Qt timer.
@@ -61,6 +63,7 @@ private:
     Eingabesperre& m_sperre;
     Auswertungsablage& m_ablage;
     const Uhr& m_uhr;
+    Laufprioritaet* m_prioritaet;
     std::function<std::unique_ptr<Zeitgeber>()> m_timerFabrik;
     bool m_tonHinweisGezeigt = false;
     bool m_sperrHinweisGezeigt = false;

@@ -30,6 +30,7 @@ aufraeumen() {
 trap aufraeumen EXIT
 # Results go beside the program file.
 cp "$b/korvelin" "$ordner/korvelin"
+cp "$b/bench/programm/bench_punktzeit" "$ordner/bench_punktzeit"
 fehler=0
 
 titel() { printf '\n=== %s ===\n' "$*"; }
@@ -44,9 +45,10 @@ warten() {
 sichtbar() { xdotool search --onlyvisible --name "^$1\$"; }
 
 # Starts the program (peak memory to $ordner/rss.txt), types the settings, clicks
-# "Versuch starten" and waits for the trial window. Arguments: name test pause trials.
+# "Versuch starten" and waits for the trial window. Arguments: name test pause trials
+# [program, default korvelin].
 programmStarten() {
-    /usr/bin/time -f '%M' -o "$ordner/rss.txt" "$ordner/korvelin" >"$ordner/ausgabe.log" 2>&1 &
+    /usr/bin/time -f '%M' -o "$ordner/rss.txt" "$ordner/${5:-korvelin}" >"$ordner/ausgabe.log" 2>&1 &
     pid=$!
     warten 20 sichtbar Korvelin || { echo "Setup-Fenster erscheint nicht"; return 1; }
     local fenster
@@ -77,35 +79,55 @@ programmBeenden() {
 
 echo "Korvelin-Benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) Kerne, $(uname -m)," \
     "Xvfb $DISPLAY, PulseAudio-Nullsenke"
+echo "Last vorher: $(uptime | sed 's/.*load average/load average/')"
 
 titel "1. Zeittreue realer Läufe"
 "$b/bench/programm/bench_zeittreue" $voll || fehler=1
 
 titel "2. Taste bis Punkt (XTest -> XGetImage der Punktzeile), 200 Tasten"
-printf '%-22s %6s | %8s %8s %8s %8s |\n' "Last" "Anzahl" "median" "p95" "max" "min"
+lastAn() {
+    for _ in $(seq 1 "$(nproc)"); do
+        yes >/dev/null &
+        last+=($!)
+    done
+    sleep 0.5
+}
+lastAus() {
+    for p in "${last[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${last[@]}"; do wait "$p" 2>/dev/null; done
+    last=()
+}
+echo "Ganzer Weg (XTest-Aufruf bis Punkt im Bild, ms):"
+printf '%-30s %6s | %8s %8s %8s %8s |\n' "Last" "Anzahl" "median" "p95" "max" "min"
 for lastfall in leerlauf voll; do
-    if [ "$lastfall" = voll ]; then
-        for _ in $(seq 1 "$(nproc)"); do
-            yes >/dev/null &
-            last+=($!)
-        done
-        sleep 0.5
-    fi
+    [ "$lastfall" = voll ] && lastAn
     if programmStarten Punkte 20 5 1; then
         if [ "$lastfall" = voll ]; then
-            printf '%-22s ' "alle $(nproc) Kerne belegt"
+            printf '%-30s ' "alle $(nproc) Kerne belegt"
         else
-            printf '%-22s ' "Leerlauf"
+            printf '%-30s ' "Leerlauf"
         fi
         "$xmess" punkte 200 || fehler=1
     else
         fehler=1
     fi
     programmBeenden
-    for p in "${last[@]}"; do kill "$p" 2>/dev/null; done
-    for p in "${last[@]}"; do wait "$p" 2>/dev/null; done
-    last=()
+    lastAus
 done
+# Once more under load with the trial window timing itself: the program's own part, from
+# the key event's server time stamp to the end of the paint that shows the dot.
+lastAn
+if programmStarten Punkte 20 5 1 bench_punktzeit; then
+    printf '%-30s ' "belegt, mit eigener Messung"
+    "$xmess" punkte 200 || fehler=1
+    warten 10 sh -c "! kill -0 $pid" || true
+    echo "Programmseite derselben Tasten, alle $(nproc) Kerne belegt:"
+    grep -v '^ALSA\|^$' "$ordner/ausgabe.log" | grep -A4 '^Priorit' || fehler=1
+else
+    fehler=1
+fi
+programmBeenden
+lastAus
 
 titel "3. Start und Speicher"
 "$xmess" start 10 "$ordner/korvelin" || fehler=1
@@ -137,7 +159,27 @@ titel "6. korvelin-auswertung (255 Durchgänge, 30 Tasten/s: lesen, prüfen, Tab
 
 titel "Zeitgeber und Ton"
 "$b/bench/platform/bench_zeitgeber" || fehler=1
+echo
+echo "Ton auf der PulseAudio-Nullsenke (44,1 kHz):"
 "$b/bench/platform/bench_ton" || fehler=1
+for q in 64 256; do
+    echo
+    echo "Ton auf der PipeWire-Nullsenke (48 kHz, Quantum $q, über pipewire-pulse):"
+    KORVELIN_PW_QUANTUM=$q "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_ton" \
+        2> >(grep -v 'dbus-daemon' >&2) || fehler=1
+done
+
+titel "Aussetzer und Einsatz über 36 Töne (Aufnahme des Nullsenken-Monitors)"
+aufnahme() {
+    "$@" --gtest_filter='VieleToene.*' 2> >(grep -v 'dbus-daemon' >&2) |
+        grep -E '^(Priorit|[0-9]+ Klänge|Einsatz)|dropout of|^\[  FAILED  \] Viele' | sed 's/^/  /'
+}
+echo "PulseAudio, alle $(nproc) Kerne belegt:"
+KORVELIN_AUFNAHME_LAST=1 aufnahme "$b/bench/platform/bench_tonaufnahme"
+echo "PipeWire (Quantum 128), Leerlauf:"
+aufnahme "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_tonaufnahme"
+echo "PipeWire (Quantum 128), alle $(nproc) Kerne belegt:"
+KORVELIN_AUFNAHME_LAST=1 aufnahme "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_tonaufnahme"
 
 titel "Läufe in virtueller Zeit"
 "$b/bench/run/LaufBenchmark" || fehler=1

@@ -10,6 +10,7 @@ pakete=(
     fonts-liberation2
     xvfb xdotool x11-utils x11-xkb-utils x11-xserver-utils
     pulseaudio pulseaudio-utils libasound2-plugins
+    pipewire pipewire-pulse wireplumber dbus
     clang clang-format libclang-rt-14-dev time
     dosfstools fusefat
     weston xwayland qt6-wayland

@@ -40,7 +40,8 @@ std::unique_ptr<Zeitgeber> eigenerTimer(const Tongeber& ton, Eingabevorrang& vor
 
 VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
                            Auswertungsablage& ablage, const Uhr& uhr,
-                           std::unique_ptr<Zeitgeber> testTimer, QWidget* eltern)
+                           std::unique_ptr<Zeitgeber> testTimer, Laufprioritaet* prioritaet,
+                           QWidget* eltern)
     : QWidget(eltern, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
       m_vorrang(systemvorrangErzeugen()),
       m_timer(testTimer ? std::move(testTimer) : eigenerTimer(ton, *m_vorrang))
@@ -74,8 +75,8 @@ VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Ei
 
     m_timer->setzeAktiv(false);
     m_timer->setzePeriode(1000);
-    m_logik =
-        std::make_unique<VersuchsLogik>(einstellungen, *this, *m_timer, ton, sperre, ablage, uhr);
+    m_logik = std::make_unique<VersuchsLogik>(einstellungen, *this, *m_timer, ton, sperre, ablage,
+                                              uhr, prioritaet);
 }
 
 VersuchsForm::~VersuchsForm()
@@ -143,6 +144,18 @@ void VersuchsForm::hideEvent(QHideEvent* ereignis)
         emit verborgen();
 }
 
+bool VersuchsForm::event(QEvent* ereignis)
+{
+    const bool erledigt = QWidget::event(ereignis);
+    // The backing store is painted and flushed when the update request has been handled.
+    if (ereignis->type() == QEvent::UpdateRequest && m_zeichenbeobachter &&
+        !m_ungezeichnet.empty()) {
+        m_zeichenbeobachter(m_ungezeichnet, m_messuhr.jetzt());
+        m_ungezeichnet.clear();
+    }
+    return erledigt;
+}
+
 void VersuchsForm::keyPressEvent(QKeyEvent* ereignis)
 {
     ereignis->accept();
@@ -151,6 +164,8 @@ void VersuchsForm::keyPressEvent(QKeyEvent* ereignis)
     for (Tastenereignis taste : tastenereignisseAus(*ereignis)) {
         taste.wiederholung = taste.wiederholung || wiederholung;
         m_logik->tasteGedrueckt(taste);
+        if (m_zeichenbeobachter)
+            m_ungezeichnet.push_back(taste.zeit);
     }
 }
 

@@ -13,7 +13,9 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 
@@ -30,7 +32,8 @@ public:
     // rule of its own event loop.
     VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
                  Auswertungsablage& ablage, const Uhr& uhr,
-                 std::unique_ptr<Zeitgeber> testTimer = nullptr, QWidget* eltern = nullptr);
+                 std::unique_ptr<Zeitgeber> testTimer = nullptr,
+                 Laufprioritaet* prioritaet = nullptr, QWidget* eltern = nullptr);
     ~VersuchsForm() override;
 
     // Shows the window over the whole primary screen, modal, and returns when it hides.
@@ -59,10 +62,19 @@ public:
 
     static constexpr float TwipsProPixel = 15.0f;
 
+    // For measurements: called after every update the window painted and flushed to the
+    // display, with the time stamps of the keys handled since the one before.
+    using Zeichenbeobachter = std::function<void(const std::vector<Zeit>& tasten, Zeit fertig)>;
+    void setzeZeichenbeobachter(Zeichenbeobachter beobachter)
+    {
+        m_zeichenbeobachter = std::move(beobachter);
+    }
+
 signals:
     void verborgen();
 
 protected:
+    bool event(QEvent* ereignis) override;
     void showEvent(QShowEvent* ereignis) override;
     void hideEvent(QHideEvent* ereignis) override;
     void keyPressEvent(QKeyEvent* ereignis) override;
@@ -83,6 +95,9 @@ private:
     std::unique_ptr<Zeitgeber> m_timer;
     std::unique_ptr<VersuchsLogik> m_logik;
     Tastenwiederholung m_wiederholung;
+    Zeichenbeobachter m_zeichenbeobachter;
+    std::vector<Zeit> m_ungezeichnet;
+    SystemUhr m_messuhr;
 };
 
 } // namespace korvelin

@@ -1,6 +1,7 @@
 // Measures the tone: how long beep() holds the thread and when the first sample of each tone
 // reaches the converter after the call, as the output stream reports it.
 #include "platform/audio/PortAudioTon.h"
+#include "platform/prioritaet/SystemPrioritaet.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,8 +44,28 @@ int main()
     }
     std::printf("Ausgabelatenz des Stroms: %.2f ms, Abtastrate %.0f Hz\n",
                 ton.ausgabeLatenz() * 1e3, ton.abtastrate());
-    // An idle PulseAudio null sink holds a new stream for up to two seconds.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // An idle PulseAudio null sink holds a new stream for up to two seconds; then the callbacks
+    // fix the tones' latency.
+    const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ton.stromzeiten().gelernt && std::chrono::steady_clock::now() < grenze)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Raised as during a run: this thread stands for the GUI thread.
+    SystemPrioritaet prioritaet;
+    const Fadenkennung ich = aktuellerFaden();
+    prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Bedienung,
+                                [ich] { return std::optional(ich); });
+    prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Audio,
+                                [&ton] { return ton.audioFaden(); });
+    prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Audio,
+                                [] { return fadenNamens(QStringLiteral("threaded-ml")); });
+    prioritaet.anheben();
+    std::printf("Priorität: %s\n", prioritaet.beschreibung().toUtf8().constData());
+    const auto z = ton.stromzeiten();
+    std::printf("Rückrufe: %lld, Vorlauf zum Wandler %.2f bis %.2f ms, längster Abstand %.2f ms, "
+                "%lld Unterläufe; Töne zielen auf %.2f ms nach dem Aufruf (%s)\n",
+                static_cast<long long>(z.rueckrufe), z.vorausMin * 1e3, z.vorausMax * 1e3,
+                z.abstandMax * 1e3, static_cast<long long>(z.unterlaeufe), z.zielLatenz * 1e3,
+                z.gelernt ? "aus den Rückrufen" : "vorläufig, Strom floss nicht");
 
     struct Art {
         int hz, ms, anzahl;
@@ -79,5 +100,10 @@ int main()
         std::printf("%-28s %6d | %7.3f %7.3f %7.3f %7.3f | %7.3f %7.3f %7.3f %7.3f | %d\n", name,
                     a.anzahl, d.mittel, d.p95, d.min, d.max, s.mittel, s.p95, s.min, s.max, ohne);
     }
+    const auto e = ton.stromzeiten();
+    std::printf("Nach den Tönen: Vorlauf %.2f bis %.2f ms, längster Abstand %.2f ms, %lld "
+                "Unterläufe\n",
+                e.vorausMin * 1e3, e.vorausMax * 1e3, e.abstandMax * 1e3,
+                static_cast<long long>(e.unterlaeufe));
     return 0;
 }

@@ -5,6 +5,7 @@
 // Run on an X server with an audio server (tests/support/mit_xvfb.sh and mit_pulse.sh).
 // Usage: bench_zeittreue [--voll]
 #include "platform/audio/PortAudioTon.h"
+#include "platform/prioritaet/SystemPrioritaet.h"
 #include "platform/timer/QtZeitgeber.h"
 #include "platform/x11/X11Eingabesperre.h"
 #include "results/Ergebnisablage.h"
@@ -88,6 +89,8 @@ struct Protokoll {
     bool laeuft = false;
     std::vector<Zeit> takte;
     std::vector<Zeit> taktFaellig;
+    // When each tick's handler returned.
+    std::vector<Zeit> taktEnde;
     struct Ton {
         int hz, ms;
         Zeit aufruf, rueckkehr;
@@ -109,11 +112,14 @@ public:
         : m_p(p), m_innen(1000, [&ton] { return ton.letztesTonende(); })
     {
         m_innen.setzeTaktHandler([this] {
-            if (m_p.laeuft) {
+            const bool aufzeichnen = m_p.laeuft;
+            if (aufzeichnen) {
                 m_p.takte.push_back(m_p.uhr.jetzt());
                 m_p.taktFaellig.push_back(m_innen.faelligkeitDesTakts());
             }
             takt();
+            if (aufzeichnen)
+                m_p.taktEnde.push_back(m_p.uhr.jetzt());
         });
     }
     void setzeAktiv(bool aktiv) override { m_innen.setzeAktiv(aktiv); }
@@ -308,7 +314,7 @@ struct Konfiguration {
 };
 
 bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperre& echteSperre,
-                std::map<std::string, std::vector<double>>& gesamt)
+                Laufprioritaet& prioritaet, std::map<std::string, std::vector<double>>& gesamt)
 {
     Protokoll p;
     QTemporaryDir ordner;
@@ -333,7 +339,7 @@ bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperr
     timer.setzeEingabevorrang(&fenster.eingabevorrang());
     timer.setzeAktiv(false);
     timer.setzePeriode(1000);
-    VersuchsLogik logik(einstellungen, anzeige, timer, ton, sperre, ablage, p.uhr);
+    VersuchsLogik logik(einstellungen, anzeige, timer, ton, sperre, ablage, p.uhr, &prioritaet);
 
     if (QScreen* schirm = QGuiApplication::primaryScreen())
         fenster.setGeometry(schirm->geometry());
@@ -456,6 +462,26 @@ bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperr
     zeile("Takt nach Faell./Tonende", spaet);
     gesamt["Takt nach Faell./Tonende"].insert(gesamt["Takt nach Faell./Tonende"].end(),
                                               spaet.begin(), spaet.end());
+    // Where the time goes for a tick that a tone in the tick before held up: the rest of that
+    // handler after its tone (screen changes, lock call), then the event loop up to the tick
+    // (repaint, the keys read during the tone, the timer's own dispatch).
+    std::vector<double> rest, schleifeBisTakt;
+    for (std::size_t i = 1; i < p.takte.size() && i - 1 < p.taktEnde.size(); ++i) {
+        const Zeit vorher = p.takte[i - 1], ende = p.taktEnde[i - 1];
+        for (const auto& t : p.toene)
+            if (t.aufruf >= vorher && t.rueckkehr <= ende && p.taktFaellig[i] <= t.rueckkehr) {
+                rest.push_back(
+                    std::chrono::duration<double, std::milli>(ende - t.rueckkehr).count());
+                schleifeBisTakt.push_back(
+                    std::chrono::duration<double, std::milli>(p.takte[i] - ende).count());
+            }
+    }
+    zeile("  davon Handlerrest n. Ton", rest);
+    zeile("  davon Schleife bis Takt", schleifeBisTakt);
+    gesamt["  davon Handlerrest n. Ton"].insert(gesamt["  davon Handlerrest n. Ton"].end(),
+                                                rest.begin(), rest.end());
+    gesamt["  davon Schleife bis Takt"].insert(gesamt["  davon Schleife bis Takt"].end(),
+                                               schleifeBisTakt.begin(), schleifeBisTakt.end());
     if (!p.takte.empty() && !soll.takte.empty()) {
         const std::size_t n = std::min(p.takte.size(), soll.takte.size());
         std::printf("  Drift am letzten Takt (%.1f s): %.3f ms\n", soll.takte[n - 1].t,
@@ -517,6 +543,8 @@ int main(int argc, char* argv[])
     if (!ton.hoerbar())
         std::printf("Hinweis: %s\n", ton.hinweis().toUtf8().constData());
     X11Eingabesperre sperre;
+    SystemPrioritaet prioritaet;
+    programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
 
     std::vector<Konfiguration> laeufe{{5, 6, 3}, {2, 4, 4}};
     if (voll)
@@ -526,7 +554,9 @@ int main(int argc, char* argv[])
     std::map<std::string, std::vector<double>> gesamt;
     bool ok = true;
     for (const auto& k : laeufe)
-        ok = laufMessen(k, ton, sperre, gesamt) && ok;
+        ok = laufMessen(k, ton, sperre, prioritaet, gesamt) && ok;
+    std::printf("\nPriorität während der Läufe: %s\n",
+                prioritaet.beschreibung().toUtf8().constData());
 
     std::printf("\nAlle Laeufe zusammen\n");
     std::printf("  %-26s %6s | %8s %8s %8s | %8s\n", "Ereignis (Abweichung ms)", "Anzahl", "mittel",
@@ -534,7 +564,8 @@ int main(int argc, char* argv[])
     for (const char* a :
          {"Takt 1000 ms", "Warntakt 700 ms / Folge", "Wechseltakt", "Durchgangsbeginn",
           "Tonbeginn (Aufruf)", "Tonende (Rueckkehr)", "Sperre", "Freigabe", "Farbwechsel Sequenz",
-          "Ergebnisdatei fertig", "Endemeldung", "Takt nach Faell./Tonende", "Tonlatenz"})
+          "Ergebnisdatei fertig", "Endemeldung", "Takt nach Faell./Tonende",
+          "  davon Handlerrest n. Ton", "  davon Schleife bis Takt", "Tonlatenz"})
         zeile(a, gesamt[a]);
     return ok ? 0 : 1;
 }

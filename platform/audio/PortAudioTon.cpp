@@ -2,12 +2,15 @@
 
 #include "platform/audio/AudioRuhe.h"
 #include "platform/audio/Geraetewahl.h"
+#include "platform/prioritaet/SystemPrioritaet.h"
 #include "platform/timer/Feinwarten.h"
 
 #include <portaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace korvelin {
@@ -33,10 +36,17 @@ constexpr std::int64_t anschlussFensterNs = 5'000'000;
 constexpr double gewuenschteLatenz = 0.005;
 // Small buffers: a request waits at most one of them for the callback to see it.
 constexpr unsigned long framesProPuffer = 64;
-// The callback writes a tone's last samples this long after its call returned at the
-// earliest, so that a tone requested right afterwards (a tick that a tone held up comes a
-// millisecond or two late) is already queued and follows without a gap.
-constexpr double anschlussVorlauf = 0.003;
+// A tone requested right after another (by a tick that the first one held up) comes this
+// much after the first one's end at the latest: the first one's last samples are written no
+// earlier, so the second is queued by then and follows without a gap.
+constexpr std::int64_t anschlussVorlaufNs = 3'000'000;
+// Callbacks closer together than this count as a flowing stream; longer pauses are the sound
+// server holding a new or idle stream, when nothing plays anyway.
+constexpr std::int64_t fliessendNs = 50'000'000;
+// How long the flowing stream is watched before the tones' latency is fixed.
+constexpr std::int64_t beobachtungNs = 500'000'000;
+// Allowance for what the watch did not see.
+constexpr std::int64_t reserveNs = 500'000;
 
 std::int64_t monotonNs()
 {
@@ -49,12 +59,81 @@ struct RueckrufDaten {
     TonSynthese* synthese = nullptr;
     int kanaele = 1;
     double latenz = 0.0;
+    std::atomic<std::int64_t> faden{0};
+    // What the callbacks saw, for the choice of the target latency and for measurements.
+    std::atomic<std::int64_t> rueckrufe{0};
+    std::atomic<std::int64_t> unterlaeufe{0};
+    std::atomic<std::int64_t> vorausMinNs{std::numeric_limits<std::int64_t>::max()};
+    std::atomic<std::int64_t> vorausMaxNs{0};
+    std::atomic<std::int64_t> abstandMaxNs{0};
+    // Audio thread only: the watch that fixes the tones' latency.
+    std::int64_t letzterRueckrufNs = 0;
+    std::int64_t beobachtetSeitNs = 0;
+    std::int64_t beobachteteRueckrufe = 0;
+    std::int64_t reichweiteMaxNs = 0;
+    std::int64_t vorausFliessendMaxNs = 0;
+    std::int64_t pufferNs = 0;
+    std::atomic<bool> gelernt{false};
 };
 
-int rueckruf(const void*, void* ausgabe, unsigned long frames, const PaStreamCallbackTimeInfo* zeit,
-             PaStreamCallbackFlags, void* daten)
+// The latency from call to converter that the flowing stream needs: a request waits at most
+// the longest time to the next callback, which places samples its own lead ahead of the
+// converter (the reach); and a tone's last samples must be written a tick's delay after its
+// end at the earliest, so that the next tone can join it (the furthest lead plus one buffer
+// plus that delay).
+std::int64_t noetigeLatenz(const RueckrufDaten& d)
 {
-    const auto& d = *static_cast<const RueckrufDaten*>(daten);
+    return std::max(d.reichweiteMaxNs, d.vorausFliessendMaxNs + d.pufferNs + anschlussVorlaufNs) +
+           reserveNs;
+}
+
+// Fixes the tones' latency once the stream has flowed for a while; should it later need
+// more (a server that buffers more once sound plays), it is raised between tones, never
+// while one plays or waits.
+void beobachten(RueckrufDaten& d, std::int64_t abstandNs, std::int64_t vorausNs, std::int64_t jetzt)
+{
+    const bool gelernt = d.gelernt.load(std::memory_order_relaxed);
+    if (abstandNs <= 0 || abstandNs > fliessendNs || vorausNs <= 0) {
+        // Not flowing (yet): the watch starts again.
+        d.beobachtetSeitNs = 0;
+        return;
+    }
+    if (gelernt) {
+        d.reichweiteMaxNs = std::max(d.reichweiteMaxNs, abstandNs + vorausNs);
+        d.vorausFliessendMaxNs = std::max(d.vorausFliessendMaxNs, vorausNs);
+        const std::int64_t noetig = noetigeLatenz(d);
+        if (noetig > d.synthese->zielLatenzNs() && !d.synthese->beschaeftigt())
+            d.synthese->setzeZielLatenz(noetig + reserveNs);
+        return;
+    }
+    if (d.beobachtetSeitNs == 0) {
+        d.beobachtetSeitNs = jetzt;
+        d.beobachteteRueckrufe = 0;
+        d.reichweiteMaxNs = 0;
+        d.vorausFliessendMaxNs = 0;
+    }
+    ++d.beobachteteRueckrufe;
+    d.reichweiteMaxNs = std::max(d.reichweiteMaxNs, abstandNs + vorausNs);
+    d.vorausFliessendMaxNs = std::max(d.vorausFliessendMaxNs, vorausNs);
+    if (jetzt - d.beobachtetSeitNs < beobachtungNs)
+        return;
+    // A server that holds the stream back delivers buffers in bursts with pauses between
+    // them: the stream flows when most of the buffers due in the window have come.
+    if (d.beobachteteRueckrufe * d.pufferNs < beobachtungNs * 8 / 10) {
+        d.beobachtetSeitNs = 0;
+        return;
+    }
+    d.synthese->setzeZielLatenz(noetigeLatenz(d));
+    d.gelernt.store(true, std::memory_order_release);
+}
+
+int rueckruf(const void*, void* ausgabe, unsigned long frames, const PaStreamCallbackTimeInfo* zeit,
+             PaStreamCallbackFlags status, void* daten)
+{
+    auto& d = *static_cast<RueckrufDaten*>(daten);
+    // A system call once per thread, not per buffer.
+    thread_local const std::int64_t dieserFaden = aktuellerFaden();
+    d.faden.store(dieserFaden, std::memory_order_relaxed);
     // The stream's own clock only tells how far ahead of the converter this buffer is;
     // the monotonic clock places it.
     double voraus = d.latenz;
@@ -63,7 +142,22 @@ int rueckruf(const void*, void* ausgabe, unsigned long frames, const PaStreamCal
         if (gemeldet >= 0.0 && gemeldet < 1.0)
             voraus = gemeldet;
     }
-    const std::int64_t dacNs = monotonNs() + static_cast<std::int64_t>(voraus * 1e9);
+    const std::int64_t jetzt = monotonNs();
+    const auto vorausNs = static_cast<std::int64_t>(voraus * 1e9);
+    const std::int64_t dacNs = jetzt + vorausNs;
+    // Only this thread writes them: plain loads and stores suffice.
+    if (vorausNs < d.vorausMinNs.load(std::memory_order_relaxed))
+        d.vorausMinNs.store(vorausNs, std::memory_order_relaxed);
+    if (vorausNs > d.vorausMaxNs.load(std::memory_order_relaxed))
+        d.vorausMaxNs.store(vorausNs, std::memory_order_relaxed);
+    const std::int64_t abstand = d.letzterRueckrufNs != 0 ? jetzt - d.letzterRueckrufNs : 0;
+    if (abstand > d.abstandMaxNs.load(std::memory_order_relaxed))
+        d.abstandMaxNs.store(abstand, std::memory_order_relaxed);
+    d.letzterRueckrufNs = jetzt;
+    beobachten(d, abstand, vorausNs, jetzt);
+    if (status & paOutputUnderflow)
+        d.unterlaeufe.fetch_add(1, std::memory_order_relaxed);
+    d.rueckrufe.fetch_add(1, std::memory_order_relaxed);
     d.synthese->fuellen(static_cast<float*>(ausgabe), d.kanaele, frames, dacNs);
     return paContinue;
 }
@@ -107,6 +201,9 @@ public:
     Strom(const Strom&) = delete;
     Strom& operator=(const Strom&) = delete;
 
+    std::int64_t faden() const { return m_daten->faden.load(std::memory_order_relaxed); }
+    const RueckrufDaten& daten() const { return *m_daten; }
+
 private:
     PaStream* m_strom;
     std::unique_ptr<RueckrufDaten> m_daten;
@@ -140,6 +237,9 @@ void PortAudioTon::oeffnen()
         return;
     }
 
+    const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+    m_geraet = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(info->name),
+                                             api ? QString::fromUtf8(api->name) : QString());
     PaStreamParameters parameter{};
     parameter.device = geraet;
     parameter.sampleFormat = paFloat32;
@@ -166,14 +266,15 @@ void PortAudioTon::oeffnen()
     m_latenz = stromInfo && stromInfo->outputLatency > 0 ? stromInfo->outputLatency
                                                          : parameter.suggestedLatency;
     daten->latenz = m_latenz;
-    // The target latency is only known once the stream is open; the callback runs only
-    // after the start, so the synthesis can be made now. A tone waits up to one buffer for
-    // the callback and then the stream's latency: aiming at their sum makes every tone start
-    // the same time after its call.
+    // Until the callbacks have shown how the stream behaves, a tone aims at the latency the
+    // stream reports plus one buffer (it waits up to one for the callback) plus the delay of a
+    // tone that follows; the callback then fixes the latency from what it saw. The callback runs
+    // only after the start, so the synthesis can be made now.
     const auto rampe = static_cast<std::int64_t>(rampeSekunden * rate + 0.5);
-    const double ziel = m_latenz + static_cast<double>(framesProPuffer) / rate + anschlussVorlauf;
-    auto synthese = std::make_unique<TonSynthese>(rate, static_cast<std::int64_t>(ziel * 1e9),
-                                                  rampe, anschlussFensterNs);
+    daten->pufferNs = static_cast<std::int64_t>(static_cast<double>(framesProPuffer) / rate * 1e9);
+    const std::int64_t ziel =
+        static_cast<std::int64_t>(m_latenz * 1e9) + daten->pufferNs + anschlussVorlaufNs;
+    auto synthese = std::make_unique<TonSynthese>(rate, ziel, rampe, anschlussFensterNs);
     daten->synthese = synthese.get();
 
     fehler = Pa_StartStream(strom);
@@ -206,6 +307,30 @@ void PortAudioTon::beep(int frequenzHz, int dauerMs)
     m_letztesTonende = start + Millisekunden(dauerMs);
     // Never a moment early: Windows' sleep ends up to a millisecond before its time.
     feinWartenBis(m_letztesTonende);
+}
+
+PortAudioTon::Stromzeiten PortAudioTon::stromzeiten() const
+{
+    Stromzeiten z;
+    if (!m_strom)
+        return z;
+    const RueckrufDaten& d = m_strom->daten();
+    z.rueckrufe = d.rueckrufe.load(std::memory_order_relaxed);
+    z.unterlaeufe = d.unterlaeufe.load(std::memory_order_relaxed);
+    if (z.rueckrufe > 0) {
+        z.vorausMin = static_cast<double>(d.vorausMinNs.load(std::memory_order_relaxed)) / 1e9;
+        z.vorausMax = static_cast<double>(d.vorausMaxNs.load(std::memory_order_relaxed)) / 1e9;
+        z.abstandMax = static_cast<double>(d.abstandMaxNs.load(std::memory_order_relaxed)) / 1e9;
+    }
+    z.gelernt = d.gelernt.load(std::memory_order_acquire);
+    z.zielLatenz = m_synthese ? static_cast<double>(m_synthese->zielLatenzNs()) / 1e9 : 0.0;
+    return z;
+}
+
+std::optional<std::int64_t> PortAudioTon::audioFaden() const
+{
+    const std::int64_t faden = m_strom ? m_strom->faden() : 0;
+    return faden != 0 ? std::optional(faden) : std::nullopt;
 }
 
 std::optional<PortAudioTon::Messung> PortAudioTon::letzteMessung()

@@ -32,6 +32,22 @@ public:
     // stream), the sample rate, and when the last tone's first sample reached the converter
     // compared with its call.
     double ausgabeLatenz() const { return m_latenz; }
+    // The output device as the audio library names it (empty without one).
+    QString geraet() const { return m_geraet; }
+    // What the stream's callbacks have seen so far, in seconds: how far ahead of the converter
+    // each buffer was (outputBufferDacTime - currentTime), the longest time between two
+    // callbacks, and the underflows the stream reported; the latency from call to converter
+    // that tones aim at, and whether it has been fixed from the callbacks yet.
+    struct Stromzeiten {
+        std::int64_t rueckrufe = 0;
+        std::int64_t unterlaeufe = 0;
+        double vorausMin = 0, vorausMax = 0, abstandMax = 0;
+        double zielLatenz = 0;
+        bool gelernt = false;
+    };
+    Stromzeiten stromzeiten() const;
+    // The thread the stream's callback last ran on, once it has run (for its priority).
+    std::optional<std::int64_t> audioFaden() const;
     double abtastrate() const { return m_synthese ? m_synthese->abtastrate() : 0.0; }
     struct Messung {
         Zeit aufruf;
@@ -52,6 +68,7 @@ private:
     std::unique_ptr<TonSynthese> m_synthese;
     std::unique_ptr<Strom> m_strom;
     QString m_hinweis;
+    QString m_geraet;
     double m_latenz = 0.0;
     std::uint64_t m_naechsteNummer = 1;
     Zeit m_letztesTonende = Zeit::min();

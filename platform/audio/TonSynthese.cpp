@@ -82,7 +82,7 @@ void TonSynthese::fuellen(float* aus, int kanaele, unsigned long frames, std::in
         if (!m_wartend)
             break;
         const TonAuftrag auftrag = *m_wartend;
-        const std::int64_t ziel = auftrag.aufrufNs + m_zielLatenzNs;
+        const std::int64_t ziel = auftrag.aufrufNs + m_zielLatenzNs.load(std::memory_order_relaxed);
         if (m_direktNachTon && ziel - m_endeDacNs <= m_anschlussFensterNs) {
             // Requested while the previous tone played, or right after it: no gap.
             m_wartend.reset();

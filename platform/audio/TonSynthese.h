@@ -39,6 +39,10 @@ public:
                 std::int64_t anschlussFensterNs);
 
     double abtastrate() const { return m_rate; }
+    // How long after its request a tone reaches the converter. Set by the audio thread once
+    // it has seen how the stream behaves; any thread may read it.
+    void setzeZielLatenz(std::int64_t ns) { m_zielLatenzNs.store(ns, std::memory_order_relaxed); }
+    std::int64_t zielLatenzNs() const { return m_zielLatenzNs.load(std::memory_order_relaxed); }
     // The number of samples of a tone of `dauerMs` milliseconds.
     std::int64_t probenFuer(int dauerMs) const;
 
@@ -70,7 +74,7 @@ private:
     void beginnen(const TonAuftrag& auftrag, std::int64_t dacNs);
 
     double m_rate;
-    std::int64_t m_zielLatenzNs;
+    std::atomic<std::int64_t> m_zielLatenzNs;
     std::int64_t m_rampe;
     std::int64_t m_anschlussFensterNs;
 

@@ -52,6 +52,9 @@ private:
     {
         m_form->setGeometry(0, 0, breite, hoehe);
         m_form->show();
+        // On a real X server the window becomes active only when the server says so, later on
+        // a busy machine.
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         QCoreApplication::processEvents();
     }
     void taste(Qt::Key key, Qt::KeyboardModifiers mod = Qt::NoModifier)

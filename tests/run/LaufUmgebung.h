@@ -2,6 +2,7 @@
 
 #include "platform/fake/FakeAblage.h"
 #include "platform/fake/FakeAnzeige.h"
+#include "platform/fake/FakePrioritaet.h"
 #include "platform/fake/FakeSperre.h"
 #include "platform/fake/FakeTon.h"
 #include "platform/fake/FakeUhr.h"
@@ -140,7 +141,8 @@ struct LaufUmgebung {
     FakeAnzeige anzeige{&uhr};
     FakeAblage ablage{&fakeSperre};
     VirtuelleSchleife schleife{uhr, fakeTimer, fakeSperre};
-    VersuchsLogik logik{einstellungen, anzeige, timer, ton, sperre, ablage, uhr};
+    FakePrioritaet prioritaet{uhr};
+    VersuchsLogik logik{einstellungen, anzeige, timer, ton, sperre, ablage, uhr, &prioritaet};
     std::vector<Taktbild> takte;
 
     LaufUmgebung()

@@ -1,15 +1,21 @@
-// The tone on the real audio path: a private PulseAudio server with a null sink, whose
-// monitor is recorded while the tones play, and the recording measured.
+// The tone on the real audio path: a private sound server (PulseAudio, or PipeWire with its
+// PulseAudio bridge) with a null sink, whose monitor is recorded while the tones play, and the
+// recording measured. With KORVELIN_AUFNAHME_LAST=1 every core is kept busy meanwhile.
 #include "platform/audio/PortAudioTon.h"
 #include "Signalanalyse.h"
+#include "platform/prioritaet/SystemPrioritaet.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -25,6 +31,70 @@ using Uhrzeit = std::chrono::steady_clock;
 double millis(Uhrzeit::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Until the stream flows and the callbacks have fixed the tones' latency (bounded).
+void bereitWarten(const PortAudioTon& ton)
+{
+    const auto grenze = Uhrzeit::now() + 15s;
+    while (!ton.stromzeiten().gelernt && Uhrzeit::now() < grenze)
+        std::this_thread::sleep_for(20ms);
+}
+
+QStringList parecArgumente(const QString& datei)
+{
+    return {QStringLiteral("-d"),
+            QStringLiteral("nullsink.monitor"),
+            QStringLiteral("--latency-msec=10"),
+            QStringLiteral("--file-format=wav"),
+            QStringLiteral("--format=s16le"),
+            QStringLiteral("--channels=1"),
+            QStringLiteral("--rate=44100"),
+            datei};
+}
+
+// The threads of this test's own sound server (started by mit_pulse.sh or mit_pipewire.sh
+// with the folder in XDG_RUNTIME_DIR): on a desktop the audio server has its real-time threads
+// too, and the ones that carry a client's data must not be starved by the test's load either.
+std::vector<Fadenkennung> serverFaeden()
+{
+    std::vector<Fadenkennung> faeden;
+    const QByteArray ordner =
+        QByteArrayLiteral("XDG_RUNTIME_DIR=") + qgetenv("KORVELIN_PULSE_DIR") + '\0';
+    const QStringList namen{QStringLiteral("pulseaudio"), QStringLiteral("pipewire"),
+                            QStringLiteral("pipewire-pulse")};
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
+        QFile umgebung(proc.filePath(pid + QStringLiteral("/environ")));
+        if (!comm.open(QIODevice::ReadOnly) ||
+            !namen.contains(QString::fromUtf8(comm.readAll()).trimmed()) ||
+            !umgebung.open(QIODevice::ReadOnly) || !umgebung.readAll().contains(ordner))
+            continue;
+        const QDir aufgaben(proc.filePath(pid + QStringLiteral("/task")));
+        for (const QString& tid : aufgaben.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            faeden.push_back(tid.toLongLong());
+    }
+    return faeden;
+}
+
+// Raised as during a run: this thread stands for the GUI thread; the recorder and the sound
+// server too, so that other work on the machine cannot starve the measurement.
+std::unique_ptr<SystemPrioritaet> wieImLauf(const PortAudioTon& ton, const QProcess& recorder)
+{
+    auto p = std::make_unique<SystemPrioritaet>();
+    const Fadenkennung ich = aktuellerFaden();
+    const auto aufnahme = static_cast<Fadenkennung>(recorder.processId());
+    p->fadenHinzufuegen(SystemPrioritaet::Rolle::Bedienung, [ich] { return std::optional(ich); });
+    p->fadenHinzufuegen(SystemPrioritaet::Rolle::Audio, [&ton] { return ton.audioFaden(); });
+    p->fadenHinzufuegen(SystemPrioritaet::Rolle::Audio,
+                        [] { return fadenNamens(QStringLiteral("threaded-ml")); });
+    p->fadenHinzufuegen(SystemPrioritaet::Rolle::Audio,
+                        [aufnahme] { return std::optional(aufnahme); });
+    for (const Fadenkennung f : serverFaeden())
+        p->fadenHinzufuegen(SystemPrioritaet::Rolle::Audio, [f] { return std::optional(f); });
+    p->anheben();
+    return p;
 }
 
 struct Gespielt {
@@ -63,14 +133,12 @@ protected:
 
         QProcess parec;
         if (vonAussen.isEmpty())
-            parec.start(QStringLiteral("parec"),
-                        {QStringLiteral("-d"), QStringLiteral("nullsink.monitor"),
-                         QStringLiteral("--latency-msec=10"), QStringLiteral("--file-format=wav"),
-                         QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
-                         QStringLiteral("--rate=44100"), datei});
+            parec.start(QStringLiteral("parec"), parecArgumente(datei));
         ASSERT_TRUE(!vonAussen.isEmpty() || parec.waitForStarted(5000));
         // An idle null sink sleeps in blocks of two seconds; the recorder keeps it awake.
         std::this_thread::sleep_for(2500ms);
+        bereitWarten(*ton);
+        const auto prioritaet = wieImLauf(*ton, parec);
 
         std::optional<Uhrzeit::time_point> erster;
         auto spielen = [&](int hz, int ms) {
@@ -89,6 +157,7 @@ protected:
         std::this_thread::sleep_for(400ms);
         spielen(300, 300);
         ton.reset(); // lets the last tone play out
+        prioritaet->absenken();
         std::this_thread::sleep_for(300ms);
 
         if (vonAussen.isEmpty()) {
@@ -187,6 +256,203 @@ TEST_F(PortAudioTonAufnahme, BeepHoldsTheCallerForTheToneDuration)
         EXPECT_GE(g.aufrufDauerMs, k == 1 ? g.ms - 5.0 : g.ms) << k;
         EXPECT_LT(g.aufrufDauerMs, g.ms + 20.0) << k;
     }
+}
+
+// Many tones as a run plays them, recorded: the switch tone, the warning that follows it
+// directly (a pause of 5 s), three more warnings on the 700 ms grid, the switch back. Each
+// tone's inside is searched for dropouts, and each onset is compared with its call.
+class VieleToene : public ::testing::Test {
+protected:
+    static constexpr int runden = 6;
+    struct Ruf {
+        int hz, ms;
+        bool verkettet;
+        Uhrzeit::time_point aufruf;
+    };
+
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "portaudioton_test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            static QCoreApplication app(argc, argv);
+        const QString ordner = qEnvironmentVariable("KORVELIN_PULSE_DIR");
+        ASSERT_FALSE(ordner.isEmpty()) << "run under tests/support/mit_pulse.sh";
+        const QString datei = QDir(ordner).filePath(QStringLiteral("viele.wav"));
+        last = qEnvironmentVariable("KORVELIN_AUFNAHME_LAST") == QStringLiteral("1");
+
+        auto ton = std::make_unique<PortAudioTon>();
+        ASSERT_TRUE(ton->hoerbar()) << ton->hinweis().toStdString();
+        QProcess parec;
+        parec.start(QStringLiteral("parec"), parecArgumente(datei));
+        ASSERT_TRUE(parec.waitForStarted(5000));
+        std::this_thread::sleep_for(2500ms);
+        bereitWarten(*ton);
+
+        const auto prioritaet = wieImLauf(*ton, parec);
+        std::printf("Priorität: %s\n", prioritaet->beschreibung().toUtf8().constData());
+
+        std::atomic<bool> lastEnde{false};
+        std::vector<std::thread> belegt;
+        if (last)
+            for (unsigned k = 0; k < std::max(2u, std::thread::hardware_concurrency()); ++k)
+                belegt.emplace_back([&lastEnde] {
+                    volatile unsigned long n = 0;
+                    while (!lastEnde.load(std::memory_order_relaxed))
+                        n = n + 1;
+                });
+
+        zielAnfang = ton->stromzeiten().zielLatenz;
+        const auto rufen = [&](int hz, int ms, bool verkettet) {
+            rufe.push_back({hz, ms, verkettet, Uhrzeit::now()});
+            ton->beep(hz, ms);
+        };
+        for (int r = 0; r < runden; ++r) {
+            rufen(1000, 900, false);
+            rufen(300, 300, true);
+            for (int w = 0; w < 3; ++w) {
+                std::this_thread::sleep_for(400ms);
+                rufen(300, 300, false);
+            }
+            std::this_thread::sleep_for(400ms);
+            rufen(1000, 900, false);
+            std::this_thread::sleep_for(250ms);
+        }
+        lastEnde = true;
+        for (auto& t : belegt)
+            t.join();
+        zeiten = ton->stromzeiten();
+        ton.reset();
+        prioritaet->absenken();
+        std::this_thread::sleep_for(300ms);
+        ::kill(static_cast<pid_t>(parec.processId()), SIGTERM);
+        ASSERT_TRUE(parec.waitForFinished(5000));
+        const auto a = wavLesen(datei);
+        ASSERT_TRUE(a.has_value()) << "no readable recording";
+        aufnahme = *a;
+    }
+
+    // The sounds heard: a tone and the one that follows it directly make one, with the two
+    // tones' ramps meeting at the join.
+    struct Klang {
+        std::size_t erster; // index into rufe
+        double dauerMs;
+        std::vector<double> fugenMs; // joins, from the sound's start
+    };
+    static std::vector<Klang> erwartet()
+    {
+        std::vector<Klang> k;
+        for (std::size_t i = 0; i < rufe.size(); ++i) {
+            if (rufe[i].verkettet && !k.empty()) {
+                k.back().fugenMs.push_back(k.back().dauerMs);
+                k.back().dauerMs += rufe[i].ms;
+            } else {
+                k.push_back({i, static_cast<double>(rufe[i].ms), {}});
+            }
+        }
+        return k;
+    }
+    // Split only at a millisecond of near silence, so joined tones stay one sound.
+    std::vector<Abschnitt> klaenge() const
+    {
+        return abschnitte(aufnahme.proben, 1e-3 * TonSynthese::amplitude,
+                          static_cast<std::size_t>(aufnahme.abtastrate / 1000));
+    }
+    double ms(std::size_t proben) const
+    {
+        return static_cast<double>(proben) * 1000.0 / aufnahme.abtastrate;
+    }
+
+    static inline bool last = false;
+    static inline std::vector<Ruf> rufe;
+    static inline Aufnahme aufnahme;
+    static inline PortAudioTon::Stromzeiten zeiten;
+    static inline double zielAnfang = 0;
+};
+
+TEST_F(VieleToene, EverySoundIsWholeWithoutADropoutInside)
+{
+    const auto k = klaenge();
+    const auto e = erwartet();
+    std::string liste;
+    for (const auto& a : k)
+        liste += " " + std::to_string(static_cast<int>(ms(a.beginn))) + "+" +
+                 std::to_string(ms(a.laenge()));
+    if (k.size() != e.size())
+        std::printf("%zu Klänge gehört statt %zu%s: Aussetzer von 1 ms und mehr\n", k.size(),
+                    e.size(), last ? " (alle Kerne belegt)" : "");
+    ASSERT_EQ(k.size(), e.size()) << "a sound split by a dropout, or one missing; heard (ms):"
+                                  << liste << "; the stream reported " << zeiten.unterlaeufe
+                                  << " underflows";
+    const auto rand = static_cast<std::size_t>(0.006 * aufnahme.abtastrate);
+    // A sine crosses 5 % of its amplitude within 0.2 ms even at 300 Hz; 0.25 ms of quiet
+    // inside a tone is a dropout.
+    const auto still = static_cast<std::size_t>(0.00025 * aufnahme.abtastrate);
+    int mitLuecke = 0;
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "sound " << i + 1 << " at " << ms(k[i].beginn) << " ms");
+        EXPECT_NEAR(ms(k[i].laenge()), e[i].dauerMs, 2.0);
+        // The inside of each tone, away from its ramps and from the joins.
+        std::vector<std::pair<std::size_t, std::size_t>> stuecke;
+        std::size_t von = k[i].beginn + rand;
+        for (const double fuge : e[i].fugenMs) {
+            const auto bei =
+                k[i].beginn + static_cast<std::size_t>(fuge / 1000.0 * aufnahme.abtastrate);
+            stuecke.emplace_back(von, bei - rand);
+            von = bei + rand;
+        }
+        stuecke.emplace_back(von, k[i].ende - rand);
+        bool luecke = false;
+        for (const auto& [a, b] : stuecke)
+            for (const auto& g :
+                 luecken(aufnahme.proben, a, b, 0.05 * TonSynthese::amplitude, still)) {
+                luecke = true;
+                ADD_FAILURE() << "dropout of " << ms(g.laenge()) << " ms, "
+                              << ms(g.beginn - k[i].beginn) << " ms into the sound";
+            }
+        mitLuecke += luecke ? 1 : 0;
+    }
+    std::printf("%zu Klänge aus %zu Tönen%s, %d mit Lücke; der Strom meldete %lld Unterläufe\n",
+                k.size(), rufe.size(), last ? " (alle Kerne belegt)" : "", mitLuecke,
+                static_cast<long long>(zeiten.unterlaeufe));
+}
+
+TEST_F(VieleToene, EveryOnsetLiesTheSameTimeAfterItsCall)
+{
+    const auto k = klaenge();
+    const auto e = erwartet();
+    ASSERT_EQ(k.size(), e.size());
+    // The recording's own start is unknown, and the null sink's clock runs a little apart
+    // from the monotonic one: onsets are compared with a straight line through all of them.
+    std::vector<double> aufrufe, versatz;
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        aufrufe.push_back(millis(rufe[e[i].erster].aufruf - rufe[0].aufruf));
+        versatz.push_back(ms(k[i].beginn) - aufrufe.back());
+    }
+    const double n = static_cast<double>(versatz.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < versatz.size(); ++i) {
+        sx += aufrufe[i];
+        sy += versatz[i];
+        sxx += aufrufe[i] * aufrufe[i];
+        sxy += aufrufe[i] * versatz[i];
+    }
+    const double steigung = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double achse = (sy - steigung * sx) / n;
+    for (std::size_t i = 0; i < versatz.size(); ++i)
+        versatz[i] -= achse + steigung * aufrufe[i];
+    const auto [lo, hi] = std::minmax_element(versatz.begin(), versatz.end());
+    std::printf(
+        "Einsatz nach dem Aufruf: Spanne %.2f ms über %zu Klänge (Gang der Senke %.0f ppm); "
+        "Töne zielen auf %.2f ms, zu Beginn %.2f ms (Strom meldet Vorlauf bis %.2f ms)\n",
+        *hi - *lo, versatz.size(), steigung * 1e6, zeiten.zielLatenz * 1e3, zielAnfang * 1e3,
+        zeiten.vorausMax * 1e3);
+    // The goal is 1 ms (the benchmark reports it); this bounds what a busy machine adds, and
+    // the stream may have raised its latency between tones when the server began to buffer
+    // more, as it did by this much.
+    const double angehoben = (zeiten.zielLatenz - zielAnfang) * 1e3;
+    EXPECT_LT(*hi - *lo, 3.0 + angehoben) << "latency raised by " << angehoben << " ms meanwhile";
 }
 
 } // namespace

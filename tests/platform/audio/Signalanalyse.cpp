@@ -1,5 +1,7 @@
 #include "Signalanalyse.h"
 
+#include <algorithm>
+
 #include <QFile>
 
 #include <cmath>
@@ -96,6 +98,26 @@ std::vector<Abschnitt> abschnitte(const std::vector<double>& x, double schwelle,
     }
     if (offen)
         ergebnis.push_back(*offen);
+    return ergebnis;
+}
+
+std::vector<Abschnitt> luecken(const std::vector<double>& x, std::size_t beginn, std::size_t ende,
+                               double schwelle, std::size_t stilleProben)
+{
+    std::vector<Abschnitt> ergebnis;
+    std::size_t seit = beginn;
+    bool still = false;
+    ende = std::min(ende, x.size());
+    for (std::size_t i = beginn; i < ende; ++i) {
+        const bool leise = std::abs(x[i]) <= schwelle;
+        if (leise && !still)
+            seit = i;
+        if (!leise && still && i - seit >= stilleProben)
+            ergebnis.push_back({seit, i});
+        still = leise;
+    }
+    if (still && ende - seit >= stilleProben)
+        ergebnis.push_back({seit, ende});
     return ergebnis;
 }
 

@@ -29,6 +29,11 @@ struct Abschnitt {
 std::vector<Abschnitt> abschnitte(const std::vector<double>& x, double schwelle,
                                   std::size_t stilleProben);
 
+// Stretches of at least `stilleProben` samples inside [beginn, ende) where the signal stays
+// at or below `schwelle`: dropouts, where a tone's sine never rests that long.
+std::vector<Abschnitt> luecken(const std::vector<double>& x, std::size_t beginn, std::size_t ende,
+                               double schwelle, std::size_t stilleProben);
+
 // Frequency from the linearly interpolated rising zero crossings in [beginn, ende).
 double frequenz(const std::vector<double>& x, std::size_t beginn, std::size_t ende, double rate);
 

@@ -1,0 +1,98 @@
+// The program as it ships (setup window, real tone, input lock and raised priority), with
+// the trial window reporting when each key's dot has been painted and flushed to the display.
+// When the trial window hides, it prints the program's own part of key-to-dot: from the key
+// event's X server time stamp to the end of the paint that shows its dot. An outside client
+// (xmess punkte) types the keys and measures the whole path meanwhile.
+#include "platform/Uhr.h"
+#include "platform/audio/PortAudioTon.h"
+#include "platform/prioritaet/SystemPrioritaet.h"
+#include "platform/text/Programmordner.h"
+#include "platform/x11/X11Eingabesperre.h"
+#include "results/Ergebnisablage.h"
+#include "settings/Schnittstelle.h"
+#include "setup/DialogRueckfrage.h"
+#include "setup/MainForm.h"
+#include "trial_window/VersuchsForm.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double quantil(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return std::nan("");
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(std::ceil(q * double(v.size())) - 1);
+    return v[std::min(i, v.size() - 1)];
+}
+
+void zeile(const char* name, const std::vector<double>& v)
+{
+    std::printf("%-46s %6zu | %8.2f %8.2f %8.2f %8.2f |\n", name, v.size(), quantil(v, 0.5),
+                quantil(v, 0.95), v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()),
+                v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    using namespace korvelin;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvelin"));
+    X11Eingabesperre::signalFreigabeEinrichten();
+
+    Schnittstelle einstellungen;
+    SystemUhr uhr;
+    PortAudioTon ton;
+    X11Eingabesperre sperre;
+    DialogRueckfrage rueckfrage;
+    Ergebnisablage ablage(Programmordner(), rueckfrage);
+    SystemPrioritaet prioritaet;
+    programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
+
+    MainForm fenster(einstellungen, ton, sperre, ablage, uhr, &prioritaet);
+    // Each key's own part; the ENTER that starts the run has no dot of its own.
+    std::vector<double> eigen;
+    QString stufe;
+    bool erste = true;
+    QObject::connect(&fenster, &MainForm::versuchsfensterGeaendert, &fenster, [&](QWindow* w) {
+        sperre.setzeFenster(w);
+        VersuchsForm* form = fenster.versuchsForm();
+        if (!w || !form)
+            return;
+        form->setzeZeichenbeobachter([&](const std::vector<Zeit>& tasten, Zeit fertig) {
+            if (prioritaet.angehoben())
+                stufe = prioritaet.beschreibung();
+            for (const Zeit t : tasten) {
+                if (std::exchange(erste, false))
+                    continue;
+                eigen.push_back(std::chrono::duration<double, std::milli>(fertig - t).count());
+            }
+        });
+        QObject::connect(form, &VersuchsForm::verborgen, &app, [&] {
+            // The client's first key only finds the dot row and is not counted there either.
+            if (!eigen.empty())
+                eigen.erase(eigen.begin());
+            std::vector<double> mitte;
+            for (double e : eigen)
+                mitte.push_back(e - 0.5);
+            std::printf("Priorität während des Laufs: %s\n", stufe.toUtf8().constData());
+            std::printf("%-46s %6s | %8s %8s %8s %8s |\n", "Eigener Teil (ms)", "Anzahl", "median",
+                        "p95", "max", "min");
+            zeile("ab Beginn der Millisekunde des Zeitstempels", eigen);
+            zeile("ab ihrer Mitte (Zeitstempel in ganzen ms)", mitte);
+            std::fflush(stdout);
+            // Once the hide has finished: quitting from inside it ends the modal display early.
+            QMetaObject::invokeMethod(&app, &QApplication::quit, Qt::QueuedConnection);
+        });
+    });
+    fenster.show();
+    return app.exec();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace korvelin {
+
+// What the system check asks of the machine besides timer, tone, lock and priority. Each
+// platform answers it its own way.
+class Systemauskunft {
+public:
+    struct Bildschirm {
+        QString name;
+        int breite = 0, hoehe = 0; // pixels
+        double bildrate = 0;       // Hz, 0 when unknown
+    };
+    struct Audio {
+        QString geraet;                   // empty without an output device
+        double gemeldeteLatenzMs = 0;     // what the output stream reports
+        double tonLatenzMs = 0;           // call to converter, as the tones aim at it
+        std::optional<double> gemessenMs; // through a monitor or loopback source, where one exists
+        QString hinweis;                  // why it could not be measured, or the device's problem
+    };
+    struct Ablage {
+        bool ok = false;
+        QString fehler;
+        std::int64_t freiBytes = 0;
+        double schreibenMs = 0, sichernMs = 0; // writing a test file, then syncing it to disk
+    };
+    // Whether the whole system's input can be locked here at all, with the reason if not.
+    struct Sperrmoeglichkeit {
+        bool moeglich = true;
+        QString grund;
+    };
+
+    virtual ~Systemauskunft() = default;
+    virtual Bildschirm bildschirm() const = 0;
+    virtual Audio audio() = 0;
+    // Writes and syncs a test file of `bytes` in `ordner` (created if missing) and removes it.
+    virtual Ablage ablage(const QString& ordner, std::int64_t bytes) = 0;
+    virtual Sperrmoeglichkeit sperrmoeglichkeit() const = 0;
+};
+
+} // namespace korvelin

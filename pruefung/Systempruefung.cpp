@@ -1,0 +1,263 @@
+#include "pruefung/Systempruefung.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvelin {
+
+namespace {
+
+double alsMs(Zeit z)
+{
+    return std::chrono::duration<double, std::milli>(z).count();
+}
+
+QString zahl(double wert, int stellen = 2)
+{
+    return QLocale(QLocale::German).toString(wert, 'f', stellen);
+}
+
+QString ms(double wert, int stellen = 2)
+{
+    return zahl(wert, stellen) + QStringLiteral(" ms");
+}
+
+struct Kennzahlen {
+    double mittel = 0, p95 = 0, max = 0;
+};
+
+Kennzahlen kennzahlen(std::vector<double> werte)
+{
+    Kennzahlen k;
+    if (werte.empty())
+        return k;
+    std::sort(werte.begin(), werte.end());
+    for (double w : werte)
+        k.mittel += w;
+    k.mittel /= static_cast<double>(werte.size());
+    const auto i = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(werte.size())));
+    k.p95 = werte[std::min(werte.size(), std::max<std::size_t>(i, 1)) - 1];
+    k.max = werte.back();
+    return k;
+}
+
+} // namespace
+
+Systempruefung::Systempruefung(Dienste dienste, Optionen optionen)
+    : m_d(std::move(dienste)), m_optionen(std::move(optionen))
+{
+}
+
+std::vector<Systempruefung::Zeile> Systempruefung::ausfuehren(const Fortschritt& fortschritt)
+{
+    const auto melden = [&](const QString& schritt, int prozent) {
+        if (fortschritt)
+            fortschritt(schritt, prozent);
+    };
+    std::vector<Zeile> zeilen;
+    // The timers are measured at the priority a run gets, as a run would see them.
+    melden(QStringLiteral("Priorität anheben"), 0);
+    zeilen.push_back(prioritaetZeile());
+    {
+        Prioritaetswaechter waechter(&m_d.prioritaet);
+        m_d.prioritaet.anheben();
+        int schritt = 0;
+        for (int periode : {100, 700, 1000})
+            zeilen.push_back(taktZeile(periode, schritt++, 3, melden));
+        melden(QStringLiteral("Tondauer von beep()"), 90);
+        zeilen.push_back(tonZeile());
+        melden(QStringLiteral("Audiogerät"), 93);
+        for (Zeile& z : audioZeilen())
+            zeilen.push_back(std::move(z));
+    }
+    melden(QStringLiteral("Eingabesperre"), 95);
+    zeilen.push_back(sperrZeile());
+    melden(QStringLiteral("Bildschirm"), 96);
+    zeilen.push_back(bildschirmZeile());
+    melden(QStringLiteral("Ergebnisordner"), 97);
+    for (Zeile& z : ablageZeilen())
+        zeilen.push_back(std::move(z));
+    melden(QStringLiteral("fertig"), 100);
+    return zeilen;
+}
+
+Systempruefung::Zeile Systempruefung::taktZeile(int periodeMs, int schritt, int schritte,
+                                                const Fortschritt& melden)
+{
+    const Zeit periode = Millisekunden(periodeMs);
+    const auto anzahl = std::max<long long>(1, m_optionen.dauer / periode);
+    std::vector<double> spaet;
+    spaet.reserve(static_cast<std::size_t>(anzahl));
+    const QString name = QStringLiteral("Zeitgeber %1 ms").arg(periodeMs);
+    const Zeit start = m_d.uhr.jetzt();
+    // Due one period after the start; after each tick, at the first whole period after it
+    // (the periods it missed are not made up).
+    Zeit faellig = start + periode;
+    int letzteMeldung = -1;
+    m_d.taktMessen(periodeMs, [&] {
+        const Zeit jetzt = m_d.uhr.jetzt();
+        spaet.push_back(alsMs(jetzt - faellig));
+        faellig = start + ((jetzt - start) / periode + 1) * periode;
+        const int prozent = static_cast<int>(
+            90 * (schritt + static_cast<double>(spaet.size()) / static_cast<double>(anzahl)) /
+            schritte);
+        if (prozent != letzteMeldung) {
+            letzteMeldung = prozent;
+            melden(QStringLiteral("%1, Takt %2 von %3").arg(name).arg(spaet.size()).arg(anzahl),
+                   prozent);
+        }
+        return static_cast<long long>(spaet.size()) < anzahl;
+    });
+    const Kennzahlen k = kennzahlen(spaet);
+    return {
+        QStringLiteral("%1: Verspätung über %2 Takte").arg(name).arg(spaet.size()),
+        QStringLiteral("mittel %1, p95 %2, max %3").arg(ms(k.mittel), ms(k.p95), ms(k.max)),
+        QStringLiteral("max ≤ %1, mittel ≤ %2").arg(ms(zielTaktMaxMs, 1), ms(zielTaktMittelMs, 1)),
+        !spaet.empty() && k.max <= zielTaktMaxMs && k.mittel <= zielTaktMittelMs};
+}
+
+Systempruefung::Zeile Systempruefung::tonZeile()
+{
+    // Warning tones as a pause plays them, one per 700 ms tick, so that none follows another
+    // directly (that one would count from the previous tone's end).
+    std::vector<double> abweichung;
+    m_d.taktMessen(700, [&] {
+        const Zeit vorher = m_d.uhr.jetzt();
+        m_d.ton.beep(300, 300);
+        abweichung.push_back(alsMs(m_d.uhr.jetzt() - vorher) - 300.0);
+        return static_cast<int>(abweichung.size()) < m_optionen.toene;
+    });
+    const auto [lo, hi] = std::minmax_element(abweichung.begin(), abweichung.end());
+    const bool ok = !abweichung.empty() && *lo >= 0.0 && *hi <= zielTonHalteMs;
+    return {
+        QStringLiteral("beep(): Haltedauer − Tondauer, %1 Töne zu 300 ms").arg(abweichung.size()),
+        abweichung.empty() ? QStringLiteral("keine Messung")
+                           : QStringLiteral("%1 bis %2").arg(ms(*lo), ms(*hi)),
+        QStringLiteral("0 bis %1").arg(ms(zielTonHalteMs, 1)), ok};
+}
+
+std::vector<Systempruefung::Zeile> Systempruefung::audioZeilen()
+{
+    const Systemauskunft::Audio a = m_d.auskunft.audio();
+    std::vector<Zeile> zeilen;
+    if (a.geraet.isEmpty()) {
+        zeilen.push_back({QStringLiteral("Audiogerät"),
+                          a.hinweis.isEmpty() ? QStringLiteral("keines gefunden") : a.hinweis,
+                          QStringLiteral("ein Ausgabegerät"), false});
+        return zeilen;
+    }
+    zeilen.push_back({QStringLiteral("Audiogerät"), a.geraet, QString(), std::nullopt});
+    zeilen.push_back({QStringLiteral("Ton: Aufruf bis Wandler (gemeldete Ausgabelatenz %1)")
+                          .arg(ms(a.gemeldeteLatenzMs)),
+                      ms(a.tonLatenzMs), QStringLiteral("< %1").arg(ms(zielTonLatenzMs, 0)),
+                      a.tonLatenzMs > 0 && a.tonLatenzMs < zielTonLatenzMs});
+    if (a.gemessenMs)
+        zeilen.push_back({QStringLiteral("Ton: gemessen über die Rückführung"), ms(*a.gemessenMs),
+                          QStringLiteral("< %1").arg(ms(zielTonLatenzMs, 0)),
+                          *a.gemessenMs < zielTonLatenzMs});
+    else
+        zeilen.push_back({QStringLiteral("Ton: gemessen über die Rückführung"),
+                          a.hinweis.isEmpty() ? QStringLiteral("nicht gemessen") : a.hinweis,
+                          QString(), std::nullopt});
+    return zeilen;
+}
+
+Systempruefung::Zeile Systempruefung::sperrZeile()
+{
+    const QString name = QStringLiteral("Systemweite Eingabesperre");
+    const QString ziel = QStringLiteral("setzen und lösen");
+    const Systemauskunft::Sperrmoeglichkeit m = m_d.auskunft.sperrmoeglichkeit();
+    if (!m.moeglich)
+        return {name, QStringLiteral("nicht möglich: %1").arg(m.grund), ziel, false};
+    Sperrwaechter waechter(m_d.sperre);
+    m_d.sperre.blockInput(true);
+    const bool gesetzt = m_d.sperre.gesperrt() && m_d.systemweitGesperrt();
+    m_d.sperre.blockInput(false);
+    const bool geloest = !m_d.sperre.gesperrt() && !m_d.systemweitGesperrt();
+    QString ergebnis = gesetzt && geloest ? QStringLiteral("gesetzt und gelöst")
+                       : !gesetzt         ? QStringLiteral("ließ sich nicht setzen")
+                                          : QStringLiteral("ließ sich nicht lösen");
+    return {name, ergebnis, ziel, gesetzt && geloest};
+}
+
+Systempruefung::Zeile Systempruefung::prioritaetZeile()
+{
+    Prioritaetswaechter waechter(&m_d.prioritaet);
+    m_d.prioritaet.anheben();
+    const bool echtzeit = m_d.prioritaet.stufe() == Laufprioritaet::Stufe::Echtzeit;
+    const QString text = m_d.prioritaet.beschreibung();
+    return {QStringLiteral("Priorität während eines Laufs"), text, QStringLiteral("Echtzeit"),
+            echtzeit};
+}
+
+Systempruefung::Zeile Systempruefung::bildschirmZeile()
+{
+    const Systemauskunft::Bildschirm b = m_d.auskunft.bildschirm();
+    const QString ergebnis =
+        QStringLiteral("%1 × %2 Pixel, %3%4")
+            .arg(b.breite)
+            .arg(b.hoehe)
+            .arg(b.bildrate > 0 ? zahl(b.bildrate, 1) + QStringLiteral(" Hz")
+                                : QStringLiteral("Bildrate unbekannt"))
+            .arg(b.name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(b.name));
+    return {QStringLiteral("Bildschirm"), ergebnis,
+            QStringLiteral("≥ %1 Hz").arg(zahl(zielBildrateHz, 0)),
+            b.bildrate >= zielBildrateHz - 0.5};
+}
+
+std::vector<Systempruefung::Zeile> Systempruefung::ablageZeilen()
+{
+    const Systemauskunft::Ablage a = m_d.auskunft.ablage(m_optionen.ablageOrdner, probeBytes);
+    const QString ort = QStringLiteral("Ergebnisordner %1").arg(m_optionen.ablageOrdner);
+    if (!a.ok)
+        return {{ort, QStringLiteral("nicht beschreibbar: %1").arg(a.fehler),
+                 QStringLiteral("beschreibbar"), false}};
+    const double mb = static_cast<double>(a.freiBytes) / (1024.0 * 1024.0);
+    return {{QStringLiteral("%1: frei").arg(ort), QStringLiteral("%1 MB").arg(zahl(mb, 0)),
+             QStringLiteral("≥ %1 MB").arg(zielFreiBytes / (1024 * 1024)),
+             a.freiBytes >= zielFreiBytes},
+            {QStringLiteral("Ergebnisordner: %1 MB schreiben / auf die Platte sichern")
+                 .arg(probeBytes / (1024 * 1024)),
+             QStringLiteral("%1 / %2").arg(ms(a.schreibenMs, 1), ms(a.sichernMs, 1)),
+             QStringLiteral("sichern ≤ %1").arg(ms(zielSichernMs, 0)),
+             a.sichernMs <= zielSichernMs}};
+}
+
+QString Systempruefung::alsText(const std::vector<Zeile>& zeilen, const QString& titel)
+{
+    qsizetype breiteP = 7, breiteE = 8, breiteZ = 4;
+    for (const Zeile& z : zeilen) {
+        breiteP = std::max(breiteP, z.pruefung.size());
+        breiteE = std::max(breiteE, z.ergebnis.size());
+        breiteZ = std::max(breiteZ, z.ziel.size());
+    }
+    const auto zeile = [&](const QString& p, const QString& e, const QString& z, const QString& s) {
+        return QStringLiteral("%1 | %2 | %3 | %4")
+                   .arg(p, -static_cast<int>(breiteP))
+                   .arg(e, -static_cast<int>(breiteE))
+                   .arg(z, -static_cast<int>(breiteZ))
+                   .arg(s)
+                   .trimmed() +
+               QLatin1Char('\n');
+    };
+    QString text = titel + QStringLiteral("\n\n");
+    text += zeile(QStringLiteral("Prüfung"), QStringLiteral("Ergebnis"), QStringLiteral("Ziel"),
+                  QStringLiteral("Bewertung"));
+    text += QString(breiteP + breiteE + breiteZ + 22, QLatin1Char('-')) + QLatin1Char('\n');
+    int erfuellt = 0, nicht = 0;
+    for (const Zeile& z : zeilen) {
+        const QString bewertung = !z.erfuellt   ? QStringLiteral("")
+                                  : *z.erfuellt ? QStringLiteral("erfüllt")
+                                                : QStringLiteral("NICHT erfüllt");
+        if (z.erfuellt)
+            (*z.erfuellt ? erfuellt : nicht) += 1;
+        text += zeile(z.pruefung, z.ergebnis, z.ziel, bewertung);
+    }
+    text += QStringLiteral("\n%1 erfüllt, %2 nicht erfüllt.\n").arg(erfuellt).arg(nicht);
+    return text;
+}
+
+} // namespace korvelin

@@ -1,0 +1,149 @@
+// korvelin-pruefung: the system check a laboratory runs on the PC where participants will be
+// tested. Usage: korvelin-pruefung [--dauer SEKUNDEN] [--ordner ORDNER]
+//   --dauer   how long each timer period is measured (default 60 s)
+//   --ordner  the results folder to test and to save the table in (default: Auswertungen
+//             beside the program)
+#include "platform/audio/PortAudioTon.h"
+#include "platform/prioritaet/SystemPrioritaet.h"
+#include "platform/system/QtSystemauskunft.h"
+#include "platform/text/Programmordner.h"
+#include "platform/timer/QtZeitgeber.h"
+#include "platform/x11/X11Eingabesperre.h"
+#include "pruefung/Systempruefung.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QSaveFile>
+#include <QWindow>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace korvelin;
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("korvelin-pruefung"));
+    QCommandLineParser optionen;
+    optionen.setApplicationDescription(
+        QStringLiteral("Prüft, ob dieser Rechner die Zeitziele von Korvelin erreicht."));
+    optionen.addHelpOption();
+    const QCommandLineOption dauerOption(
+        QStringLiteral("dauer"), QStringLiteral("Messdauer je Zeitgeber-Periode in Sekunden (60)."),
+        QStringLiteral("sekunden"), QStringLiteral("60"));
+    const QCommandLineOption ordnerOption(
+        QStringLiteral("ordner"),
+        QStringLiteral("Ergebnisordner, der geprüft wird und die Tabelle erhält."),
+        QStringLiteral("ordner"), Programmordner() + QStringLiteral("/Auswertungen"));
+    optionen.addOption(dauerOption);
+    optionen.addOption(ordnerOption);
+    optionen.process(app);
+    bool zahlOk = false;
+    const double dauer = optionen.value(dauerOption).toDouble(&zahlOk);
+    if (!zahlOk || dauer <= 0) {
+        std::fprintf(stderr, "Die Messdauer muss eine positive Zahl von Sekunden sein.\n");
+        return 2;
+    }
+    const QString ordner = QDir(optionen.value(ordnerOption)).absolutePath();
+    X11Eingabesperre::signalFreigabeEinrichten();
+
+    std::printf("Korvelin-Systemprüfung: %s, Messdauer je Periode %s s\n",
+                QDateTime::currentDateTime()
+                    .toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                    .toUtf8()
+                    .constData(),
+                QLocale(QLocale::German).toString(dauer, 'g', 4).toUtf8().constData());
+    std::fflush(stdout);
+
+    SystemUhr uhr;
+    PortAudioTon ton;
+    // A small window of its own: the input lock needs one to take the grab.
+    QLabel fenster(QStringLiteral("Korvelin-Systemprüfung läuft …"));
+    fenster.setWindowTitle(QStringLiteral("Korvelin-Systemprüfung"));
+    fenster.resize(360, 80);
+    fenster.show();
+    QElapsedTimer warten;
+    warten.start();
+    while (!fenster.windowHandle()->isExposed() && warten.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    X11Eingabesperre sperre;
+    sperre.setzeFenster(fenster.windowHandle());
+    SystemPrioritaet prioritaet;
+    programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
+    QtSystemauskunft auskunft(ton);
+
+    // The audio stream settles its latency once it flows (bounded wait).
+    warten.restart();
+    while (ton.hoerbar() && !ton.stromzeiten().gelernt && warten.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    Systempruefung::Dienste dienste{uhr,
+                                    [&ton](int periodeMs, const std::function<bool()>& takt) {
+                                        QtZeitgeber timer(periodeMs,
+                                                          [&ton] { return ton.letztesTonende(); });
+                                        QEventLoop schleife;
+                                        timer.setzeTaktHandler([&] {
+                                            if (!takt()) {
+                                                timer.setzeAktiv(false);
+                                                schleife.quit();
+                                            }
+                                        });
+                                        timer.setzeAktiv(true);
+                                        schleife.exec();
+                                    },
+                                    ton,
+                                    sperre,
+                                    [&sperre] { return sperre.systemweitGesperrt(); },
+                                    prioritaet,
+                                    auskunft};
+    Systempruefung::Optionen o;
+    o.dauer = Millisekunden(static_cast<long long>(dauer * 1000));
+    o.ablageOrdner = ordner;
+    Systempruefung pruefung(dienste, o);
+
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    int gemeldet = -100;
+    QString schrittVorher;
+    const auto fortschritt = [&](const QString& schritt, int prozent) {
+        if (terminal) {
+            std::printf("\r\033[K[%3d %%] %s", prozent, schritt.toUtf8().constData());
+        } else {
+            // Into a file or pipe: a line per step and every tenth of the way.
+            const QString art = schritt.section(QLatin1Char(','), 0, 0);
+            if (art == schrittVorher && prozent < gemeldet + 10)
+                return;
+            schrittVorher = art;
+            gemeldet = prozent;
+            std::printf("[%3d %%] %s\n", prozent, schritt.toUtf8().constData());
+        }
+        std::fflush(stdout);
+    };
+    const auto zeilen = pruefung.ausfuehren(fortschritt);
+    if (terminal)
+        std::printf("\n");
+
+    const QDateTime jetzt = QDateTime::currentDateTime();
+    const QString titel =
+        QStringLiteral("Korvelin-Systemprüfung vom %1 auf %2")
+            .arg(jetzt.toString(QStringLiteral("dd.MM.yyyy HH:mm")), QSysInfo::machineHostName());
+    const QString tabelle = Systempruefung::alsText(zeilen, titel);
+    std::printf("\n%s", tabelle.toUtf8().constData());
+
+    const QString pfad =
+        QDir(ordner).filePath(QStringLiteral("Systempruefung %1.txt")
+                                  .arg(jetzt.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
+    QSaveFile datei(pfad);
+    if (!datei.open(QIODevice::WriteOnly) || datei.write(tabelle.toUtf8()) < 0 || !datei.commit()) {
+        std::printf("Die Tabelle konnte nicht gespeichert werden (%s): %s\n",
+                    pfad.toUtf8().constData(), datei.errorString().toUtf8().constData());
+        return 1;
+    }
+    std::printf("Gespeichert: %s\n", pfad.toUtf8().constData());
+    return 0;
+}

@@ -1,0 +1,304 @@
+// The system check's measurements in virtual time, against fakes whose outcome is known: a
+// timer late by a known amount, a tone that holds a known time too long, a lock that cannot be
+// taken, a slow disk, a screen too slow.
+#include "pruefung/Systempruefung.h"
+
+#include "platform/fake/FakePrioritaet.h"
+#include "platform/fake/FakeSperre.h"
+#include "platform/fake/FakeUhr.h"
+#include "platform/fake/FakeZeitgeber.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace korvelin {
+namespace {
+
+// A tone in virtual time that holds the caller `extraMs` longer than the tone (negative: shorter).
+class HalteTon final : public Tongeber {
+public:
+    explicit HalteTon(FakeUhr& uhr) : m_uhr(uhr) {}
+    void beep(int, int dauerMs) override
+    {
+        m_uhr.vorstellen(std::chrono::duration_cast<Zeit>(
+            std::chrono::duration<double, std::milli>(dauerMs + extraMs)));
+    }
+    bool hoerbar() const override { return true; }
+    QString hinweis() const override { return {}; }
+    Zeit letztesTonende() const override { return Zeit::min(); }
+    double extraMs = 0.0;
+
+private:
+    FakeUhr& m_uhr;
+};
+
+class FesteAuskunft final : public Systemauskunft {
+public:
+    Bildschirm bildschirm() const override { return schirm; }
+    Audio audio() override { return ton; }
+    Ablage ablage(const QString& ordner, std::int64_t bytes) override
+    {
+        gefragterOrdner = ordner;
+        gefragteBytes = bytes;
+        return platte;
+    }
+    Sperrmoeglichkeit sperrmoeglichkeit() const override { return sperre; }
+
+    Bildschirm schirm{QStringLiteral("HDMI-1"), 1920, 1080, 60.0};
+    Audio ton{QStringLiteral("default (ALSA)"), 4.0, 8.0, std::nullopt, QString()};
+    Ablage platte{true, QString(), 20LL * 1024 * 1024 * 1024, 12.0, 40.0};
+    Sperrmoeglichkeit sperre{};
+    QString gefragterOrdner;
+    std::int64_t gefragteBytes = 0;
+};
+
+struct Umgebung {
+    FakeUhr uhr;
+    HalteTon ton{uhr};
+    FakeSperre sperre{uhr};
+    bool grabGelingt = true;
+    FakePrioritaet prioritaet{uhr};
+    FesteAuskunft auskunft;
+    // How late the k-th tick of a timer comes, in ms.
+    std::function<double(int periodeMs, int k)> verspaetung = [](int, int) { return 0.0; };
+    std::vector<bool> angehobenBeimTakt;
+    std::vector<std::pair<QString, int>> fortschritt;
+
+    Systempruefung::Dienste dienste()
+    {
+        return {uhr,
+                [this](int periodeMs, const std::function<bool()>& takt) {
+                    FakeZeitgeber timer(uhr, periodeMs);
+                    bool weiter = true;
+                    timer.setzeTaktHandler([&] {
+                        angehobenBeimTakt.push_back(prioritaet.angehoben());
+                        weiter = takt();
+                    });
+                    timer.setzeAktiv(true);
+                    for (int k = 0; weiter; ++k) {
+                        const Zeit faellig = *timer.faellig();
+                        uhr.stellen(faellig + std::chrono::duration_cast<Zeit>(
+                                                  std::chrono::duration<double, std::milli>(
+                                                      verspaetung(periodeMs, k))));
+                        ASSERT_TRUE(timer.taktAusliefern());
+                    }
+                },
+                ton,
+                sperre,
+                [this] { return sperre.gesperrt() && grabGelingt; },
+                prioritaet,
+                auskunft};
+    }
+    std::vector<Systempruefung::Zeile> pruefen(Millisekunden dauer = Millisekunden(7000))
+    {
+        Systempruefung::Optionen o;
+        o.dauer = dauer;
+        o.toene = 4;
+        o.ablageOrdner = QStringLiteral("/labor/Auswertungen");
+        Systempruefung p(dienste(), o);
+        return p.ausfuehren([this](const QString& s, int pr) { fortschritt.emplace_back(s, pr); });
+    }
+};
+
+const Systempruefung::Zeile& zeile(const std::vector<Systempruefung::Zeile>& zeilen,
+                                   const QString& anfang)
+{
+    for (const auto& z : zeilen)
+        if (z.pruefung.startsWith(anfang))
+            return z;
+    static const Systempruefung::Zeile keine{QStringLiteral("fehlt"), {}, {}, std::nullopt};
+    ADD_FAILURE() << "no line " << anfang.toStdString();
+    return keine;
+}
+
+struct Verspaetungsfall {
+    const char* name;
+    std::function<double(int k)> verspaetung;
+    const char* ergebnis1000;
+    bool erfuellt;
+};
+
+class Takte : public ::testing::TestWithParam<Verspaetungsfall> {};
+
+TEST_P(Takte, TheTimersLatenessIsReportedAsItWas)
+{
+    Umgebung u;
+    const auto& f = GetParam();
+    u.verspaetung = [&f](int, int k) { return f.verspaetung(k); };
+    const auto zeilen = u.pruefen();
+    for (int periode : {100, 700, 1000}) {
+        const auto& z = zeile(zeilen, QStringLiteral("Zeitgeber %1 ms").arg(periode));
+        SCOPED_TRACE(z.pruefung.toStdString() + ": " + z.ergebnis.toStdString());
+        EXPECT_EQ(z.erfuellt, f.erfuellt);
+        EXPECT_TRUE(z.pruefung.endsWith(QStringLiteral("über %1 Takte").arg(7000 / periode)));
+    }
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Zeitgeber 1000 ms")).ergebnis,
+              QString::fromUtf8(f.ergebnis1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Takte,
+    ::testing::Values(
+        Verspaetungsfall{"Puenktlich", [](int) { return 0.0; },
+                         "mittel 0,00 ms, p95 0,00 ms, max 0,00 ms", true},
+        Verspaetungsfall{"Stets0_4", [](int) { return 0.4; },
+                         "mittel 0,40 ms, p95 0,40 ms, max 0,40 ms", true},
+        Verspaetungsfall{"Stets3", [](int) { return 3.0; },
+                         "mittel 3,00 ms, p95 3,00 ms, max 3,00 ms", false},
+        // Late on average: every tick 0.8 ms.
+        Verspaetungsfall{"Mittel0_8", [](int) { return 0.8; },
+                         "mittel 0,80 ms, p95 0,80 ms, max 0,80 ms", false},
+        // One tick of seven 2.5 ms late: the maximum fails, the mean (0.36) would pass.
+        Verspaetungsfall{"EinerSpaet", [](int k) { return k == 3 ? 2.5 : 0.0; },
+                         "mittel 0,36 ms, p95 2,50 ms, max 2,50 ms", false},
+        // A tick more than a whole period late is reported with all of its lateness.
+        Verspaetungsfall{"UeberEinePeriode", [](int k) { return k == 2 ? 1001.5 : 0.0; },
+                         "mittel 143,07 ms, p95 1.001,50 ms, max 1.001,50 ms", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Tonfall {
+    double extraMs;
+    const char* ergebnis;
+    bool erfuellt;
+};
+class Toene : public ::testing::TestWithParam<Tonfall> {};
+
+TEST_P(Toene, BeepsHoldIsReportedAsItWas)
+{
+    Umgebung u;
+    u.ton.extraMs = GetParam().extraMs;
+    const auto zeilen = u.pruefen();
+    const auto& z = zeile(zeilen, QStringLiteral("beep()"));
+    EXPECT_EQ(z.ergebnis, QString::fromUtf8(GetParam().ergebnis));
+    EXPECT_EQ(z.erfuellt, GetParam().erfuellt);
+    EXPECT_TRUE(z.pruefung.contains(QStringLiteral("4 Töne")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faelle, Toene,
+                         ::testing::Values(Tonfall{0.2, "0,20 ms bis 0,20 ms", true},
+                                           Tonfall{1.5, "1,50 ms bis 1,50 ms", false},
+                                           Tonfall{-0.5, "-0,50 ms bis -0,50 ms", false}));
+
+TEST(Systempruefung, AudioLinesNameTheDeviceAndJudgeTheLatency)
+{
+    Umgebung u;
+    auto zeilen = u.pruefen(Millisekunden(1000));
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Audiogerät")).ergebnis,
+              QStringLiteral("default (ALSA)"));
+    const auto& latenz = zeile(zeilen, QStringLiteral("Ton: Aufruf bis Wandler"));
+    EXPECT_EQ(latenz.ergebnis, QStringLiteral("8,00 ms"));
+    EXPECT_TRUE(latenz.pruefung.contains(QStringLiteral("gemeldete Ausgabelatenz 4,00 ms")));
+    EXPECT_EQ(latenz.erfuellt, true);
+    EXPECT_FALSE(zeile(zeilen, QStringLiteral("Ton: gemessen")).erfuellt.has_value());
+
+    Umgebung langsam;
+    langsam.auskunft.ton.tonLatenzMs = 15.2;
+    langsam.auskunft.ton.gemessenMs = 16.0;
+    zeilen = langsam.pruefen(Millisekunden(1000));
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Ton: Aufruf bis Wandler")).erfuellt, false);
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Ton: gemessen")).ergebnis, QStringLiteral("16,00 ms"));
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Ton: gemessen")).erfuellt, false);
+
+    Umgebung stumm;
+    stumm.auskunft.ton = {QString(), 0, 0, std::nullopt, QStringLiteral("Kein Audioausgabegerät")};
+    zeilen = stumm.pruefen(Millisekunden(1000));
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Audiogerät")).ergebnis,
+              QStringLiteral("Kein Audioausgabegerät"));
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Audiogerät")).erfuellt, false);
+}
+
+TEST(Systempruefung, TheLockIsTakenAndReleasedOrReportedAsImpossible)
+{
+    Umgebung u;
+    auto z = zeile(u.pruefen(Millisekunden(1000)), QStringLiteral("Systemweite Eingabesperre"));
+    EXPECT_EQ(z.ergebnis, QStringLiteral("gesetzt und gelöst"));
+    EXPECT_EQ(z.erfuellt, true);
+    ASSERT_EQ(u.sperre.wechsel().size(), 2u);
+    EXPECT_FALSE(u.sperre.gesperrt());
+
+    Umgebung ohneGrab;
+    ohneGrab.grabGelingt = false;
+    z = zeile(ohneGrab.pruefen(Millisekunden(1000)), QStringLiteral("Systemweite Eingabesperre"));
+    EXPECT_EQ(z.ergebnis, QStringLiteral("ließ sich nicht setzen"));
+    EXPECT_EQ(z.erfuellt, false);
+    EXPECT_FALSE(ohneGrab.sperre.gesperrt());
+
+    Umgebung wayland;
+    wayland.auskunft.sperre = {false, QStringLiteral("Wayland")};
+    z = zeile(wayland.pruefen(Millisekunden(1000)), QStringLiteral("Systemweite Eingabesperre"));
+    EXPECT_EQ(z.ergebnis, QStringLiteral("nicht möglich: Wayland"));
+    EXPECT_EQ(z.erfuellt, false);
+    EXPECT_TRUE(wayland.sperre.wechsel().empty());
+}
+
+TEST(Systempruefung, TimersAreMeasuredRaisedAndThePriorityIsLoweredAfterwards)
+{
+    Umgebung u;
+    const auto zeilen = u.pruefen(Millisekunden(1000));
+    const auto& z = zeile(zeilen, QStringLiteral("Priorität"));
+    EXPECT_EQ(z.erfuellt, true);
+    EXPECT_EQ(z.ergebnis, QStringLiteral("Echtzeit (Attrappe)"));
+    ASSERT_FALSE(u.angehobenBeimTakt.empty());
+    EXPECT_EQ(std::count(u.angehobenBeimTakt.begin(), u.angehobenBeimTakt.end(), false), 0);
+    EXPECT_FALSE(u.prioritaet.angehoben());
+
+    Umgebung normal;
+    normal.prioritaet.setzeGewaehrt(Laufprioritaet::Stufe::Normal);
+    EXPECT_EQ(zeile(normal.pruefen(Millisekunden(1000)), QStringLiteral("Priorität")).erfuellt,
+              false);
+}
+
+TEST(Systempruefung, ScreenAndResultsFolderAreJudged)
+{
+    Umgebung u;
+    auto zeilen = u.pruefen(Millisekunden(1000));
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Bildschirm")).ergebnis,
+              QStringLiteral("1920 × 1080 Pixel, 60,0 Hz (HDMI-1)"));
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Bildschirm")).erfuellt, true);
+    EXPECT_EQ(u.auskunft.gefragterOrdner, QStringLiteral("/labor/Auswertungen"));
+    EXPECT_EQ(u.auskunft.gefragteBytes, Systempruefung::probeBytes);
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Ergebnisordner /labor/Auswertungen: frei")).ergebnis,
+              QStringLiteral("20.480 MB"));
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Ergebnisordner: 16 MB")).ergebnis,
+              QStringLiteral("12,0 ms / 40,0 ms"));
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Ergebnisordner: 16 MB")).erfuellt, true);
+
+    Umgebung schlecht;
+    schlecht.auskunft.schirm.bildrate = 30.0;
+    schlecht.auskunft.platte.freiBytes = 100LL * 1024 * 1024;
+    schlecht.auskunft.platte.sichernMs = 1500.0;
+    zeilen = schlecht.pruefen(Millisekunden(1000));
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Bildschirm")).erfuellt, false);
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Ergebnisordner /labor/Auswertungen: frei")).erfuellt,
+              false);
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Ergebnisordner: 16 MB")).erfuellt, false);
+
+    Umgebung gesperrt;
+    gesperrt.auskunft.platte = {false, QStringLiteral("Keine Berechtigung"), 0, 0, 0};
+    zeilen = gesperrt.pruefen(Millisekunden(1000));
+    const auto& z = zeile(zeilen, QStringLiteral("Ergebnisordner"));
+    EXPECT_EQ(z.ergebnis, QStringLiteral("nicht beschreibbar: Keine Berechtigung"));
+    EXPECT_EQ(z.erfuellt, false);
+}
+
+TEST(Systempruefung, ProgressRisesToAHundredAndTheTableCountsTheVerdicts)
+{
+    Umgebung u;
+    u.ton.extraMs = 1.5;
+    const auto zeilen = u.pruefen(Millisekunden(2000));
+    ASSERT_FALSE(u.fortschritt.empty());
+    for (std::size_t i = 1; i < u.fortschritt.size(); ++i)
+        EXPECT_GE(u.fortschritt[i].second, u.fortschritt[i - 1].second) << i;
+    EXPECT_EQ(u.fortschritt.back(), std::make_pair(QStringLiteral("fertig"), 100));
+    const QString text = Systempruefung::alsText(zeilen, QStringLiteral("Titel"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Titel\n\nPrüfung ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("| NICHT erfüllt\n")));
+    // Priority, three timers, screen, lock, two folder lines and the audio latency met; the
+    // tone's hold not; the device and the measured latency are for information.
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n9 erfüllt, 1 nicht erfüllt.\n")))
+        << text.toStdString();
+}
+
+} // namespace
+} // namespace korvelin

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A short real run of korvelin-pruefung: it completes, prints its progress and the table, and
+# saves the same table in the results folder.
+set -u
+programm=$1
+ordner=$(mktemp -d)
+trap 'rm -rf "$ordner"' EXIT
+ausgabe=$("$programm" --dauer 1.5 --ordner "$ordner/Auswertungen" 2>&1)
+rc=$?
+fehler() { echo "FEHLER: $*"; echo "$ausgabe"; exit 1; }
+[ $rc -eq 0 ] || fehler "Rückgabewert $rc"
+datei=$(ls "$ordner"/Auswertungen/Systempruefung\ *.txt 2>/dev/null | head -n1)
+[ -n "$datei" ] || fehler "keine Tabelle im Ergebnisordner"
+# No test file left behind.
+[ "$(ls -A "$ordner/Auswertungen" | wc -l)" -eq 1 ] || fehler "Reste im Ergebnisordner: $(ls -A "$ordner/Auswertungen")"
+grep -q '^\[100 %\] fertig' <<<"$ausgabe" || fehler "keine Fortschrittsanzeige bis 100 %"
+for zeile in 'Zeitgeber 100 ms: Verspätung über 15 Takte' 'Zeitgeber 700 ms: Verspätung über 2 Takte' \
+    'Zeitgeber 1000 ms: Verspätung über 1 Takte' 'beep\(\): Haltedauer' 'Audiogerät' \
+    'Ton: Aufruf bis Wandler' 'Ton: gemessen über die Rückführung *\| [0-9]+,[0-9]+ ms' 'Systemweite Eingabesperre *| gesetzt und gelöst' \
+    'Priorität während eines Laufs' 'Bildschirm *| [0-9]+ × [0-9]+ Pixel' \
+    'Ergebnisordner .*: frei' 'Ergebnisordner: .*schreiben / auf die Platte sichern'; do
+    grep -Eq "^$zeile" "$datei" || fehler "Zeile fehlt in der Datei: $zeile"
+done
+# The saved table is the printed one.
+tabelle=$(sed -n '/^Korvelin-Systemprüfung vom/,/nicht erfüllt\.$/p' <<<"$ausgabe")
+[ "$tabelle" = "$(cat "$datei")" ] || fehler "gespeicherte und ausgegebene Tabelle unterscheiden sich"
+grep -Eq '^[0-9]+ erfüllt, [0-9]+ nicht erfüllt\.$' "$datei" || fehler "keine Zusammenfassung"
+# The lock is free again: another client can grab the keyboard.
+if [ -n "${KORVELIN_XGRIFF:-}" ]; then "$KORVELIN_XGRIFF" >/dev/null || fehler "Tastatur nach der Prüfung nicht frei"; fi
+echo "korvelin-pruefung: $(tail -n1 "$datei")"

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Runs a command with a private PipeWire (pipewire, wireplumber, pipewire-pulse) whose only
+# sink is a null sink at 48 kHz, mono, with a fixed quantum, so the real audio path of a
+# Debian 12 desktop works on a machine without a sound card. KORVELIN_PW_QUANTUM sets the
+# quantum in frames (64 to 256; default 128).
+# As in mit_pulse.sh, KORVELIN_PULSE_DIR names the server's folder (a recording can be made
+# from nullsink.monitor there); KORVELIN_AUDIO names the stack.
+set -u
+if [ -z "${KORVELIN_PW_BUS:-}" ]; then
+    # WirePlumber wants a session bus; this one lives as long as the command.
+    exec dbus-run-session -- env KORVELIN_PW_BUS=1 "$0" "$@"
+fi
+quantum=${KORVELIN_PW_QUANTUM:-128}
+d=$(mktemp -d)
+export HOME="$d" XDG_RUNTIME_DIR="$d" XDG_CONFIG_HOME="$d/config" XDG_STATE_HOME="$d/state"
+export PIPEWIRE_RUNTIME_DIR="$d" PULSE_RUNTIME_PATH="$d/pulse" PULSE_SERVER="unix:$d/pulse/native"
+mkdir -p "$d/config/pipewire/pipewire.conf.d" "$d/config/pipewire/pipewire-pulse.conf.d" "$d/state"
+# PulseAudio clients get at least this quantum too (pipewire-pulse's own floor is 256 frames).
+cat >"$d/config/pipewire/pipewire-pulse.conf.d/korvelin.conf" <<CONF
+pulse.properties = {
+    pulse.min.req     = $quantum/48000
+    pulse.min.frag    = $quantum/48000
+    pulse.min.quantum = $quantum/48000
+}
+CONF
+cat >"$d/config/pipewire/pipewire.conf.d/korvelin.conf" <<CONF
+context.properties = {
+    default.clock.rate        = 48000
+    default.clock.quantum     = $quantum
+    default.clock.min-quantum = $quantum
+    default.clock.max-quantum = $quantum
+}
+context.objects = [
+    { factory = adapter
+      args = {
+          factory.name   = support.null-audio-sink
+          node.name      = nullsink
+          node.description = "Nullsenke"
+          media.class    = Audio/Sink
+          audio.rate     = 48000
+          audio.position = [ MONO ]
+          object.linger  = true
+          monitor.channel-volumes = true
+      }
+    }
+]
+CONF
+# PortAudio reaches PipeWire through ALSA's PulseAudio plugin and pipewire-pulse. (PipeWire's
+# own ALSA plugin, pipewire-alsa, conflicts with the pulseaudio package the other tests need.)
+cat >"$d/asound.conf" <<'ASOUND'
+pcm.!default { type pulse }
+ctl.!default { type pulse }
+ASOUND
+export KORVELIN_AUDIO="PipeWire-Nullsenke, 48 kHz, Quantum $quantum"
+export ALSA_CONFIG_PATH="$d/asound.conf"
+
+pids=()
+aufraeumen() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+    rm -rf "$d"
+}
+trap aufraeumen EXIT
+bereit() {
+    for _ in $(seq 1 200); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    return 1
+}
+pipewire >"$d/pipewire.log" 2>&1 &
+pids+=($!)
+bereit test -S "$d/pipewire-0" || { echo "PipeWire did not start:" >&2; cat "$d/pipewire.log" >&2; exit 1; }
+wireplumber >"$d/wireplumber.log" 2>&1 &
+pids+=($!)
+pipewire-pulse >"$d/pipewire-pulse.log" 2>&1 &
+pids+=($!)
+if ! bereit sh -c 'pactl list short sinks | grep -q nullsink' ||
+    ! bereit sh -c 'pactl info | grep -q "Default Sink: nullsink"'; then
+    pactl set-default-sink nullsink >/dev/null 2>&1
+    if ! pactl info 2>/dev/null | grep -q "Default Sink: nullsink"; then
+        echo "PipeWire's null sink is not the default sink:" >&2
+        cat "$d/pipewire.log" "$d/wireplumber.log" "$d/pipewire-pulse.log" >&2
+        exit 1
+    fi
+fi
+export KORVELIN_PULSE_DIR="$d"
+"$@"
