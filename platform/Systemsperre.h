@@ -14,6 +14,8 @@ class Systemsperre : public Eingabesperre {
 public:
     // The trial window (a widget's windowHandle() once it exists), or null.
     virtual void setzeFenster(QWindow* fenster) = 0;
+    // Whether the lock holds for the whole system right now, not only in our own windows.
+    virtual bool systemweitGesperrt() const = 0;
 };
 
 // The platform's lock; needs a running QApplication.

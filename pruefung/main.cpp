@@ -3,12 +3,13 @@
 //   --dauer   how long each timer period is measured (default 60 s)
 //   --ordner  the results folder to test and to save the table in (default: Auswertungen
 //             beside the program)
+#include "platform/Kopflos.h"
+#include "platform/Systemsperre.h"
 #include "platform/audio/PortAudioTon.h"
 #include "platform/prioritaet/SystemPrioritaet.h"
 #include "platform/system/QtSystemauskunft.h"
 #include "platform/text/Programmordner.h"
 #include "platform/timer/QtZeitgeber.h"
-#include "platform/x11/X11Eingabesperre.h"
 #include "pruefung/Systempruefung.h"
 
 #include <QApplication>
@@ -22,12 +23,12 @@
 #include <QWindow>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace korvelin;
 
 int main(int argc, char* argv[])
 {
+    konsoleAufUtf8();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvelin-pruefung"));
     QCommandLineParser optionen;
@@ -51,7 +52,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QString ordner = QDir(optionen.value(ordnerOption)).absolutePath();
-    X11Eingabesperre::signalFreigabeEinrichten();
+    freigabeBeiProgrammendeEinrichten();
 
     std::printf("Korvelin-Systemprüfung: %s, Messdauer je Periode %s s\n",
                 QDateTime::currentDateTime()
@@ -72,7 +73,8 @@ int main(int argc, char* argv[])
     warten.start();
     while (!fenster.windowHandle()->isExposed() && warten.elapsed() < 3000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    X11Eingabesperre sperre;
+    const auto systemsperre = systemsperreErzeugen();
+    Systemsperre& sperre = *systemsperre;
     sperre.setzeFenster(fenster.windowHandle());
     SystemPrioritaet prioritaet;
     programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
@@ -107,7 +109,7 @@ int main(int argc, char* argv[])
     o.ablageOrdner = ordner;
     Systempruefung pruefung(dienste, o);
 
-    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    const bool terminal = ausgabeIstTerminal();
     int gemeldet = -100;
     QString schrittVorher;
     const auto fortschritt = [&](const QString& schritt, int prozent) {

@@ -31,6 +31,7 @@ public:
     void setzeFenster(QWindow* fenster) override;
     void blockInput(bool sperren) override;
     bool gesperrt() const override;
+    bool systemweitGesperrt() const override { return m_art != Art::Keine; }
 
     // How the lock holds right now.
     enum class Art { Keine, BlockInput, Haken };

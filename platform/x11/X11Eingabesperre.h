@@ -40,7 +40,7 @@ public:
     bool gesperrt() const override;
     QString hinweis() const override { return m_hinweis; }
     // Whether keyboard and pointer of the whole system are grabbed right now.
-    bool systemweitGesperrt() const;
+    bool systemweitGesperrt() const override;
 
     // Releases every lock of this process and the X grabs it holds, flushed to the server.
     // Without RAII, for the program's signal path; GUI thread only.
