@@ -3,7 +3,8 @@
 #   out/Korvelin-<version>-windows-x64.zip
 # Qt and PortAudio for Windows come from tools/windows-abhaengigkeiten.sh (built once per machine
 # and cached). korvelin-auswertung is built without its SVG plots: Debian's archive as reachable
-# here serves no qt6-svg source to cross-build Qt Svg from. With --tests the unit tests are built as well, for tools/windows-test.sh.
+# here serves no qt6-svg source to cross-build Qt Svg from. With --tests the unit tests are built
+# as well, for tools/windows-test.sh.
 # Usage: tools/windows.sh [--tests]
 set -eu
 cd "$(dirname "$0")/.."
@@ -50,7 +51,8 @@ version=$(sed -n 's/^project(korvelin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 name=Korvelin-$version-windows-x64
 rm -rf "out/$name" "out/$name.zip"
 mkdir -p "out/$name/platforms" "out/$name/styles" "out/$name/imageformats"
-cp build-windows/korvelin.exe build-windows/auswertung/korvelin-auswertung.exe "out/$name/"
+cp build-windows/korvelin.exe build-windows/auswertung/korvelin-auswertung.exe \
+    build-windows/pruefung/korvelin-pruefung.exe "out/$name/"
 laufzeit_dlls | while read -r dll; do cp "$dll" "out/$name/"; done
 cp "$qt/plugins/platforms/qwindows.dll" "out/$name/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "out/$name/styles/"

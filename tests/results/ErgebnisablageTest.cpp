@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QOperatingSystemVersion>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <deque>
@@ -646,6 +648,9 @@ TEST_F(Ablage, OrtInDenDokumentenDerNichtAngelegtWerdenKannWirdGemeldet)
 // Root may write /usr/bin, yet an installed program's results never go there.
 TEST_F(Ablage, OrtSystemordnerAuchFuerRootNie)
 {
+    if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows)
+        GTEST_SKIP() << "Linux's system folders; on Windows results stay beside the program "
+                        "wherever it may write (Bauordner and read-only folders are tested)";
     const QString dokumente = m_dir.filePath(QStringLiteral("Dokumente"));
     for (const char* ordner : {"/usr/bin", "/usr/local/bin", "/opt/korvelin"}) {
         const Ablageort ort = AblageortWaehlen(QString::fromLatin1(ordner), dokumente);
@@ -700,9 +705,11 @@ TEST(AblageortDesProgramms, DokumenteAusDenXdgBenutzerordnern)
     char name[] = "ErgebnisablageTest";
     char* argv[] = {name, nullptr};
     Ablageort ort;
+    QString dokumenteWindows;
     {
         QCoreApplication app(argc, argv);
         ort = AblageortDesProgramms();
+        dokumenteWindows = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
     qputenv("HOME", altHome);
     if (altKonfig.isNull())
@@ -710,7 +717,10 @@ TEST(AblageortDesProgramms, DokumenteAusDenXdgBenutzerordnern)
     else
         qputenv("XDG_CONFIG_HOME", altKonfig);
     EXPECT_EQ(ort.art, Ablageort::Art::Dokumente);
-    EXPECT_EQ(ort.ordner, home.filePath(QStringLiteral("Dokumente/Korvelin")));
+    // Windows names its documents folder itself (a known folder); the XDG files are Linux's.
+    EXPECT_EQ(ort.ordner, QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows
+                              ? dokumenteWindows + QStringLiteral("/Korvelin")
+                              : home.filePath(QStringLiteral("Dokumente/Korvelin")));
     EXPECT_TRUE(ort.grund.contains(QStringLiteral("Bauordner"))) << ort.grund.toStdString();
 }
 
