@@ -2,7 +2,8 @@
 # The Windows stage of the test command: builds the Windows zip and the unit tests for Windows
 # (tools/windows.sh --tests), runs every unit test under wine on a private Xvfb and PulseAudio
 # null sink, then a whole run of korvelin.exe from the zip (tests/windows/ende_zu_ende_wine.sh)
-# and korvelin-auswertung.exe from the zip on a small study (tests/windows/auswertung_wine.sh).
+# and korvelin-auswertung.exe from the zip on a small study (tests/windows/auswertung_wine.sh)
+# and a short korvelin-pruefung.exe (tests/windows/pruefung_wine.sh).
 # It never skips: whatever keeps it from running makes it fail with the reason.
 # Needs the Linux build in build/ (tools/test.sh makes it) for the X tools of the whole run and
 # the Linux evaluation program to compare with.
@@ -95,6 +96,9 @@ einheitstests() {
         # QTest writes to the console only where Windows gives it one: into a file instead.
         ausgabe=()
         [ "$art" = qtest ] && ausgabe=(-o "Z:$exe.log,txt")
+        # The many-tones suite starts the Linux recorder itself, which a Windows program cannot;
+        # the recording above serves the suite that reads it from outside.
+        [ "$name" = portaudioton_test ] && ausgabe=(--gtest_filter=-VieleToene.*)
         rm -f "$exe.log" "$exe.konsole"
         if ! env "${umgebung[@]}" KORVELIN_AUFNAHME="$aufnahme" QT_QPA_PLATFORM="$qpa" timeout 900 wine "$exe" \
             "${ausgabe[@]}" </dev/null >>"$exe.konsole" 2>&1; then
@@ -124,4 +128,6 @@ tests/support/mit_pulse.sh tests/support/mit_xvfb.sh tests/windows/ende_zu_ende_
 echo "== korvelin-auswertung.exe under wine"
 tests/support/mit_xvfb.sh tests/windows/auswertung_wine.sh "$wurzel/$zip" \
     build/auswertung/korvelin-auswertung build/tests/auswertung/auswertung_beispiel
+echo "== korvelin-pruefung.exe under wine"
+tests/support/mit_pulse.sh tests/support/mit_xvfb.sh tests/windows/pruefung_wine.sh "$wurzel/$zip"
 echo "== Windows stage passed"

@@ -15,9 +15,11 @@ fehler() { echo "FEHLER: $*" >&2; exit 1; }
 (cd "$ordner" && unzip -q "$zip") || fehler "Zip nicht lesbar: $zip"
 exe=$(find "$ordner" -name korvelin-pruefung.exe | head -n1)
 [ -n "$exe" ] || fehler "korvelin-pruefung.exe fehlt im Zip"
+# The console's lines end in CRLF on Windows; the Linux test compares them with the saved table.
 cat >"$ordner/korvelin-pruefung" <<EOS
-#!/bin/sh
-exec wine "$exe" "\$@"
+#!/usr/bin/env bash
+set -o pipefail
+wine "$exe" "\$@" | sed 's/\r\$//'
 EOS
 chmod +x "$ordner/korvelin-pruefung"
 # The Linux test's run, its output kept for the lines below.

@@ -326,7 +326,7 @@ protected:
         ton.reset();
         prioritaet->absenken();
         std::this_thread::sleep_for(300ms);
-        ::kill(static_cast<pid_t>(parec.processId()), SIGTERM);
+        parec.terminate();
         ASSERT_TRUE(parec.waitForFinished(5000));
         const auto a = wavLesen(datei);
         ASSERT_TRUE(a.has_value()) << "no readable recording";
@@ -376,9 +376,13 @@ TEST_F(VieleToene, EverySoundIsWholeWithoutADropoutInside)
     const auto k = klaenge();
     const auto e = erwartet();
     std::string liste;
-    for (const auto& a : k)
-        liste += " " + std::to_string(static_cast<int>(ms(a.beginn))) + "+" +
-                 std::to_string(ms(a.laenge()));
+    // Piece by piece: a concatenation of temporaries trips GCC 12's -Wrestrict at -O3.
+    for (const auto& a : k) {
+        liste += ' ';
+        liste += std::to_string(static_cast<int>(ms(a.beginn)));
+        liste += '+';
+        liste += std::to_string(ms(a.laenge()));
+    }
     if (k.size() != e.size())
         std::printf("%zu Klänge gehört statt %zu%s: Aussetzer von 1 ms und mehr\n", k.size(),
                     e.size(), last ? " (alle Kerne belegt)" : "");
