@@ -143,9 +143,10 @@ int main(int argc, char* argv[])
     QSaveFile datei(pfad);
     if (!datei.open(QIODevice::WriteOnly) || datei.write(tabelle.toUtf8()) < 0 || !datei.commit()) {
         std::printf("Die Tabelle konnte nicht gespeichert werden (%s): %s\n",
-                    pfad.toUtf8().constData(), datei.errorString().toUtf8().constData());
+                    QDir::toNativeSeparators(pfad).toUtf8().constData(),
+                    datei.errorString().toUtf8().constData());
         return 1;
     }
-    std::printf("Gespeichert: %s\n", pfad.toUtf8().constData());
+    std::printf("Gespeichert: %s\n", QDir::toNativeSeparators(pfad).toUtf8().constData());
     return 0;
 }
