@@ -115,8 +115,9 @@ TEST(TonKette, AToneRightAfterAnotherIsCountedFromItsEnd)
         ton.beep(300, 100);
         const Zeit zweitesEnde = ton.letztesTonende();
         verkettet = zweitesEnde == erstesEnde + Millisekunden(100);
-        if (!verkettet)
+        if (!verkettet) {
             EXPECT_GE(zweitesEnde, vorDemZweiten + Millisekunden(100));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(verkettet) << "no tone of ten pairs was chained to the one before";
