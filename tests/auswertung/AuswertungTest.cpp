@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace korvelin::test {
 namespace {
 
@@ -292,6 +294,12 @@ TEST_P(Ablehnungen, NothingIsWritten)
     Optionen o = optionen();
     o.bids = tmp.filePath(QStringLiteral("bids"));
     GetParam().vorbereiten(a(), o);
+    if (std::string_view(GetParam().name) == "UnlesbareDatei") {
+        // A dangling link is the unreadable file; Windows makes a shortcut, a readable file.
+        QFile datei(QDir(a()).filePath(QStringLiteral("Bert.csv")));
+        if (datei.open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "no dangling link on this system";
+    }
     const Ablauf ab = AuswertungAusfuehren(o);
     EXPECT_EQ(ab.rueckgabe, 1);
     ASSERT_EQ(ab.fehler.size(), 1);
