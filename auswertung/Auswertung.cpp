@@ -3,6 +3,7 @@
 #include "auswertung/Bids.h"
 #include "auswertung/Einlesen.h"
 #include "auswertung/Lernkurven.h"
+#include "auswertung/SvgBild.h"
 #include "auswertung/Tabellen.h"
 #include "platform/text/Windows1252.h"
 #include "results/Ergebnisablage.h"
@@ -20,6 +21,12 @@ namespace {
 QString anzeige(const QString& pfad)
 {
     return QDir::toNativeSeparators(pfad);
+}
+
+QString geschrieben(const QString& basis)
+{
+    return SvgMoeglich() ? QStringLiteral("Geschrieben: %1.png, .svg").arg(anzeige(basis))
+                         : QStringLiteral("Geschrieben: %1.png").arg(anzeige(basis));
 }
 
 QString vonDateiText(const QByteArray& bytes)
@@ -271,7 +278,7 @@ Ablauf AuswertungAusfuehren(const Optionen& o)
             const QString basis = QDir(bilder).filePath(datei);
             if (!DiagrammeSpeichern(basis, QString(), {d}, 1, &fehler))
                 return ablehnen(fehler);
-            a.meldungen.append(QStringLiteral("Geschrieben: %1.png, .svg").arg(anzeige(basis)));
+            a.meldungen.append(geschrieben(basis));
         }
         if (!alle.empty()) {
             const int spalten =
@@ -280,7 +287,7 @@ Ablauf AuswertungAusfuehren(const Optionen& o)
             if (!DiagrammeSpeichern(basis, QStringLiteral("Lernkurven aller Probanden"), alle,
                                     spalten, &fehler))
                 return ablehnen(fehler);
-            a.meldungen.append(QStringLiteral("Geschrieben: %1.png, .svg").arg(anzeige(basis)));
+            a.meldungen.append(geschrieben(basis));
         }
     }
 

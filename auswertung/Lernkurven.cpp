@@ -1,4 +1,5 @@
 #include "auswertung/Lernkurven.h"
+#include "auswertung/SvgBild.h"
 
 #include <QDir>
 #include <QFont>
@@ -6,7 +7,6 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QSaveFile>
-#include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
 
@@ -226,20 +226,19 @@ bool DiagrammeSpeichern(const QString& basis, const QString& titel,
     if (!bild.save(&pngDatei, "PNG") || !pngDatei.commit())
         return scheitern(png, pngDatei.errorString());
 
+    if (!SvgMoeglich())
+        return true;
     const QString svg = basis + QStringLiteral(".svg");
     QSaveFile svgDatei(svg);
     if (!svgDatei.open(QIODevice::WriteOnly))
         return scheitern(svg, svgDatei.errorString());
-    QSvgGenerator generator;
-    generator.setOutputDevice(&svgDatei);
-    generator.setSize(groesse.toSize());
-    generator.setViewBox(QRectF(QPointF(0, 0), groesse));
-    generator.setTitle(titel.isEmpty() && !felder.empty() ? felder.front().titel : titel);
-    generator.setDescription(QStringLiteral("Lernkurve: korrekte Sequenzen je Durchgang"));
-    {
-        QPainter m(&generator);
-        gesamtZeichnen(m, groesse, titel, felder, spalten, spalten == 1 ? 1.0 : 0.85);
-    }
+    const bool gezeichnet = SvgZeichnen(
+        &svgDatei, groesse, titel.isEmpty() && !felder.empty() ? felder.front().titel : titel,
+        QStringLiteral("Lernkurve: korrekte Sequenzen je Durchgang"), [&](QPainter& m) {
+            gesamtZeichnen(m, groesse, titel, felder, spalten, spalten == 1 ? 1.0 : 0.85);
+        });
+    if (!gezeichnet)
+        return scheitern(svg, svgDatei.errorString());
     if (!svgDatei.commit())
         return scheitern(svg, svgDatei.errorString());
     return true;

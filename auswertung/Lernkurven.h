@@ -24,7 +24,8 @@ struct Diagramm {
 void DiagrammZeichnen(QPainter& maler, const QRectF& rahmen, const Diagramm& diagramm, double yMax,
                       int xMax, double gross);
 
-// The panels in a grid of `spalten` columns, as `basis`.png and `basis`.svg. The y and x axes
+// The panels in a grid of `spalten` columns, as `basis`.png and, where SvgMoeglich(), `basis`.svg.
+// The y and x axes
 // are the same in every panel, so that the panels compare at a glance.
 bool DiagrammeSpeichern(const QString& basis, const QString& titel,
                         const std::vector<Diagramm>& felder, int spalten, QString* fehler);

@@ -14,7 +14,7 @@ class Systemsperre : public Eingabesperre {
 public:
     // The trial window (a widget's windowHandle() once it exists), or null.
     virtual void setzeFenster(QWindow* fenster) = 0;
-    // Whether the input of the whole system is held right now, not only this program's.
+    // Whether the lock holds for the whole system right now, not only in our own windows.
     virtual bool systemweitGesperrt() const = 0;
 };
 

@@ -3,6 +3,7 @@
 //   --dauer   how long each timer period is measured (default 60 s)
 //   --ordner  the results folder to test and to save the table in (default: korvelin's own
 //             Auswertungen, beside a portable program or in the user's documents)
+#include "platform/Kopflos.h"
 #include "platform/Systemsperre.h"
 #include "platform/audio/PortAudioTon.h"
 #include "platform/prioritaet/SystemPrioritaet.h"
@@ -22,12 +23,12 @@
 #include <QWindow>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace korvelin;
 
 int main(int argc, char* argv[])
 {
+    konsoleAufUtf8();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvelin-pruefung"));
     QCommandLineParser optionen;
@@ -86,8 +87,9 @@ int main(int argc, char* argv[])
     warten.start();
     while (!fenster.windowHandle()->isExposed() && warten.elapsed() < 3000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    const auto sperre = systemsperreErzeugen();
-    sperre->setzeFenster(fenster.windowHandle());
+    const auto systemsperre = systemsperreErzeugen();
+    Systemsperre& sperre = *systemsperre;
+    sperre.setzeFenster(fenster.windowHandle());
     SystemPrioritaet prioritaet;
     programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
     QtSystemauskunft auskunft(ton);
@@ -112,8 +114,8 @@ int main(int argc, char* argv[])
                                         schleife.exec();
                                     },
                                     ton,
-                                    *sperre,
-                                    [&sperre] { return sperre->systemweitGesperrt(); },
+                                    sperre,
+                                    [&sperre] { return sperre.systemweitGesperrt(); },
                                     prioritaet,
                                     auskunft};
     Systempruefung::Optionen o;
@@ -121,7 +123,7 @@ int main(int argc, char* argv[])
     o.ablageOrdner = ordner;
     Systempruefung pruefung(dienste, o);
 
-    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    const bool terminal = ausgabeIstTerminal();
     int gemeldet = -100;
     QString schrittVorher;
     const auto fortschritt = [&](const QString& schritt, int prozent) {
@@ -155,9 +157,10 @@ int main(int argc, char* argv[])
     QSaveFile datei(pfad);
     if (!datei.open(QIODevice::WriteOnly) || datei.write(tabelle.toUtf8()) < 0 || !datei.commit()) {
         std::printf("Die Tabelle konnte nicht gespeichert werden (%s): %s\n",
-                    pfad.toUtf8().constData(), datei.errorString().toUtf8().constData());
+                    QDir::toNativeSeparators(pfad).toUtf8().constData(),
+                    datei.errorString().toUtf8().constData());
         return 1;
     }
-    std::printf("Gespeichert: %s\n", pfad.toUtf8().constData());
+    std::printf("Gespeichert: %s\n", QDir::toNativeSeparators(pfad).toUtf8().constData());
     return 0;
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The Windows stage of the test command: builds the Windows zip and the unit tests for Windows
 # (tools/windows.sh --tests), runs every unit test under wine on a private Xvfb and PulseAudio
-# null sink, then a whole run of korvelin.exe from the zip (tests/windows/ende_zu_ende_wine.sh).
+# null sink, then a whole run of korvelin.exe from the zip (tests/windows/ende_zu_ende_wine.sh)
+# and korvelin-auswertung.exe from the zip on a small study (tests/windows/auswertung_wine.sh)
+# and a short korvelin-pruefung.exe (tests/windows/pruefung_wine.sh).
 # It never skips: whatever keeps it from running makes it fail with the reason.
-# Needs the Linux build in build/ (tools/test.sh makes it) for the X tools of the whole run.
+# Needs the Linux build in build/ (tools/test.sh makes it) for the X tools of the whole run and
+# the Linux evaluation program to compare with.
 # Usage: tools/windows-test.sh
 set -eu
 cd "$(dirname "$0")/.."
@@ -28,11 +31,14 @@ liste=build-windows/windows-tests.txt
 # The Linux build's X tools for the whole run (tools/test.sh has configured build/ already).
 [ -f build/build.ninja ] ||
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WERROR=ON >/dev/null
-cmake --build build --target xfolge fensterschliessen tonspur >/dev/null || {
-    echo "FEHLER: die Werkzeuge des Linux-Builds (xfolge, fensterschliessen, tonspur) bauen nicht" >&2
+cmake --build build --target xfolge fensterschliessen tonspur korvelin-auswertung auswertung_beispiel \
+    >/dev/null || {
+    echo "FEHLER: die Werkzeuge des Linux-Builds (xfolge, fensterschliessen, tonspur," \
+        "korvelin-auswertung, auswertung_beispiel) bauen nicht" >&2
     exit 1
 }
-for werkzeug in build/tests/tastenzeiten/xfolge build/tests/e2e/fensterschliessen build/tests/windows/tonspur; do
+for werkzeug in build/tests/tastenzeiten/xfolge build/tests/e2e/fensterschliessen build/tests/windows/tonspur \
+    build/auswertung/korvelin-auswertung build/tests/auswertung/auswertung_beispiel; do
     [ -x "$werkzeug" ] || {
         echo "FEHLER: $werkzeug fehlt (Linux-Build)" >&2
         exit 1
@@ -90,6 +96,9 @@ einheitstests() {
         # QTest writes to the console only where Windows gives it one: into a file instead.
         ausgabe=()
         [ "$art" = qtest ] && ausgabe=(-o "Z:$exe.log,txt")
+        # The many-tones suite starts the Linux recorder itself, which a Windows program cannot;
+        # the recording above serves the suite that reads it from outside.
+        [ "$name" = portaudioton_test ] && ausgabe=(--gtest_filter=-VieleToene.*)
         rm -f "$exe.log" "$exe.konsole"
         if ! env "${umgebung[@]}" KORVELIN_AUFNAHME="$aufnahme" QT_QPA_PLATFORM="$qpa" timeout 900 wine "$exe" \
             "${ausgabe[@]}" </dev/null >>"$exe.konsole" 2>&1; then
@@ -116,4 +125,9 @@ unset WINEPATH QT_PLUGIN_PATH
 tests/support/mit_pulse.sh tests/support/mit_xvfb.sh tests/windows/ende_zu_ende_wine.sh \
     "$wurzel/$zip" build/tests/tastenzeiten/xfolge build/tests/e2e/fensterschliessen \
     build/tests/windows/tonspur
+echo "== korvelin-auswertung.exe under wine"
+tests/support/mit_xvfb.sh tests/windows/auswertung_wine.sh "$wurzel/$zip" \
+    build/auswertung/korvelin-auswertung build/tests/auswertung/auswertung_beispiel
+echo "== korvelin-pruefung.exe under wine"
+tests/support/mit_pulse.sh tests/support/mit_xvfb.sh tests/windows/pruefung_wine.sh "$wurzel/$zip"
 echo "== Windows stage passed"

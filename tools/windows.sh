@@ -2,7 +2,9 @@
 # Cross-builds Korvelin for Windows x64 with mingw-w64 and writes the portable zip:
 #   out/Korvelin-<version>-windows-x64.zip
 # Qt and PortAudio for Windows come from tools/windows-abhaengigkeiten.sh (built once per machine
-# and cached). With --tests the unit tests are built as well, for tools/windows-test.sh.
+# and cached). korvelin-auswertung is built without its SVG plots: Debian's archive as reachable
+# here serves no qt6-svg source to cross-build Qt Svg from. With --tests the unit tests are built
+# as well, for tools/windows-test.sh.
 # Usage: tools/windows.sh [--tests]
 set -eu
 cd "$(dirname "$0")/.."
@@ -28,7 +30,8 @@ PKG_CONFIG_LIBDIR=$portaudio/lib/pkgconfig PKG_CONFIG_PATH= \
     cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$cache/toolchain-$ziel.cmake" \
     "-DCMAKE_FIND_ROOT_PATH=$qt;$portaudio" -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
     -DCMAKE_BUILD_TYPE=Release -DKORVELIN_WERROR=ON -DKORVELIN_TESTS=$mit_tests \
-    -DKORVELIN_BENCH=OFF -DKORVELIN_AUSWERTUNG=OFF >build-windows/konfiguration.log 2>&1 || {
+    -DKORVELIN_BENCH=OFF -DKORVELIN_AUSWERTUNG=ON -DKORVELIN_AUSWERTUNG_SVG=OFF \
+    >build-windows/konfiguration.log 2>&1 || {
     cat build-windows/konfiguration.log >&2
     exit 1
 }
@@ -48,7 +51,8 @@ version=$(sed -n 's/^project(korvelin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 name=Korvelin-$version-windows-x64
 rm -rf "out/$name" "out/$name.zip"
 mkdir -p "out/$name/platforms" "out/$name/styles" "out/$name/imageformats"
-cp build-windows/korvelin.exe "out/$name/"
+cp build-windows/korvelin.exe build-windows/auswertung/korvelin-auswertung.exe \
+    build-windows/pruefung/korvelin-pruefung.exe "out/$name/"
 laufzeit_dlls | while read -r dll; do cp "$dll" "out/$name/"; done
 cp "$qt/plugins/platforms/qwindows.dll" "out/$name/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "out/$name/styles/"

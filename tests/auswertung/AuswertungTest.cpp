@@ -1,6 +1,7 @@
 #include "auswertung/Auswertung.h"
 #include "auswertung/Bids.h"
 #include "auswertung/Einlesen.h"
+#include "auswertung/SvgBild.h"
 #include "platform/text/Windows1252.h"
 #include "tests/auswertung/Studienlauf.h"
 
@@ -12,6 +13,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 namespace korvelin::test {
 namespace {
@@ -291,6 +294,12 @@ TEST_P(Ablehnungen, NothingIsWritten)
     Optionen o = optionen();
     o.bids = tmp.filePath(QStringLiteral("bids"));
     GetParam().vorbereiten(a(), o);
+    if (std::string_view(GetParam().name) == "UnlesbareDatei") {
+        // A dangling link is the unreadable file; Windows makes a shortcut, a readable file.
+        QFile datei(QDir(a()).filePath(QStringLiteral("Bert.csv")));
+        if (datei.open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "no dangling link on this system";
+    }
     const Ablauf ab = AuswertungAusfuehren(o);
     EXPECT_EQ(ab.rueckgabe, 1);
     ASSERT_EQ(ab.fehler.size(), 1);
@@ -420,7 +429,13 @@ TEST_F(Studie, LearningCurvesArePngAndSvg)
         if (name != QStringLiteral("Anna Beispiel")) {
             EXPECT_GT(orange, 100) << name.toStdString();
         }
-        const QByteArray svg = lesen(bilder.filePath(name + QStringLiteral(".svg")));
+        const QString svgPfad = bilder.filePath(name + QStringLiteral(".svg"));
+        if (!auswertung::SvgMoeglich()) {
+            // A build without Qt Svg writes no SVG at all, not an empty or broken one.
+            EXPECT_FALSE(QFileInfo::exists(svgPfad)) << name.toStdString();
+            continue;
+        }
+        const QByteArray svg = lesen(svgPfad);
         EXPECT_TRUE(svg.contains("<svg")) << name.toStdString();
         EXPECT_TRUE(svg.contains("Durchgang"));
         EXPECT_TRUE(svg.contains("korrekte Sequenzen"));

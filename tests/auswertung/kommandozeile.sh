@@ -2,9 +2,10 @@
 # korvelin-auswertung as a user calls it, on the files of a small study written by whole runs in
 # virtual time: exit status 0 with every table and plot, 1 with a German message and nothing
 # written for a refusal, 2 when a check line finds a row changed by hand.
-# Usage: kommandozeile.sh KORVELIN_AUSWERTUNG AUSWERTUNG_BEISPIEL
+# Usage: kommandozeile.sh KORVELIN_AUSWERTUNG AUSWERTUNG_BEISPIEL [ohne-svg]
+# (ohne-svg: a build without Qt Svg, which must write the PNG plots and no SVG)
 set -u
-programm=$1 beispiel=$2
+programm=$1 beispiel=$2 svg=${3:-mit-svg}
 ordner=$(mktemp -d)
 trap 'rm -rf "$ordner"' EXIT
 fehler() { echo "FEHLER: $*" >&2; exit 1; }
@@ -20,8 +21,12 @@ for f in Durchgaenge Uebergaenge Probanden Pruefung; do
     [ -s "Zusammenfassung/$f.csv" ] || fehler "Zusammenfassung/$f.csv fehlt"
 done
 for f in Uebersicht "P01 Abend - P01 Morgen" "Anna Beispiel"; do
-    [ -s "Zusammenfassung/Lernkurven/$f.png" ] && [ -s "Zusammenfassung/Lernkurven/$f.svg" ] ||
-        fehler "Lernkurve $f fehlt"
+    [ -s "Zusammenfassung/Lernkurven/$f.png" ] || fehler "Lernkurve $f.png fehlt"
+    if [ "$svg" = ohne-svg ]; then
+        [ ! -e "Zusammenfassung/Lernkurven/$f.svg" ] || fehler "Lernkurve $f.svg ohne Qt Svg geschrieben"
+    else
+        [ -s "Zusammenfassung/Lernkurven/$f.svg" ] || fehler "Lernkurve $f.svg fehlt"
+    fi
 done
 [ -s bids/sub-P02Morgen/beh/sub-P02Morgen_task-mst_beh.tsv ] || fehler "BIDS-Datei fehlt"
 [ "$(grep -c 'stimmt überein' aus.txt)" = 7 ] || fehler "nicht alle sieben Prüfzeilen stimmen"

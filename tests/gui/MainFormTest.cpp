@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
@@ -268,9 +269,10 @@ private slots:
         QCOMPARE(m_form->toolTip(), QString()); // a store without a folder names none
         m_ablage->setzeOrdner(QStringLiteral("/home/anna/Dokumente/Korvelin/Auswertungen"));
         neuesFenster(std::make_unique<FakeTon>(m_uhr));
-        const QString erwartet = QStringLiteral(
-            "Die Ergebnisse werden im Ordner „/home/anna/Dokumente/Korvelin/Auswertungen“ "
-            "gespeichert.");
+        // In the system's own spelling: backslashes on Windows.
+        const QString erwartet = QStringLiteral("Die Ergebnisse werden im Ordner „%1“ gespeichert.")
+                                     .arg(QDir::toNativeSeparators(QStringLiteral(
+                                         "/home/anna/Dokumente/Korvelin/Auswertungen")));
         QCOMPARE(m_form->toolTip(), erwartet);
         auto* feld = kind<QLineEdit>("PausenIntervallText");
         QHelpEvent hilfe(QEvent::ToolTip, QPoint(4, 4), feld->mapToGlobal(QPoint(4, 4)));

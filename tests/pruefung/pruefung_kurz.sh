@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # A short real run of korvelin-pruefung: it completes, prints its progress and the table, and
 # saves the same table in the results folder.
+# Usage: pruefung_kurz.sh PROGRAMM [ZEILE...]   (ZEILE: further lines the table must hold, as
+# extended regular expressions)
 set -u
 programm=$1
+shift
 ordner=$(mktemp -d)
 trap 'rm -rf "$ordner"' EXIT
 ausgabe=$("$programm" --dauer 1.5 --ordner "$ordner/Auswertungen" 2>&1)
@@ -18,7 +21,7 @@ for zeile in 'Zeitgeber 100 ms: Verspätung über 15 Takte' 'Zeitgeber 700 ms: V
     'Zeitgeber 1000 ms: Verspätung über 1 Takte' 'beep\(\): Haltedauer' 'Audiogerät' \
     'Ton: Aufruf bis Wandler' 'Ton: gemessen über die Rückführung *\| [0-9]+,[0-9]+ ms' 'Systemweite Eingabesperre *| gesetzt und gelöst' \
     'Priorität während eines Laufs' 'Bildschirm *| [0-9]+ × [0-9]+ Pixel' \
-    'Ergebnisordner .*: frei' 'Ergebnisordner: .*schreiben / auf die Platte sichern'; do
+    'Ergebnisordner .*: frei' 'Ergebnisordner: .*schreiben / auf die Platte sichern' "$@"; do
     grep -Eq "^$zeile" "$datei" || fehler "Zeile fehlt in der Datei: $zeile"
 done
 # The saved table is the printed one.

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QOperatingSystemVersion>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <deque>
@@ -646,10 +648,9 @@ TEST_F(Ablage, OrtInDenDokumentenDerNichtAngelegtWerdenKannWirdGemeldet)
 // Root may write /usr/bin, yet an installed program's results never go there.
 TEST_F(Ablage, OrtSystemordnerAuchFuerRootNie)
 {
-#ifndef Q_OS_LINUX
-    GTEST_SKIP() << "Linux's system program folders and XDG user directories; the Windows build "
-                    "is a portable folder that keeps its results beside korvelin.exe";
-#endif
+    if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows)
+        GTEST_SKIP() << "Linux's system folders; on Windows results stay beside the program "
+                        "wherever it may write (Bauordner and read-only folders are tested)";
     const QString dokumente = m_dir.filePath(QStringLiteral("Dokumente"));
     for (const char* ordner : {"/usr/bin", "/usr/local/bin", "/opt/korvelin"}) {
         const Ablageort ort = AblageortWaehlen(QString::fromLatin1(ordner), dokumente);
@@ -689,10 +690,6 @@ INSTANTIATE_TEST_SUITE_P(Orte, AblageBauordner, testing::Values("", "/tests/e2e"
 // desktop writes them; this test program lies in a build folder, so its results go there.
 TEST(AblageortDesProgramms, DokumenteAusDenXdgBenutzerordnern)
 {
-#ifndef Q_OS_LINUX
-    GTEST_SKIP() << "Linux's system program folders and XDG user directories; the Windows build "
-                    "is a portable folder that keeps its results beside korvelin.exe";
-#endif
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QByteArray altHome = qgetenv("HOME");
@@ -708,9 +705,11 @@ TEST(AblageortDesProgramms, DokumenteAusDenXdgBenutzerordnern)
     char name[] = "ErgebnisablageTest";
     char* argv[] = {name, nullptr};
     Ablageort ort;
+    QString dokumenteWindows;
     {
         QCoreApplication app(argc, argv);
         ort = AblageortDesProgramms();
+        dokumenteWindows = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
     qputenv("HOME", altHome);
     if (altKonfig.isNull())
@@ -718,7 +717,10 @@ TEST(AblageortDesProgramms, DokumenteAusDenXdgBenutzerordnern)
     else
         qputenv("XDG_CONFIG_HOME", altKonfig);
     EXPECT_EQ(ort.art, Ablageort::Art::Dokumente);
-    EXPECT_EQ(ort.ordner, home.filePath(QStringLiteral("Dokumente/Korvelin")));
+    // Windows names its documents folder itself (a known folder); the XDG files are Linux's.
+    EXPECT_EQ(ort.ordner, QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows
+                              ? dokumenteWindows + QStringLiteral("/Korvelin")
+                              : home.filePath(QStringLiteral("Dokumente/Korvelin")));
     EXPECT_TRUE(ort.grund.contains(QStringLiteral("Bauordner"))) << ort.grund.toStdString();
 }
 

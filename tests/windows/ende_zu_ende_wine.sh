@@ -106,7 +106,9 @@ echo "--- Tastenzeiten-Datei:"
 cat "$zeiten"
 [ "$(tail -c 2 "$zeiten" | od -An -c | tr -d ' ')" = '\r\n' ] || fehler "Tastenzeiten-Datei endet nicht auf CRLF"
 tr -d '\r' <"$zeiten" >"$ordner/zeiten.txt"
-awk -F',' -v kopf="Proband,Sequenz,Beginn,Durchgang,Taste,Tastencode,Zeit seit Start [ms],Zeit im Durchgang [ms],Wiederholung,Versuch,Position,korrekt" '
+# xfolge notes each release as well, as "-CODE ..."; the rows are the presses.
+grep -v '^-' "$ordner/gesendet.txt" >"$ordner/gedrueckt.txt"
+awk -F',' -v kopf="Proband,Sequenz,Beginn,Durchgang,Taste,Tastencode,Zeit seit Start [ms],Zeit im Durchgang [ms],Wiederholung,Versuch,Position,korrekt,Haltedauer [ms]" '
     function abs(x) { return x < 0 ? -x : x }
     function falsch(text) { print "Zeile " FNR ": " text >"/dev/stderr"; fehlerzahl++ }
     BEGIN {
@@ -141,7 +143,7 @@ awk -F',' -v kopf="Proband,Sequenz,Beginn,Durchgang,Taste,Tastencode,Zeit seit S
         if (verloren != 5) { print "in der Pause gesendet: " verloren ", erwartet 5" >"/dev/stderr"; fehlerzahl++ }
         if (FNR - 1 != n) { print (FNR - 1) " Zeilen, gesendet außerhalb der Pause: " n >"/dev/stderr"; fehlerzahl++ }
         exit fehlerzahl > 0
-    }' "$ordner/gesendet.txt" "$ordner/zeiten.txt" || fehler "Tastenzeiten weichen ab"
+    }' "$ordner/gedrueckt.txt" "$ordner/zeiten.txt" || fehler "Tastenzeiten weichen ab"
 echo "--- Tastenzeiten wie gesendet, die Tasten der Pause fehlen"
 
 # The tones on the null sink, against the run's timeline counted from the first one.

@@ -103,13 +103,24 @@ TEST(TonKette, AToneRightAfterAnotherIsCountedFromItsEnd)
     PortAudioTon ton;
     EXPECT_EQ(ton.letztesTonende(), Zeit::min());
 
-    ton.beep(300, 100);
-    const Zeit erstesEnde = ton.letztesTonende();
-    const Zeit nachDemErsten = SystemUhr().jetzt();
-    EXPECT_GE(nachDemErsten, erstesEnde);
-
-    ton.beep(300, 100);
-    EXPECT_EQ(ton.letztesTonende(), erstesEnde + Millisekunden(100));
+    // A tone called within the chain's few milliseconds of the last one's end starts at that
+    // end. On a loaded machine this thread may be held up between the two calls: such a pair
+    // may only start the second tone anew, and the chain must show in a pair called in time.
+    bool verkettet = false;
+    for (int versuch = 0; versuch < 10 && !verkettet; ++versuch) {
+        ton.beep(300, 100);
+        const Zeit erstesEnde = ton.letztesTonende();
+        const Zeit vorDemZweiten = SystemUhr().jetzt();
+        EXPECT_GE(vorDemZweiten, erstesEnde);
+        ton.beep(300, 100);
+        const Zeit zweitesEnde = ton.letztesTonende();
+        verkettet = zweitesEnde == erstesEnde + Millisekunden(100);
+        if (!verkettet) {
+            EXPECT_GE(zweitesEnde, vorDemZweiten + Millisekunden(100));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(verkettet) << "no tone of ten pairs was chained to the one before";
 
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const Zeit aufruf = SystemUhr().jetzt();

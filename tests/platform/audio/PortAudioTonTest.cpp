@@ -263,12 +263,6 @@ TEST_F(PortAudioTonAufnahme, BeepHoldsTheCallerForTheToneDuration)
 // tone's inside is searched for dropouts, and each onset is compared with its call.
 class VieleToene : public ::testing::Test {
 protected:
-    static bool aufnahmeVonAussen() { return !qEnvironmentVariable("KORVELIN_AUFNAHME").isEmpty(); }
-    void SetUp() override
-    {
-        if (aufnahmeVonAussen())
-            GTEST_SKIP() << "the series of many tones is recorded by the Linux build only";
-    }
     static constexpr int runden = 6;
     struct Ruf {
         int hz, ms;
@@ -285,10 +279,6 @@ protected:
             static QCoreApplication app(argc, argv);
         const QString ordner = qEnvironmentVariable("KORVELIN_PULSE_DIR");
         ASSERT_FALSE(ordner.isEmpty()) << "run under tests/support/mit_pulse.sh";
-        // Under wine the recorder is a Linux program that the stage starts once for the whole
-        // test program; this series needs a recording of its own (the Linux build makes it).
-        if (aufnahmeVonAussen())
-            return;
         const QString datei = QDir(ordner).filePath(QStringLiteral("viele.wav"));
         last = qEnvironmentVariable("KORVELIN_AUFNAHME_LAST") == QStringLiteral("1");
 
@@ -386,6 +376,7 @@ TEST_F(VieleToene, EverySoundIsWholeWithoutADropoutInside)
     const auto k = klaenge();
     const auto e = erwartet();
     std::string liste;
+    // Piece by piece: a concatenation of temporaries trips GCC 12's -Wrestrict at -O3.
     for (const auto& a : k) {
         liste += ' ';
         liste += std::to_string(static_cast<int>(ms(a.beginn)));

@@ -1,0 +1,16 @@
+#include "auswertung/SvgBild.h"
+
+namespace korvelin::auswertung {
+
+bool SvgMoeglich()
+{
+    return false;
+}
+
+bool SvgZeichnen(QIODevice*, const QSizeF&, const QString&, const QString&,
+                 const std::function<void(QPainter&)>&)
+{
+    return false;
+}
+
+} // namespace korvelin::auswertung
