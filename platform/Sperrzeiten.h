@@ -2,6 +2,8 @@
 
 #include "platform/Uhr.h"
 
+#include <QEvent>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -28,5 +30,8 @@ private:
     std::optional<std::int64_t> m_offenSeitMs;
     std::vector<Spanne> m_spannen;
 };
+
+// Keyboard, mouse, wheel and tablet events: what a lock of the input holds back.
+bool istSperrbareEingabe(QEvent::Type typ);
 
 } // namespace korvelin

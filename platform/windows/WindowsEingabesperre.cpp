@@ -49,31 +49,6 @@ const SystemUhr& systemUhr()
     return uhr;
 }
 
-bool istEingabe(QEvent::Type typ)
-{
-    switch (typ) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::NonClientAreaMouseMove:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 // The low-level hooks live on a thread of their own with its own message loop: the system calls
@@ -204,7 +179,7 @@ bool WindowsEingabesperre::gesperrt() const
 
 bool WindowsEingabesperre::eventFilter(QObject* ziel, QEvent* ereignis)
 {
-    if (!istEingabe(ereignis->type()))
+    if (!istSperrbareEingabe(ereignis->type()))
         return QObject::eventFilter(ziel, ereignis);
     const auto* eingabe = static_cast<QInputEvent*>(ereignis);
     const std::uint32_t tick = GetTickCount();

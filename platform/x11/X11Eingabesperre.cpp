@@ -36,34 +36,6 @@ const SystemUhr& systemUhr()
     return uhr;
 }
 
-bool istEingabe(QEvent::Type typ)
-{
-    switch (typ) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::NonClientAreaMouseMove:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::TabletMove:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The write end of the self-pipe: a signal handler may do no more than write a byte to it.
 int g_signalSchreiben = -1;
 
@@ -192,7 +164,7 @@ void X11Eingabesperre::nachgreifen()
 
 bool X11Eingabesperre::eventFilter(QObject* ziel, QEvent* ereignis)
 {
-    if (!istEingabe(ereignis->type()))
+    if (!istSperrbareEingabe(ereignis->type()))
         return QObject::eventFilter(ziel, ereignis);
     const auto* eingabe = static_cast<QInputEvent*>(ereignis);
     std::optional<Zeit> wann;
