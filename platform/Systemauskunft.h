@@ -26,7 +26,7 @@ public:
     struct Ablage {
         bool ok = false;
         QString fehler;
-        std::int64_t freiBytes = 0;
+        std::int64_t freiBytes = 0;            // below 0 where the system does not tell
         double schreibenMs = 0, sichernMs = 0; // writing a test file, then syncing it to disk
     };
     // Whether the whole system's input can be locked here at all, with the reason if not.

@@ -216,14 +216,15 @@ std::vector<Systempruefung::Zeile> Systempruefung::ablageZeilen()
         return {{ort, QStringLiteral("nicht beschreibbar: %1").arg(a.fehler),
                  QStringLiteral("beschreibbar"), false}};
     const double mb = static_cast<double>(a.freiBytes) / (1024.0 * 1024.0);
-    return {{QStringLiteral("%1: frei").arg(ort), QStringLiteral("%1 MB").arg(zahl(mb, 0)),
-             QStringLiteral("≥ %1 MB").arg(zielFreiBytes / (1024 * 1024)),
-             a.freiBytes >= zielFreiBytes},
-            {QStringLiteral("Ergebnisordner: %1 MB schreiben / auf die Platte sichern")
-                 .arg(probeBytes / (1024 * 1024)),
-             QStringLiteral("%1 / %2").arg(ms(a.schreibenMs, 1), ms(a.sichernMs, 1)),
-             QStringLiteral("sichern ≤ %1").arg(ms(zielSichernMs, 0)),
-             a.sichernMs <= zielSichernMs}};
+    return {
+        {QStringLiteral("%1: frei").arg(ort),
+         a.freiBytes < 0 ? QStringLiteral("unbekannt") : QStringLiteral("%1 MB").arg(zahl(mb, 0)),
+         QStringLiteral("≥ %1 MB").arg(zielFreiBytes / (1024 * 1024)),
+         a.freiBytes >= zielFreiBytes},
+        {QStringLiteral("Ergebnisordner: %1 MB schreiben / auf die Platte sichern")
+             .arg(probeBytes / (1024 * 1024)),
+         QStringLiteral("%1 / %2").arg(ms(a.schreibenMs, 1), ms(a.sichernMs, 1)),
+         QStringLiteral("sichern ≤ %1").arg(ms(zielSichernMs, 0)), a.sichernMs <= zielSichernMs}};
 }
 
 QString Systempruefung::alsText(const std::vector<Zeile>& zeilen, const QString& titel)

@@ -9,8 +9,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStorageInfo>
 #include <QTemporaryFile>
+
+#include <filesystem>
 
 namespace korvelin {
 
@@ -61,8 +62,11 @@ Systemauskunft::Ablage QtSystemauskunft::ablage(const QString& ordner, std::int6
             return a;
         }
     }
-    QStorageInfo platz(ordner);
-    a.freiBytes = platz.bytesAvailable();
+    // Asked of the folder itself: a lookup through the mount table fails in a chroot.
+    std::error_code fehler;
+    const auto platz =
+        std::filesystem::space(std::filesystem::path(ordner.toStdU16String()), fehler);
+    a.freiBytes = fehler ? -1 : static_cast<std::int64_t>(platz.available);
     QTemporaryFile datei(ordner + QStringLiteral("/.korvelin-pruefung-XXXXXX"));
     if (!datei.open()) {
         a.fehler = datei.errorString();

@@ -274,6 +274,13 @@ TEST(Systempruefung, ScreenAndResultsFolderAreJudged)
               false);
     EXPECT_EQ(zeile(zeilen, QStringLiteral("Ergebnisordner: 16 MB")).erfuellt, false);
 
+    Umgebung unbekannt;
+    unbekannt.auskunft.platte.freiBytes = -1;
+    zeilen = unbekannt.pruefen(Millisekunden(1000));
+    const auto& frei = zeile(zeilen, QStringLiteral("Ergebnisordner /labor/Auswertungen: frei"));
+    EXPECT_EQ(frei.ergebnis, QStringLiteral("unbekannt"));
+    EXPECT_EQ(frei.erfuellt, false);
+
     Umgebung gesperrt;
     gesperrt.auskunft.platte = {false, QStringLiteral("Keine Berechtigung"), 0, 0, 0};
     zeilen = gesperrt.pruefen(Millisekunden(1000));
