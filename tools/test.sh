@@ -3,10 +3,26 @@
 # runs every test, builds with clang likewise and runs every test but the real-time ones, then
 # builds again with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test once
 # more, fuzzes, and last builds for Windows and runs its unit tests and a whole run under wine.
+# Usage: tools/test.sh [--last]   (--last keeps one busy loop per core running beside it all,
+# as on a loaded laboratory PC or CI machine)
 set -eu
 cd "$(dirname "$0")/.."
-tools/pakete.sh
 jobs=$(nproc)
+if [ "${1:-}" = "--last" ]; then
+    schleifen=()
+    for _ in $(seq "$jobs"); do
+        (while :; do :; done) &
+        schleifen+=($!)
+    done
+    trap 'kill "${schleifen[@]}" 2>/dev/null' EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    echo "== $jobs busy loops beside every stage"
+elif [ $# -gt 0 ]; then
+    echo "Usage: tools/test.sh [--last]" >&2
+    exit 2
+fi
+tools/pakete.sh
 
 echo "== Formatting"
 tools/format.sh --check
