@@ -115,14 +115,15 @@ for lastfall in leerlauf voll; do
     lastAus
 done
 # Once more under load with the trial window timing itself: the program's own part, from
-# the key event's server time stamp to the end of the paint that shows the dot.
+# the key event's server time stamp to the end of the paint that shows the dot, split at the
+# moment the key handler runs.
 lastAn
 if programmStarten Punkte 20 5 1 bench_punktzeit; then
     printf '%-30s ' "belegt, mit eigener Messung"
     "$xmess" punkte 200 || fehler=1
     warten 10 sh -c "! kill -0 $pid" || true
     echo "Programmseite derselben Tasten, alle $(nproc) Kerne belegt:"
-    grep -v '^ALSA\|^$' "$ordner/ausgabe.log" | grep -A4 '^Priorit' || fehler=1
+    grep -v '^ALSA\|^$' "$ordner/ausgabe.log" | grep -A6 '^Priorit' || fehler=1
 else
     fehler=1
 fi

@@ -159,13 +159,14 @@ bool VersuchsForm::event(QEvent* ereignis)
 void VersuchsForm::keyPressEvent(QKeyEvent* ereignis)
 {
     ereignis->accept();
+    const Zeit angekommen = m_zeichenbeobachter ? m_messuhr.jetzt() : Zeit{};
     const bool wiederholung =
         m_wiederholung.istWiederholung(ereignis->nativeScanCode(), ereignis->timestamp());
     for (Tastenereignis taste : tastenereignisseAus(*ereignis)) {
         taste.wiederholung = taste.wiederholung || wiederholung;
         m_logik->tasteGedrueckt(taste);
         if (m_zeichenbeobachter)
-            m_ungezeichnet.push_back(taste.zeit);
+            m_ungezeichnet.push_back({taste.zeit, angekommen});
     }
 }
 

@@ -63,8 +63,14 @@ public:
     static constexpr float TwipsProPixel = 15.0f;
 
     // For measurements: called after every update the window painted and flushed to the
-    // display, with the time stamps of the keys handled since the one before.
-    using Zeichenbeobachter = std::function<void(const std::vector<Zeit>& tasten, Zeit fertig)>;
+    // display, with the keys handled since the one before: each key's X server time stamp
+    // and the moment its handler ran.
+    struct GezeichneteTaste {
+        Zeit stempel;
+        Zeit behandelt;
+    };
+    using Zeichenbeobachter =
+        std::function<void(const std::vector<GezeichneteTaste>& tasten, Zeit fertig)>;
     void setzeZeichenbeobachter(Zeichenbeobachter beobachter)
     {
         m_zeichenbeobachter = std::move(beobachter);
@@ -96,7 +102,7 @@ private:
     std::unique_ptr<VersuchsLogik> m_logik;
     Tastenwiederholung m_wiederholung;
     Zeichenbeobachter m_zeichenbeobachter;
-    std::vector<Zeit> m_ungezeichnet;
+    std::vector<GezeichneteTaste> m_ungezeichnet;
     SystemUhr m_messuhr;
 };
 

@@ -59,7 +59,7 @@ int main(int argc, char* argv[])
 
     MainForm fenster(einstellungen, ton, sperre, ablage, uhr, &prioritaet);
     // Each key's own part; the ENTER that starts the run has no dot of its own.
-    std::vector<double> eigen;
+    std::vector<double> eigen, zustellung, behandlung;
     QString stufe;
     bool erste = true;
     QObject::connect(&fenster, &MainForm::versuchsfensterGeaendert, &fenster, [&](QWindow* w) {
@@ -67,19 +67,26 @@ int main(int argc, char* argv[])
         VersuchsForm* form = fenster.versuchsForm();
         if (!w || !form)
             return;
-        form->setzeZeichenbeobachter([&](const std::vector<Zeit>& tasten, Zeit fertig) {
-            if (prioritaet.angehoben())
-                stufe = prioritaet.beschreibung();
-            for (const Zeit t : tasten) {
-                if (std::exchange(erste, false))
-                    continue;
-                eigen.push_back(std::chrono::duration<double, std::milli>(fertig - t).count());
-            }
-        });
+        form->setzeZeichenbeobachter(
+            [&](const std::vector<VersuchsForm::GezeichneteTaste>& tasten, Zeit fertig) {
+                if (prioritaet.angehoben())
+                    stufe = prioritaet.beschreibung();
+                const auto ms = [](Zeit d) {
+                    return std::chrono::duration<double, std::milli>(d).count();
+                };
+                for (const auto& t : tasten) {
+                    if (std::exchange(erste, false))
+                        continue;
+                    eigen.push_back(ms(fertig - t.stempel));
+                    zustellung.push_back(ms(t.behandelt - t.stempel));
+                    behandlung.push_back(ms(fertig - t.behandelt));
+                }
+            });
         QObject::connect(form, &VersuchsForm::verborgen, &app, [&] {
             // The client's first key only finds the dot row and is not counted there either.
-            if (!eigen.empty())
-                eigen.erase(eigen.begin());
+            for (auto* v : {&eigen, &zustellung, &behandlung})
+                if (!v->empty())
+                    v->erase(v->begin());
             std::vector<double> mitte;
             for (double e : eigen)
                 mitte.push_back(e - 0.5);
@@ -88,6 +95,10 @@ int main(int argc, char* argv[])
                         "p95", "max", "min");
             zeile("ab Beginn der Millisekunde des Zeitstempels", eigen);
             zeile("ab ihrer Mitte (Zeitstempel in ganzen ms)", mitte);
+            // Where the time goes: the X server and Qt's event queue until the key handler
+            // runs, then the program's handling, repaint and flush.
+            zeile("davon Zeitstempel bis Tastenhandler", zustellung);
+            zeile("davon Tastenhandler bis Punkt gezeichnet", behandlung);
             std::fflush(stdout);
             // Once the hide has finished: quitting from inside it ends the modal display early.
             QMetaObject::invokeMethod(&app, &QApplication::quit, Qt::QueuedConnection);
