@@ -19,17 +19,19 @@ namespace korvelin {
 
 namespace {
 
-// Above every ordinary process, below the audio servers' own threads (RealtimeKit caps at 20
-// by default); the audio callback above the GUI thread, so a busy handler cannot starve it.
+// Any real-time priority is above every ordinary process. These stay below the sound
+// servers' own threads (PulseAudio's run at 5, PipeWire's at 88), which must never wait for a
+// busy handler of ours; the audio callback above the GUI thread, so a busy handler cannot
+// starve it either.
 int echtzeitWunsch(SystemPrioritaet::Rolle rolle)
 {
     switch (rolle) {
     case SystemPrioritaet::Rolle::Audio:
-        return 10;
+        return 4;
     case SystemPrioritaet::Rolle::Eingabe:
-        return 9;
+        return 3;
     default:
-        return 8;
+        return 2;
     }
 }
 constexpr int niceWunsch = -10;

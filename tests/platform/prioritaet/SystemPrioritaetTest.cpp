@@ -102,6 +102,8 @@ TEST(SystemPrioritaet, RaisesBothThreadsToRealTimeAndRestoresWhatTheyHad)
         EXPECT_EQ(standVon(audio.kennung()).politik & ~SCHED_RESET_ON_FORK, SCHED_FIFO);
         // The audio callback above the GUI thread.
         EXPECT_GT(standVon(audio.kennung()).prioritaet, standVon(gui).prioritaet);
+        // PulseAudio's own real-time threads run at 5: a sound server never waits for us.
+        EXPECT_LT(standVon(audio.kennung()).prioritaet, 5);
         EXPECT_TRUE(p.beschreibung().startsWith(QStringLiteral("Echtzeit")));
         EXPECT_TRUE(p.beschreibung().contains(QStringLiteral("Audio: SCHED_FIFO")))
             << p.beschreibung().toStdString();
