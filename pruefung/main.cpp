@@ -23,14 +23,22 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <optional>
 
 using namespace korvelin;
 
-int main(int argc, char* argv[])
+namespace {
+
+struct Aufruf {
+    double dauer = 60;
+    QString ordner;
+};
+
+// The options, read before any display is needed, so that the help and a wrong call are
+// answered without one (over ssh, for one). Returns the exit code when the program ends here.
+std::optional<int> aufrufLesen(int argc, char* argv[], Aufruf& aufruf)
 {
-    konsoleAufUtf8();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("korvelin-pruefung"));
+    QCoreApplication befehl(argc, argv);
     QCommandLineParser optionen;
     optionen.setApplicationDescription(
         QStringLiteral("Prüft, ob dieser Rechner die Zeitziele von Korvelin erreicht."));
@@ -50,7 +58,15 @@ int main(int argc, char* argv[])
         QDir(AblageortDesProgramms().ordner).filePath(QStringLiteral("Auswertungen")));
     optionen.addOption(dauerOption);
     optionen.addOption(ordnerOption);
-    optionen.process(app);
+    if (!optionen.parse(befehl.arguments())) {
+        const QStringList unbekannt = optionen.unknownOptionNames();
+        if (!unbekannt.isEmpty())
+            std::fprintf(stderr, "Unbekannte Option: %s (Hilfe: --hilfe)\n",
+                         unbekannt.join(QStringLiteral(", ")).toUtf8().constData());
+        else
+            std::fprintf(stderr, "Bei einer Option fehlt ihr Wert (Hilfe: --hilfe).\n");
+        return 2;
+    }
     if (optionen.isSet(hilfeOption)) {
         QString text = optionen.helpText();
         text.replace(QStringLiteral("Usage:"), QStringLiteral("Aufruf:"));
@@ -60,12 +76,27 @@ int main(int argc, char* argv[])
         return 0;
     }
     bool zahlOk = false;
-    const double dauer = optionen.value(dauerOption).toDouble(&zahlOk);
-    if (!zahlOk || dauer <= 0) {
+    aufruf.dauer = optionen.value(dauerOption).toDouble(&zahlOk);
+    if (!zahlOk || aufruf.dauer <= 0) {
         std::fprintf(stderr, "Die Messdauer muss eine positive Zahl von Sekunden sein.\n");
         return 2;
     }
-    const QString ordner = QDir(optionen.value(ordnerOption)).absolutePath();
+    aufruf.ordner = QDir(optionen.value(ordnerOption)).absolutePath();
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    konsoleAufUtf8();
+    Aufruf aufruf;
+    if (const auto ende = aufrufLesen(argc, argv, aufruf))
+        return *ende;
+    const double dauer = aufruf.dauer;
+    const QString ordner = aufruf.ordner;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("korvelin-pruefung"));
     freigabeBeiProgrammendeEinrichten();
 
     std::printf("Korvelin-Systemprüfung: %s, Messdauer je Periode %s s\n",

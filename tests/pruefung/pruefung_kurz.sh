@@ -8,9 +8,16 @@ programm=$1
 shift
 ordner=$(mktemp -d)
 trap 'rm -rf "$ordner"' EXIT
+fehler() { echo "FEHLER: $*"; echo "$ausgabe"; exit 1; }
+# The help and a wrong call need no display.
+ausgabe=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$programm" --hilfe 2>&1)
+rc=$?
+[ $rc -eq 0 ] && grep -q '^Aufruf: .*\[Optionen\]' <<<"$ausgabe" || fehler "Hilfe ohne Anzeige: Rückgabewert $rc"
+ausgabe=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$programm" --gibtsnicht 2>&1)
+rc=$?
+[ $rc -eq 2 ] && grep -qx 'Unbekannte Option: gibtsnicht (Hilfe: --hilfe)' <<<"$ausgabe" || fehler "falscher Aufruf: Rückgabewert $rc"
 ausgabe=$("$programm" --dauer 1.5 --ordner "$ordner/Auswertungen" 2>&1)
 rc=$?
-fehler() { echo "FEHLER: $*"; echo "$ausgabe"; exit 1; }
 [ $rc -eq 0 ] || fehler "Rückgabewert $rc"
 datei=$(ls "$ordner"/Auswertungen/Systempruefung\ *.txt 2>/dev/null | head -n1)
 [ -n "$datei" ] || fehler "keine Tabelle im Ergebnisordner"
