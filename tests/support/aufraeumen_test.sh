@@ -32,10 +32,12 @@ for signal in TERM INT KILL; do
     warten 10 test -s "$spur/display" || fehler "Xvfb kam nicht hoch"
     anzeige=$(cat "$spur/display")
     xvfb_laeuft "$anzeige" || fehler "Xvfb $anzeige antwortet nicht"
+    # Its process, not its display: once free, the display number may go to another server.
+    xvfb_pid=$(pgrep -P "$huelle" -x Xvfb) || fehler "kein Xvfb unter mit_xvfb.sh"
     kill -"$signal" "$huelle"
     warten 5 bash -c "! kill -0 $huelle" || fehler "mit_xvfb.sh endet nach SIG$signal nicht"
     wait "$huelle" 2>/dev/null || true
-    warten 5 bash -c "! xdpyinfo -display '$anzeige'" || fehler "Xvfb $anzeige läuft nach SIG$signal weiter"
+    warten 5 bash -c "! kill -0 $xvfb_pid" || fehler "Xvfb $anzeige läuft nach SIG$signal weiter"
     warten 5 bash -c "! kill -0 $(cat "$spur/display.pid")" || fehler "Befehl läuft nach SIG$signal weiter"
     echo "mit_xvfb.sh, SIG$signal: Xvfb $anzeige und der Befehl beendet"
 
