@@ -38,8 +38,9 @@ constexpr double gewuenschteLatenz = 0.005;
 constexpr unsigned long framesProPuffer = 64;
 // A tone requested right after another (by a tick that the first one held up) comes this
 // much after the first one's end at the latest: the first one's last samples are written no
-// earlier, so the second is queued by then and follows without a gap.
-constexpr std::int64_t anschlussVorlaufNs = 3'000'000;
+// earlier, so the second is queued by then and follows without a gap. The handler's rest and
+// the event loop up to that tick take up to 3 ms on a busy machine, more in a sanitizer build.
+constexpr std::int64_t anschlussVorlaufNs = 6'000'000;
 // Callbacks closer together than this count as a flowing stream; longer pauses are the sound
 // server holding a new or idle stream, when nothing plays anyway.
 constexpr std::int64_t fliessendNs = 50'000'000;
