@@ -355,8 +355,13 @@ void PortAudioTon::abklingenLassen()
     const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (m_synthese->beschaeftigt() && std::chrono::steady_clock::now() < grenze)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Some hosts still hold up to their reported latency beyond what the callbacks' times
+    // say, and stopping drops it (under wine, under load, the last tone lost 9 to 14 ms).
+    const auto nachlauf =
+        std::chrono::milliseconds(25) + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::duration<double>(m_latenz));
     const auto ende = std::chrono::steady_clock::time_point(
-        std::chrono::nanoseconds(m_synthese->letztesEndeNs()) + std::chrono::milliseconds(5));
+        std::chrono::nanoseconds(m_synthese->letztesEndeNs()) + nachlauf);
     std::this_thread::sleep_until(std::min(ende, grenze));
 }
 
