@@ -75,17 +75,32 @@ export WINEPATH="Z:$qt/bin;Z:$laufzeit;Z:/usr/x86_64-w64-mingw32/lib"
 export QT_PLUGIN_PATH="Z:$qt/plugins"
 
 einheitstests() {
-    local name qpa art exe fehlgeschlagen=() aufnahme ausgabe umgebung
+    local name qpa art exe fehlgeschlagen=() aufnahme ausgabe umgebung echtzeit t
     while read -r name qpa art exe; do
         [ -n "$name" ] || continue
         echo "-- $name (wine, $qpa)"
         aufnahme=
+        echtzeit=()
         if [ "$name" = portaudioton_test ]; then
             # The recorder is a Linux program: started here, the test reads what it wrote.
             aufnahme=$KORVELIN_PULSE_DIR/aufnahme.wav
             parec -d nullsink.monitor --latency-msec=10 --file-format=wav --format=s16le \
                 --channels=1 --rate=44100 "$aufnahme" </dev/null &
             local parec=$!
+            # Windows runs its audio engine at high priority, which wine does not pass on to
+            # Linux: the test, the recorder and the sound server get real time, as the Linux
+            # test gives them, so that other work on the machine cannot starve the recording.
+            if chrt -f 4 true 2>/dev/null; then
+                echtzeit=(chrt -f 4)
+                # Its own wineserver, started by the raised test and so raised too.
+                wineserver -k 2>/dev/null || true
+                wineserver -w 2>/dev/null || true
+                chrt -f -p 4 "$parec" >/dev/null 2>&1 || true
+                for t in $(pgrep -f "socket=$KORVELIN_PULSE_DIR/native" | sed 's|^|/proc/|; s|$|/task/*|'); do
+                    t=${t##*/}
+                    chrt -p "$t" 2>/dev/null | grep -q SCHED_OTHER && chrt -f -p 4 "$t" >/dev/null 2>&1
+                done
+            fi
         fi
         umgebung=()
         if [ "$name" = ton_ohne_geraet_test ]; then
@@ -100,7 +115,7 @@ einheitstests() {
         # the recording above serves the suite that reads it from outside.
         [ "$name" = portaudioton_test ] && ausgabe=(--gtest_filter=-VieleToene.*)
         rm -f "$exe.log" "$exe.konsole"
-        if ! env "${umgebung[@]}" KORVELIN_AUFNAHME="$aufnahme" QT_QPA_PLATFORM="$qpa" timeout 900 wine "$exe" \
+        if ! env "${umgebung[@]}" KORVELIN_AUFNAHME="$aufnahme" QT_QPA_PLATFORM="$qpa" timeout 900 "${echtzeit[@]}" wine "$exe" \
             "${ausgabe[@]}" </dev/null >>"$exe.konsole" 2>&1; then
             fehlgeschlagen+=("$name")
             cat "$exe.konsole" "$exe.log" 2>/dev/null | grep -v 'FS volume label' | tail -n 60
@@ -108,6 +123,8 @@ einheitstests() {
             cat "$exe.konsole" "$exe.log" 2>/dev/null | grep -E '^\[  PASSED  \]|^Totals:' || true
         fi
         [ -n "$aufnahme" ] && kill "$parec" 2>/dev/null && wait "$parec" 2>/dev/null
+        # The other tests get a wineserver at normal priority again.
+        [ ${#echtzeit[@]} -gt 0 ] && { wineserver -k 2>/dev/null || true; }
     done
     wineserver -k 2>/dev/null || true
     if [ ${#fehlgeschlagen[@]} -gt 0 ]; then
