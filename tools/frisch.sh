@@ -32,10 +32,16 @@ scheitern() {
     exit 1
 }
 
-# Releases every mount below a root, innermost first.
+# Ends every process still running inside a root (the script killed while a test runs there),
+# then releases every mount below it, innermost first.
 loesen() {
-    local wurzel=$1 m
+    local wurzel=$1 m p
     [ -d "$wurzel" ] || return 0
+    for p in /proc/[0-9]*; do
+        case "$(readlink "$p/root" 2>/dev/null)" in
+        "$wurzel" | "$wurzel"/*) kill -9 "${p#/proc/}" 2>/dev/null ;;
+        esac
+    done
     for m in $(awk -v r="$wurzel/" 'index($2, r) == 1 { print $2 }' /proc/self/mounts | sort -r); do
         umount "$m" 2>/dev/null || umount -l "$m"
     done
