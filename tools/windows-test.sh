@@ -75,6 +75,7 @@ export WINEPATH="Z:$qt/bin;Z:$laufzeit;Z:/usr/x86_64-w64-mingw32/lib"
 export QT_PLUGIN_PATH="Z:$qt/plugins"
 
 einheitstests() {
+    . tests/support/echtzeit.sh
     local name qpa art exe fehlgeschlagen=() aufnahme ausgabe umgebung echtzeit t
     while read -r name qpa art exe; do
         [ -n "$name" ] || continue
@@ -90,16 +91,13 @@ einheitstests() {
             # Windows runs its audio engine at high priority, which wine does not pass on to
             # Linux: the test, the recorder and the sound server get real time, as the Linux
             # test gives them, so that other work on the machine cannot starve the recording.
-            if chrt -f 4 true 2>/dev/null; then
+            if echtzeit_moeglich; then
                 echtzeit=(chrt -f 4)
                 # Its own wineserver, started by the raised test and so raised too.
                 wineserver -k 2>/dev/null || true
                 wineserver -w 2>/dev/null || true
-                chrt -f -p 4 "$parec" >/dev/null 2>&1 || true
-                for t in $(pgrep -f "socket=$KORVELIN_PULSE_DIR/native" | sed 's|^|/proc/|; s|$|/task/*|'); do
-                    t=${t##*/}
-                    chrt -p "$t" 2>/dev/null | grep -q SCHED_OTHER && chrt -f -p 4 "$t" >/dev/null 2>&1
-                done
+                echtzeit_heben "$parec" 4
+                echtzeit_server_heben
             fi
         fi
         umgebung=()

@@ -49,6 +49,7 @@ if ! pactl info >/dev/null 2>&1; then
     exit 1
 fi
 export KORVELIN_PULSE_DIR="$d"
+export KORVELIN_PULSE_PID=$pulse
 # In the background, so that a signal reaches the traps while the command runs.
 "$@" <&0 &
 kind=$!

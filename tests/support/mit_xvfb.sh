@@ -41,6 +41,7 @@ if [ ! -s "$tmp/display" ]; then
     exit 1
 fi
 export DISPLAY=":$(head -n1 "$tmp/display")"
+export KORVELIN_XVFB_PID=$xvfb
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 # In the background, so that a signal reaches the traps while the command runs.

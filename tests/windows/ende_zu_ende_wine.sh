@@ -14,6 +14,7 @@ pid= parec=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$parec" ] && kill "$parec" 2>/dev/null; wineserver -k 2>/dev/null; rm -rf "$ordner"' EXIT
 
 . "$(dirname "$0")/../support/x_hilfen.sh"
+. "$(dirname "$0")/../support/echtzeit.sh"
 
 # X keycodes of the evdev layout that Xvfb starts with.
 ENTER=36
@@ -29,8 +30,17 @@ programmordner=$(dirname "$programm")
 parec -d nullsink.monitor --latency-msec=10 --file-format=wav --format=s16le --channels=1 \
     --rate=44100 "$ordner/aufnahme.wav" &
 parec=$!
+echtzeit=()
+if echtzeit_moeglich; then
+    # The program's own wineserver, started by the raised program and so raised too.
+    echtzeit=(chrt -f 2)
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+    echtzeit_heben "$parec" 4
+    echtzeit_server_heben
+fi
 
-(cd "$programmordner" && exec wine ./korvelin.exe) >"$ordner/ausgabe.log" 2>&1 &
+(cd "$programmordner" && exec "${echtzeit[@]}" wine ./korvelin.exe) >"$ordner/ausgabe.log" 2>&1 &
 pid=$!
 warten 60 sichtbar Korvelin || { cat "$ordner/ausgabe.log" >&2; fehler "Setup-Fenster erscheint nicht"; }
 fenster=$(sichtbar Korvelin | head -n1)
