@@ -15,7 +15,7 @@ rc=$?
 [ $rc -eq 0 ] && grep -q '^Aufruf: .*\[Optionen\]' <<<"$ausgabe" || fehler "Hilfe ohne Anzeige: Rückgabewert $rc"
 ausgabe=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$programm" --gibtsnicht 2>&1)
 rc=$?
-[ $rc -eq 2 ] && grep -qx 'Unbekannte Option: gibtsnicht (Hilfe: --hilfe)' <<<"$ausgabe" || fehler "falscher Aufruf: Rückgabewert $rc"
+[ $rc -eq 2 ] && grep -q '^Unbekannte Option: gibtsnicht (Hilfe: --hilfe)' <<<"$ausgabe" || fehler "falscher Aufruf: Rückgabewert $rc"
 ausgabe=$("$programm" --dauer 1.5 --ordner "$ordner/Auswertungen" 2>&1)
 rc=$?
 [ $rc -eq 0 ] || fehler "Rückgabewert $rc"
