@@ -48,6 +48,13 @@ done
 abhaengigkeiten=$(tools/windows-abhaengigkeiten.sh alles)
 qt=$(echo "$abhaengigkeiten" | grep '/qt-')
 
+# Windows keeps file names in Unicode; wine stores them in the bytes of the Unix character set,
+# so in the POSIX locale a name such as "Jörg" cannot be created at all.
+case "$(locale charmap 2>/dev/null)" in
+UTF-8) ;;
+*) export LC_ALL=C.UTF-8 ;;
+esac
+
 # One wine prefix for the stage, made afresh: Arial and Courier New, which Windows has and
 # wine does not, are given the metric-compatible Liberation faces.
 export WINEPREFIX=$wurzel/build-windows/wine WINEARCH=win64 WINEDEBUG=-all
@@ -76,7 +83,7 @@ export QT_PLUGIN_PATH="Z:$qt/plugins"
 
 einheitstests() {
     . tests/support/echtzeit.sh
-    local name qpa art exe fehlgeschlagen=() aufnahme ausgabe umgebung echtzeit t
+    local name qpa art exe fehlgeschlagen=() aufnahme ausgabe umgebung echtzeit
     while read -r name qpa art exe; do
         [ -n "$name" ] || continue
         echo "-- $name (wine, $qpa)"
