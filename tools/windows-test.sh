@@ -100,11 +100,7 @@ einheitstests() {
             # test gives them, so that other work on the machine cannot starve the recording.
             if echtzeit_moeglich; then
                 echtzeit=(chrt -f 4)
-                # Its own wineserver, started by the raised test and so raised too.
-                wineserver -k 2>/dev/null || true
-                wineserver -w 2>/dev/null || true
-                echtzeit_heben "$parec" 4
-                echtzeit_server_heben
+                echtzeit_fuer_wine "$parec"
             fi
         fi
         umgebung=()

@@ -22,3 +22,12 @@ echtzeit_server_heben() {
     echtzeit_heben "${KORVELIN_XVFB_PID:-}" 3
     echtzeit_heben "${KORVELIN_PULSE_PID:-}" 4
 }
+
+# Before a raised wine program starts: its own wineserver must be started by it (and so be
+# raised with it), and the recorder $1 and the test's servers are raised now.
+echtzeit_fuer_wine() {
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    echtzeit_heben "$1" 4
+    echtzeit_server_heben
+}

@@ -32,12 +32,8 @@ parec -d nullsink.monitor --latency-msec=10 --file-format=wav --format=s16le --c
 parec=$!
 echtzeit=()
 if echtzeit_moeglich; then
-    # The program's own wineserver, started by the raised program and so raised too.
     echtzeit=(chrt -f 2)
-    wineserver -k 2>/dev/null
-    wineserver -w 2>/dev/null
-    echtzeit_heben "$parec" 4
-    echtzeit_server_heben
+    echtzeit_fuer_wine "$parec"
 fi
 
 (cd "$programmordner" && exec "${echtzeit[@]}" wine ./korvelin.exe) >"$ordner/ausgabe.log" 2>&1 &
