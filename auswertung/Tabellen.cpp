@@ -1,6 +1,6 @@
 #include "auswertung/Tabellen.h"
 
-#include "platform/text/Textdatei.h"
+#include "dateien/Textdatei.h"
 #include "results/Ergebnisdatei.h"
 
 #include <QDir>

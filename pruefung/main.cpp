@@ -3,12 +3,12 @@
 //   --dauer   how long each timer period is measured (default 60 s)
 //   --ordner  the results folder to test and to save the table in (default: korvelin's own
 //             Auswertungen, beside a portable program or in the user's documents)
+#include "dateien/Ablageort.h"
 #include "platform/Kopflos.h"
 #include "platform/Systemsperre.h"
 #include "platform/audio/PortAudioTon.h"
 #include "platform/prioritaet/SystemPrioritaet.h"
 #include "platform/system/QtSystemauskunft.h"
-#include "platform/text/Ablageort.h"
 #include "platform/timer/QtZeitgeber.h"
 #include "pruefung/Systempruefung.h"
 

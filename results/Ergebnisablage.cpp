@@ -1,6 +1,6 @@
 #include "results/Ergebnisablage.h"
 
-#include "platform/text/Dateigrenzen.h"
+#include "dateien/Dateigrenzen.h"
 #include "results/Ergebnisdatei.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/text/Ablageort.h"
-#include "platform/text/Textdatei.h"
+#include "dateien/Ablageort.h"
+#include "dateien/Textdatei.h"
 #include "results/Laufdaten.h"
 #include "results/Rueckfrage.h"
 

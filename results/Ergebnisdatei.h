@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/text/Textdatei.h"
+#include "dateien/Textdatei.h"
 #include "results/Laufdaten.h"
 
 #include <QString>

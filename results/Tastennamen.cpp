@@ -1,6 +1,6 @@
 #include "results/Tastennamen.h"
 
-#include "platform/text/Windows1252.h"
+#include "dateien/Windows1252.h"
 
 #include <QHash>
 

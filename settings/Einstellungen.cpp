@@ -1,6 +1,6 @@
 #include "settings/Einstellungen.h"
 
-#include "platform/text/Windows1252.h"
+#include "dateien/Windows1252.h"
 
 namespace korvelin {
 

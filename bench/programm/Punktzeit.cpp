@@ -3,10 +3,10 @@
 // When the trial window hides, it prints the program's own part of key-to-dot: from the key
 // event's X server time stamp to the end of the paint that shows its dot. An outside client
 // (xmess punkte) types the keys and measures the whole path meanwhile.
+#include "dateien/Programmordner.h"
 #include "platform/Uhr.h"
 #include "platform/audio/PortAudioTon.h"
 #include "platform/prioritaet/SystemPrioritaet.h"
-#include "platform/text/Programmordner.h"
 #include "platform/x11/X11Eingabesperre.h"
 #include "results/Ergebnisablage.h"
 #include "settings/Schnittstelle.h"

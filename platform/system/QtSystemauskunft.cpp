@@ -1,8 +1,8 @@
 #include "platform/system/QtSystemauskunft.h"
 
+#include "dateien/Textdatei.h"
 #include "platform/audio/PortAudioTon.h"
 #include "platform/audio/Rueckfuehrung.h"
-#include "platform/text/Textdatei.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "results/Ergebnisdatei.h"
-#include "platform/text/Textdatei.h"
-#include "tests/platform/text/FehlerGeraet.h"
+#include "dateien/Textdatei.h"
+#include "tests/dateien/FehlerGeraet.h"
 #include "tests/results/Testlauf.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
-#include "platform/text/Textdatei.h"
+#include "dateien/Textdatei.h"
 #include "results/Durchgangswertung.h"
 #include "results/Ergebnisdatei.h"
 #include "results/Tastennamen.h"
-#include "tests/platform/text/FehlerGeraet.h"
+#include "tests/dateien/FehlerGeraet.h"
 #include "tests/results/Testlauf.h"
 #include <QDir>
 

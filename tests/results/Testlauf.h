@@ -2,7 +2,7 @@
 
 #include "results/Laufdaten.h"
 
-#include "platform/text/Textdatei.h"
+#include "dateien/Textdatei.h"
 
 #include <QBuffer>
 #include <QDateTime>

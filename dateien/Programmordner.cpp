@@ -1,4 +1,4 @@
-#include "platform/text/Programmordner.h"
+#include "dateien/Programmordner.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/text/Dateigrenzen.h"
+#include "dateien/Dateigrenzen.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>

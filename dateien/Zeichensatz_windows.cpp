@@ -1,4 +1,4 @@
-#include "platform/text/Zeichensatz.h"
+#include "dateien/Zeichensatz.h"
 
 namespace korvelin {
 

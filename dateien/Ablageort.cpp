@@ -1,6 +1,6 @@
-#include "platform/text/Ablageort.h"
+#include "dateien/Ablageort.h"
 
-#include "platform/text/Programmordner.h"
+#include "dateien/Programmordner.h"
 
 #include <QDir>
 #include <QFileInfo>

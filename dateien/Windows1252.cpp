@@ -1,4 +1,4 @@
-#include "platform/text/Windows1252.h"
+#include "dateien/Windows1252.h"
 
 #include <array>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "platform/text/Textdatei.h"
-#include "platform/text/Programmordner.h"
-#include "tests/platform/text/FehlerGeraet.h"
+#include "dateien/Textdatei.h"
+#include "dateien/Programmordner.h"
+#include "tests/dateien/FehlerGeraet.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "platform/text/Textdatei.h"
+#include "dateien/Textdatei.h"
 
-#include "platform/text/Windows1252.h"
+#include "dateien/Windows1252.h"
 
 #include <QDir>
 #include <QFileDevice>

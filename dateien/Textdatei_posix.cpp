@@ -1,4 +1,4 @@
-#include "platform/text/Textdatei.h"
+#include "dateien/Textdatei.h"
 
 #include <QFile>
 #include <cerrno>
