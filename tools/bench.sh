@@ -7,7 +7,7 @@ set -u
 wurzel=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "${1:-}" != "--innen" ]; then
-    "$wurzel/tools/pakete.sh" || exit 1
+    "$wurzel/tools/pakete.sh" --tests || exit 1
     cmake -S "$wurzel" -B "$wurzel/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DKORVELIN_TESTS=OFF -DKORVELIN_BENCH=ON >/dev/null || exit 1
     cmake --build "$wurzel/build-bench" || exit 1

@@ -18,7 +18,7 @@ quelle=$PWD
 arbeit=${1:-/var/tmp/korvelin-frisch}
 nur_paket=${KORVELIN_FRISCH_PAKET:+$(realpath "$KORVELIN_FRISCH_PAKET")}
 [ "$(id -u)" -eq 0 ] || { echo "tools/frisch.sh needs root (debootstrap, chroot, mount)" >&2; exit 1; }
-tools/pakete.sh debootstrap imagemagick
+tools/pakete.sh --tests debootstrap imagemagick
 
 basis=$arbeit/basis eins=$arbeit/eins zwei=$arbeit/zwei
 # The tests inside use 6 cores, as the project's machine is shared.

@@ -8,7 +8,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 quelle=$PWD
-tools/pakete.sh dpkg-dev lintian go-md2man
+tools/pakete.sh dpkg-dev lintian go-md2man desktop-file-utils
 
 version=$(sed -n 's/^project(korvelin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 arch=$(dpkg --print-architecture)
@@ -145,6 +145,10 @@ chmod 644 "$wurzel/DEBIAN/control" "$wurzel/DEBIAN/md5sums"
 dpkg-deb --root-owner-group -Zxz --build "$wurzel" "$deb" >/dev/null
 echo "== $deb"
 dpkg-deb --info "$deb" | sed -n 's/^ \(Depends\|Installed-Size\|Version\):/\1:/p'
+echo "== desktop-file-validate"
+# Its hints too: a second main category, for one, shows the program twice in some menus.
+meldungen=$(desktop-file-validate "$wurzel/usr/share/applications/korvelin.desktop" 2>&1) || true
+[ -z "$meldungen" ] || { echo "$meldungen" >&2; exit 1; }
 echo "== lintian"
 # lintian exits non-zero on errors; warnings and information are shown but pass.
 lintian --info --display-info "$deb" || { echo "lintian reports errors" >&2; exit 1; }

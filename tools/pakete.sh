@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
-# Usage: tools/pakete.sh [extra packages...]
+# Installs the Debian packages that are missing: by default only what building Korvelin and
+# running it need; with --tests also what the tests, benchmarks and tools need.
+# Usage: tools/pakete.sh [--tests] [extra packages...]
 set -eu
 pakete=(
-    g++ cmake ninja-build pkg-config git
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-svg-dev
-    portaudio19-dev libasound2-dev libx11-dev libxtst-dev
-    libgtest-dev libgmock-dev
-    fonts-liberation2
-    xvfb xdotool x11-utils x11-xkb-utils x11-xserver-utils
-    pulseaudio pulseaudio-utils libasound2-plugins
-    pipewire pipewire-pulse wireplumber dbus
-    clang clang-format libclang-rt-14-dev time
-    dosfstools fusefat
-    weston xwayland qt6-wayland
-    "$@"
+    # Building.
+    g++ cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev
+    portaudio19-dev libasound2-dev libx11-dev
+    # Running: the xcb platform plugin, the fonts, ALSA's way to a desktop's sound server.
+    qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core libasound2-plugins
 )
+if [ "${1:-}" = "--tests" ]; then
+    shift
+    pakete+=(
+        git libxtst-dev libgtest-dev libgmock-dev
+        xvfb xdotool x11-utils x11-xkb-utils x11-xserver-utils
+        pulseaudio pulseaudio-utils
+        pipewire pipewire-pulse wireplumber dbus
+        clang clang-format libclang-rt-14-dev time
+        dosfstools fusefat
+        weston xwayland qt6-wayland
+    )
+fi
+pakete+=("$@")
 fehlend=()
 for p in "${pakete[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

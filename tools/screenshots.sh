@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 wurzel=$PWD
 bau=${1:-build}
-tools/pakete.sh imagemagick
+tools/pakete.sh --tests imagemagick
 if [ ! -x "$bau/korvelin" ]; then
     cmake -S . -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$bau" --target korvelin

@@ -22,7 +22,7 @@ elif [ $# -gt 0 ]; then
     echo "Usage: tools/test.sh [--last]" >&2
     exit 2
 fi
-tools/pakete.sh
+tools/pakete.sh --tests
 
 echo "== Formatting"
 tools/format.sh --check

@@ -12,7 +12,7 @@ set -eu
 cd "$(dirname "$0")/.."
 wurzel=$(pwd)
 
-tools/pakete.sh wine wine64 xvfb xdotool pulseaudio pulseaudio-utils unzip fonts-liberation2
+tools/pakete.sh --tests wine wine64 xvfb xdotool pulseaudio pulseaudio-utils unzip fonts-liberation2
 command -v wine >/dev/null || {
     echo "FEHLER: wine fehlt" >&2
     exit 1
