@@ -1,4 +1,4 @@
-#include "dateien/Textdatei.h"
+#include "platform/Dateidienste.h"
 
 #include <QDir>
 

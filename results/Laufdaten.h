@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Uhr.h"
-#include "run/Laufzustand.h"
+#include "results/ErfassteTaste.h"
 #include "settings/Einstellungspruefung.h"
 #include "settings/Schnittstelle.h"
 

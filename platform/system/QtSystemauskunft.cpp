@@ -1,6 +1,6 @@
 #include "platform/system/QtSystemauskunft.h"
 
-#include "dateien/Textdatei.h"
+#include "platform/Dateidienste.h"
 #include "platform/audio/PortAudioTon.h"
 #include "platform/audio/Rueckfuehrung.h"
 

@@ -1,13 +1,13 @@
 // The setup window: controls, geometry, tab order, focus, refusals, the start of a run and
 // closing. Message boxes are answered through the dialog hook; the trial window is real.
 #include "setup/MainForm.h"
-#include "platform/fake/FakeAblage.h"
-#include "platform/fake/FakeSperre.h"
-#include "platform/fake/FakeTon.h"
-#include "platform/fake/FakeUhr.h"
 #include "settings/Einstellungen.h"
 #include "setup/DialogRueckfrage.h"
 #include "setup/Dialoge.h"
+#include "tests/support/FakeAblage.h"
+#include "tests/support/FakeSperre.h"
+#include "tests/support/FakeTon.h"
+#include "tests/support/FakeUhr.h"
 #include "trial_window/VersuchsForm.h"
 
 #include <QAbstractButton>

@@ -3,8 +3,8 @@
 // holds the GUI thread by sleeping for its duration, so X events pile up in Qt's queue as they do
 // behind a real tone.
 #include "platform/Systemsperre.h"
-#include "platform/fake/FakeAblage.h"
 #include "tests/gui/Tipper.h"
+#include "tests/support/FakeAblage.h"
 #include "trial_window/VersuchsForm.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
 // The trial window: layout, labels in each state, pointer, showing again. Runs offscreen and
 // under Xvfb; the run advances in virtual time through a fake timer, clock and tone.
 #include "trial_window/VersuchsForm.h"
-#include "platform/fake/FakeAblage.h"
-#include "platform/fake/FakeSperre.h"
-#include "platform/fake/FakeTon.h"
-#include "platform/fake/FakeUhr.h"
-#include "platform/fake/FakeZeitgeber.h"
-#include "platform/fake/VirtuelleSchleife.h"
 #include "run/Konstanten.h"
+#include "tests/support/FakeAblage.h"
+#include "tests/support/FakeSperre.h"
+#include "tests/support/FakeTon.h"
+#include "tests/support/FakeUhr.h"
+#include "tests/support/FakeZeitgeber.h"
+#include "tests/support/VirtuelleSchleife.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

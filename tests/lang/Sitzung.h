@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/fake/FakeSperre.h"
-#include "platform/fake/FakeUhr.h"
-#include "platform/fake/FakeZeitgeber.h"
-#include "platform/fake/VirtuelleSchleife.h"
 #include "run/VersuchsLogik.h"
+#include "tests/support/FakeSperre.h"
+#include "tests/support/FakeUhr.h"
+#include "tests/support/FakeZeitgeber.h"
 #include "tests/support/IdealerAblauf.h"
+#include "tests/support/VirtuelleSchleife.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // taken, a slow disk, a screen too slow.
 #include "pruefung/Systempruefung.h"
 
-#include "platform/fake/FakePrioritaet.h"
-#include "platform/fake/FakeSperre.h"
-#include "platform/fake/FakeUhr.h"
-#include "platform/fake/FakeZeitgeber.h"
+#include "tests/support/FakePrioritaet.h"
+#include "tests/support/FakeSperre.h"
+#include "tests/support/FakeUhr.h"
+#include "tests/support/FakeZeitgeber.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/fake/FakeAblage.h"
-#include "platform/fake/FakeAnzeige.h"
-#include "platform/fake/FakePrioritaet.h"
-#include "platform/fake/FakeSperre.h"
-#include "platform/fake/FakeTon.h"
-#include "platform/fake/FakeUhr.h"
-#include "platform/fake/FakeZeitgeber.h"
-#include "platform/fake/VirtuelleSchleife.h"
 #include "run/VersuchsLogik.h"
+#include "tests/support/FakeAblage.h"
+#include "tests/support/FakeAnzeige.h"
+#include "tests/support/FakePrioritaet.h"
+#include "tests/support/FakeSperre.h"
+#include "tests/support/FakeTon.h"
+#include "tests/support/FakeUhr.h"
+#include "tests/support/FakeZeitgeber.h"
+#include "tests/support/VirtuelleSchleife.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 // The lock's event filter on any platform (here offscreen): which key and mouse events reach
 // the program while and after the lock holds.
-#include "platform/fake/FakeUhr.h"
 #include "platform/x11/X11Eingabesperre.h"
+#include "tests/support/FakeUhr.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

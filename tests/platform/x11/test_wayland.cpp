@@ -7,12 +7,12 @@
 #include "XTestHilfe.h"
 
 #include "platform/Sitzung.h"
-#include "platform/fake/FakeAblage.h"
-#include "platform/fake/FakeTon.h"
-#include "platform/fake/FakeUhr.h"
 #include "platform/x11/X11Eingabesperre.h"
 #include "setup/Dialoge.h"
 #include "setup/MainForm.h"
+#include "tests/support/FakeAblage.h"
+#include "tests/support/FakeTon.h"
+#include "tests/support/FakeUhr.h"
 #include "trial_window/VersuchsForm.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "platform/TimerLogik.h"
 #include "platform/Zeitgeber.h"
-#include "platform/fake/FakeUhr.h"
+#include "tests/support/FakeUhr.h"
 
 namespace korvelin {
 

@@ -2,9 +2,9 @@
 
 #include "platform/Eingabevorrang.h"
 #include "platform/Tastenereignis.h"
-#include "platform/fake/FakeSperre.h"
-#include "platform/fake/FakeUhr.h"
-#include "platform/fake/FakeZeitgeber.h"
+#include "tests/support/FakeSperre.h"
+#include "tests/support/FakeUhr.h"
+#include "tests/support/FakeZeitgeber.h"
 
 #include <algorithm>
 #include <functional>

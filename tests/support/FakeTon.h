@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Tongeber.h"
-#include "platform/fake/FakeUhr.h"
+#include "tests/support/FakeUhr.h"
 
 #include <vector>
 
