@@ -1,5 +1,5 @@
 // Writes the files of a small study by whole runs of the real run logic in virtual time, for
-// the README's example of korvelin-auswertung: two laboratory machines, three participants
+// the example of docs/analysis.md: two laboratory machines, three participants
 // trained in the evening (12 trials of 30 s) and retested in the morning (3 trials), and one
 // participant with a single session. Typing speed and errors follow a learning curve with a
 // fixed pseudo-random spread, so the figures are the same on every run.
