@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting, builds with GCC with warnings as errors and
-# runs every test, builds with clang likewise and runs every test but the real-time ones, then
-# builds again with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test once
-# more, fuzzes, and last builds for Windows and runs its unit tests and a whole run under wine.
+# Installs what is missing, checks the formatting and that every path the documents name exists,
+# builds with GCC with warnings as errors and runs every test, builds with clang likewise and
+# runs every test but the real-time ones, then builds again with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test once more, fuzzes, and last builds for Windows
+# and runs its unit tests and a whole run under wine.
 # Usage: tools/test.sh [--last]   (--last keeps one busy loop per core running beside it all,
 # as on a loaded laboratory PC or CI machine)
 set -eu
@@ -26,6 +27,8 @@ tools/pakete.sh --tests
 
 echo "== Formatting"
 tools/format.sh --check
+echo "== Paths named in README.md and docs/"
+tools/dokupfade.sh
 
 echo "== Build (warnings as errors)"
 # Every option this stage relies on is given, whatever an earlier configure left in the cache.
