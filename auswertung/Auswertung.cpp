@@ -5,7 +5,7 @@
 #include "auswertung/Lernkurven.h"
 #include "auswertung/SvgBild.h"
 #include "auswertung/Tabellen.h"
-#include "dateien/Windows1252.h"
+#include "platform/Windows1252.h"
 #include "results/Ergebnisablage.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "auswertung/Einlesen.h"
 
-#include "dateien/Windows1252.h"
+#include "platform/Windows1252.h"
 
 #include <QDir>
 #include <QFile>

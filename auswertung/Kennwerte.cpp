@@ -1,6 +1,6 @@
 #include "auswertung/Kennwerte.h"
 
-#include "dateien/Windows1252.h"
+#include "platform/Windows1252.h"
 #include "results/Durchgangswertung.h"
 
 #include <algorithm>

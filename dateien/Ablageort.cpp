@@ -22,23 +22,6 @@ bool istBauordner(const QString& ordner)
     }
 }
 
-bool istSystemordner(const QString& ordner)
-{
-#if defined(Q_OS_UNIX)
-    const QString pfad = QDir::cleanPath(ordner);
-    for (const char* wurzel : {"/usr", "/bin", "/sbin", "/lib", "/opt", "/snap"}) {
-        const QString w = QString::fromLatin1(wurzel);
-        if (pfad == w || pfad.startsWith(w + QLatin1Char('/')))
-            return true;
-    }
-    return false;
-#else
-    // On Windows the folder beside the program is the rule.
-    Q_UNUSED(ordner);
-    return false;
-#endif
-}
-
 Ablageort AblageortWaehlen(const QString& programmordner, const QString& dokumente)
 {
     const QString inDokumenten = QDir(dokumente).filePath(QStringLiteral("Korvelin"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Dateidienste.h"
+
 #include <QString>
 
 namespace korvelin {
@@ -33,8 +35,5 @@ Ablageort AblageortDesProgramms();
 
 // True for a folder inside a CMake build tree.
 bool istBauordner(const QString& ordner);
-
-// True for a folder among the system's program folders, which the package manager owns.
-bool istSystemordner(const QString& ordner);
 
 } // namespace korvelin

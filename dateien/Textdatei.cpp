@@ -1,6 +1,6 @@
 #include "dateien/Textdatei.h"
 
-#include "dateien/Windows1252.h"
+#include "platform/Windows1252.h"
 
 #include <QDir>
 #include <QFileDevice>

@@ -25,6 +25,8 @@ Dateiergebnis dateiSichern(QFileDevice& datei);
 // Makes a completed rename in that folder durable (a no-op where the system has no such
 // operation).
 Dateiergebnis ordnerSichern(const QString& pfad);
+// True for a folder among the system's program folders, which the package manager owns.
+bool istSystemordner(const QString& ordner);
 // The system's reason for an error number of the C library, as text.
 QString systemGrund(int fehlernummer);
 // Clears the system's record of the last failure, so that the next one is not mistaken for it.

@@ -5,11 +5,11 @@
 //             Auswertungen, beside a portable program or in the user's documents)
 #include "dateien/Ablageort.h"
 #include "platform/Kopflos.h"
+#include "platform/PortAudioTon.h"
+#include "platform/QtSystemauskunft.h"
+#include "platform/QtZeitgeber.h"
+#include "platform/SystemPrioritaet.h"
 #include "platform/Systemsperre.h"
-#include "platform/audio/PortAudioTon.h"
-#include "platform/prioritaet/SystemPrioritaet.h"
-#include "platform/system/QtSystemauskunft.h"
-#include "platform/timer/QtZeitgeber.h"
 #include "pruefung/Systempruefung.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "results/Ergebnisablage.h"
 
-#include "dateien/Dateigrenzen.h"
+#include "platform/Dateigrenzen.h"
 #include "results/Ergebnisdatei.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "results/Tastennamen.h"
 
-#include "dateien/Windows1252.h"
+#include "platform/Windows1252.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "run/VersuchsLogik.h"
 
-#include "dateien/Windows1252.h"
+#include "platform/Windows1252.h"
 #include "run/Konstanten.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "settings/Einstellungen.h"
 
-#include "dateien/Windows1252.h"
+#include "platform/Windows1252.h"
 
 namespace korvelin {
 

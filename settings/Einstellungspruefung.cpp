@@ -1,6 +1,6 @@
 #include "settings/Einstellungspruefung.h"
 
-#include "dateien/Windows1252.h"
+#include "platform/Windows1252.h"
 #include "settings/Runden.h"
 
 #include <algorithm>

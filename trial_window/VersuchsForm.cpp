@@ -1,7 +1,7 @@
 #include "trial_window/VersuchsForm.h"
 
+#include "platform/QtZeitgeber.h"
 #include "platform/Tastatur.h"
-#include "platform/timer/QtZeitgeber.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

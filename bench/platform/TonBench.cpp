@@ -1,7 +1,7 @@
 // Measures the tone: how long beep() holds the thread and when the first sample of each tone
 // reaches the converter after the call, as the output stream reports it.
-#include "platform/audio/PortAudioTon.h"
-#include "platform/prioritaet/SystemPrioritaet.h"
+#include "platform/PortAudioTon.h"
+#include "platform/SystemPrioritaet.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,10 +4,10 @@
 // event's X server time stamp to the end of the paint that shows its dot. An outside client
 // (xmess punkte) types the keys and measures the whole path meanwhile.
 #include "dateien/Programmordner.h"
+#include "platform/PortAudioTon.h"
+#include "platform/SystemPrioritaet.h"
 #include "platform/Uhr.h"
-#include "platform/audio/PortAudioTon.h"
-#include "platform/prioritaet/SystemPrioritaet.h"
-#include "platform/x11/X11Eingabesperre.h"
+#include "platform/linux/X11Eingabesperre.h"
 #include "results/Ergebnisablage.h"
 #include "settings/Schnittstelle.h"
 #include "setup/DialogRueckfrage.h"

@@ -4,10 +4,10 @@
 // (tests/support/IdealerAblauf.h).
 // Run on an X server with an audio server (tests/support/mit_xvfb.sh and mit_pulse.sh).
 // Usage: bench_zeittreue [--voll]
-#include "platform/audio/PortAudioTon.h"
-#include "platform/prioritaet/SystemPrioritaet.h"
-#include "platform/timer/QtZeitgeber.h"
-#include "platform/x11/X11Eingabesperre.h"
+#include "platform/PortAudioTon.h"
+#include "platform/QtZeitgeber.h"
+#include "platform/SystemPrioritaet.h"
+#include "platform/linux/X11Eingabesperre.h"
 #include "results/Ergebnisablage.h"
 #include "results/Rueckfrage.h"
 #include "run/VersuchsLogik.h"

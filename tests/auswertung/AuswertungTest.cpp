@@ -2,7 +2,7 @@
 #include "auswertung/Bids.h"
 #include "auswertung/Einlesen.h"
 #include "auswertung/SvgBild.h"
-#include "dateien/Windows1252.h"
+#include "platform/Windows1252.h"
 #include "tests/auswertung/Studienlauf.h"
 
 #include <QFile>

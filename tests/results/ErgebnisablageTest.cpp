@@ -1,5 +1,5 @@
 #include "results/Ergebnisablage.h"
-#include "dateien/Dateigrenzen.h"
+#include "platform/Dateigrenzen.h"
 #include "results/Ergebnisdatei.h"
 #include "settings/Einstellungspruefung.h"
 #include "tests/results/Testlauf.h"

@@ -1,6 +1,6 @@
-#include "platform/audio/TonSynthese.h"
+#include "platform/TonSynthese.h"
 #include "Signalanalyse.h"
-#include "platform/audio/SpscRing.h"
+#include "platform/SpscRing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/timer/QtZeitgeber.h"
+#include "platform/QtZeitgeber.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

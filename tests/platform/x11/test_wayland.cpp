@@ -7,7 +7,7 @@
 #include "XTestHilfe.h"
 
 #include "platform/Sitzung.h"
-#include "platform/x11/X11Eingabesperre.h"
+#include "platform/linux/X11Eingabesperre.h"
 #include "setup/Dialoge.h"
 #include "setup/MainForm.h"
 #include "tests/support/FakeAblage.h"

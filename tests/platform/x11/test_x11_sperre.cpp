@@ -3,7 +3,7 @@
 #include "TestFenster.h"
 #include "XTestHilfe.h"
 
-#include "platform/x11/X11Eingabesperre.h"
+#include "platform/linux/X11Eingabesperre.h"
 
 #include <QProcess>
 

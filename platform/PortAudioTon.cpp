@@ -1,0 +1,368 @@
+#include "platform/PortAudioTon.h"
+
+#include "platform/AudioRuhe.h"
+#include "platform/Feinwarten.h"
+#include "platform/Geraetewahl.h"
+#include "platform/SystemPrioritaet.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <thread>
+
+namespace korvelin {
+
+namespace {
+
+const QString keinGeraet =
+    QStringLiteral("Kein Audioausgabegerät gefunden: die Töne sind nicht zu hören.");
+
+QString oeffnenFehlgeschlagen(PaError fehler)
+{
+    return QStringLiteral("Die Tonausgabe konnte nicht geöffnet werden (%1): die Töne sind "
+                          "nicht zu hören.")
+        .arg(QString::fromUtf8(Pa_GetErrorText(fehler)));
+}
+
+// Each end of a tone fades in or out over this time, so the speaker does not click.
+constexpr double rampeSekunden = 0.004;
+// A tone requested within this time after the previous one ended is joined to it without a gap.
+constexpr std::int64_t anschlussFensterNs = 5'000'000;
+// Asked of the device; the host may give more, and the stream then reports what it gave.
+// Much lower underruns the PulseAudio path, which then stalls for seconds.
+constexpr double gewuenschteLatenz = 0.005;
+// Small buffers: a request waits at most one of them for the callback to see it.
+constexpr unsigned long framesProPuffer = 64;
+// A tone requested right after another (by a tick that the first one held up) comes this
+// much after the first one's end at the latest: the first one's last samples are written no
+// earlier, so the second is queued by then and follows without a gap. The handler's rest and
+// the event loop up to that tick take up to 3 ms on a busy machine, more in a sanitizer build.
+constexpr std::int64_t anschlussVorlaufNs = 6'000'000;
+// Callbacks closer together than this count as a flowing stream; longer pauses are the sound
+// server holding a new or idle stream, when nothing plays anyway.
+constexpr std::int64_t fliessendNs = 50'000'000;
+// How long the flowing stream is watched before the tones' latency is fixed.
+constexpr std::int64_t beobachtungNs = 500'000'000;
+// Allowance for what the watch did not see.
+constexpr std::int64_t reserveNs = 500'000;
+
+std::int64_t monotonNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct RueckrufDaten {
+    TonSynthese* synthese = nullptr;
+    int kanaele = 1;
+    double latenz = 0.0;
+    std::atomic<std::int64_t> faden{0};
+    // What the callbacks saw, for the choice of the target latency and for measurements.
+    std::atomic<std::int64_t> rueckrufe{0};
+    std::atomic<std::int64_t> unterlaeufe{0};
+    std::atomic<std::int64_t> vorausMinNs{std::numeric_limits<std::int64_t>::max()};
+    std::atomic<std::int64_t> vorausMaxNs{0};
+    std::atomic<std::int64_t> abstandMaxNs{0};
+    // Audio thread only: the watch that fixes the tones' latency.
+    std::int64_t letzterRueckrufNs = 0;
+    std::int64_t beobachtetSeitNs = 0;
+    std::int64_t beobachteteRueckrufe = 0;
+    std::int64_t reichweiteMaxNs = 0;
+    std::int64_t vorausFliessendMaxNs = 0;
+    std::int64_t pufferNs = 0;
+    std::atomic<bool> gelernt{false};
+};
+
+// The latency from call to converter that the flowing stream needs: a request waits at most
+// the longest time to the next callback, which places samples its own lead ahead of the
+// converter (the reach); and a tone's last samples must be written a tick's delay after its
+// end at the earliest, so that the next tone can join it (the furthest lead plus one buffer
+// plus that delay).
+std::int64_t noetigeLatenz(const RueckrufDaten& d)
+{
+    return std::max(d.reichweiteMaxNs, d.vorausFliessendMaxNs + d.pufferNs + anschlussVorlaufNs) +
+           reserveNs;
+}
+
+// Fixes the tones' latency once the stream has flowed for a while; should it later need
+// more (a server that buffers more once sound plays), it is raised between tones, never
+// while one plays or waits.
+void beobachten(RueckrufDaten& d, std::int64_t abstandNs, std::int64_t vorausNs, std::int64_t jetzt)
+{
+    const bool gelernt = d.gelernt.load(std::memory_order_relaxed);
+    if (abstandNs <= 0 || abstandNs > fliessendNs || vorausNs <= 0) {
+        // Not flowing (yet): the watch starts again.
+        d.beobachtetSeitNs = 0;
+        return;
+    }
+    if (gelernt) {
+        d.reichweiteMaxNs = std::max(d.reichweiteMaxNs, abstandNs + vorausNs);
+        d.vorausFliessendMaxNs = std::max(d.vorausFliessendMaxNs, vorausNs);
+        const std::int64_t noetig = noetigeLatenz(d);
+        if (noetig > d.synthese->zielLatenzNs() && !d.synthese->beschaeftigt())
+            d.synthese->setzeZielLatenz(noetig + reserveNs);
+        return;
+    }
+    if (d.beobachtetSeitNs == 0) {
+        d.beobachtetSeitNs = jetzt;
+        d.beobachteteRueckrufe = 0;
+        d.reichweiteMaxNs = 0;
+        d.vorausFliessendMaxNs = 0;
+    }
+    ++d.beobachteteRueckrufe;
+    d.reichweiteMaxNs = std::max(d.reichweiteMaxNs, abstandNs + vorausNs);
+    d.vorausFliessendMaxNs = std::max(d.vorausFliessendMaxNs, vorausNs);
+    if (jetzt - d.beobachtetSeitNs < beobachtungNs)
+        return;
+    // A server that holds the stream back delivers buffers in bursts with pauses between
+    // them: the stream flows when most of the buffers due in the window have come.
+    if (d.beobachteteRueckrufe * d.pufferNs < beobachtungNs * 8 / 10) {
+        d.beobachtetSeitNs = 0;
+        return;
+    }
+    d.synthese->setzeZielLatenz(noetigeLatenz(d));
+    d.gelernt.store(true, std::memory_order_release);
+}
+
+int rueckruf(const void*, void* ausgabe, unsigned long frames, const PaStreamCallbackTimeInfo* zeit,
+             PaStreamCallbackFlags status, void* daten)
+{
+    auto& d = *static_cast<RueckrufDaten*>(daten);
+    // A system call once per thread, not per buffer.
+    thread_local const std::int64_t dieserFaden = aktuellerFaden();
+    d.faden.store(dieserFaden, std::memory_order_relaxed);
+    // The stream's own clock only tells how far ahead of the converter this buffer is;
+    // the monotonic clock places it.
+    double voraus = d.latenz;
+    if (zeit && zeit->outputBufferDacTime > 0.0 && zeit->currentTime > 0.0) {
+        const double gemeldet = zeit->outputBufferDacTime - zeit->currentTime;
+        if (gemeldet >= 0.0 && gemeldet < 1.0)
+            voraus = gemeldet;
+    }
+    const std::int64_t jetzt = monotonNs();
+    const auto vorausNs = static_cast<std::int64_t>(voraus * 1e9);
+    const std::int64_t dacNs = jetzt + vorausNs;
+    // Only this thread writes them: plain loads and stores suffice.
+    if (vorausNs < d.vorausMinNs.load(std::memory_order_relaxed))
+        d.vorausMinNs.store(vorausNs, std::memory_order_relaxed);
+    if (vorausNs > d.vorausMaxNs.load(std::memory_order_relaxed))
+        d.vorausMaxNs.store(vorausNs, std::memory_order_relaxed);
+    const std::int64_t abstand = d.letzterRueckrufNs != 0 ? jetzt - d.letzterRueckrufNs : 0;
+    if (abstand > d.abstandMaxNs.load(std::memory_order_relaxed))
+        d.abstandMaxNs.store(abstand, std::memory_order_relaxed);
+    d.letzterRueckrufNs = jetzt;
+    beobachten(d, abstand, vorausNs, jetzt);
+    if (status & paOutputUnderflow)
+        d.unterlaeufe.fetch_add(1, std::memory_order_relaxed);
+    d.rueckrufe.fetch_add(1, std::memory_order_relaxed);
+    d.synthese->fuellen(static_cast<float*>(ausgabe), d.kanaele, frames, dacNs);
+    return paContinue;
+}
+
+} // namespace
+
+// Pa_Initialize and Pa_Terminate as a pair.
+class PortAudioTon::Sitzung {
+public:
+    Sitzung()
+    {
+        audioMeldungenStummschalten();
+        // The back ends probe every device on start-up and some print while they do.
+        ohneFehlerausgabe([this] { m_fehler = Pa_Initialize(); });
+    }
+    ~Sitzung()
+    {
+        if (m_fehler == paNoError)
+            Pa_Terminate();
+    }
+    Sitzung(const Sitzung&) = delete;
+    Sitzung& operator=(const Sitzung&) = delete;
+    PaError fehler() const { return m_fehler; }
+
+private:
+    PaError m_fehler = paNotInitialized;
+};
+
+// An open, started output stream; closing waits until what was written has been played.
+class PortAudioTon::Strom {
+public:
+    Strom(PaStream* strom, std::unique_ptr<RueckrufDaten> daten)
+        : m_strom(strom), m_daten(std::move(daten))
+    {
+    }
+    ~Strom()
+    {
+        Pa_StopStream(m_strom);
+        Pa_CloseStream(m_strom);
+    }
+    Strom(const Strom&) = delete;
+    Strom& operator=(const Strom&) = delete;
+
+    std::int64_t faden() const { return m_daten->faden.load(std::memory_order_relaxed); }
+    const RueckrufDaten& daten() const { return *m_daten; }
+
+private:
+    PaStream* m_strom;
+    std::unique_ptr<RueckrufDaten> m_daten;
+};
+
+PortAudioTon::PortAudioTon()
+{
+    oeffnen();
+}
+
+PortAudioTon::~PortAudioTon()
+{
+    abklingenLassen();
+    m_strom.reset();
+    m_synthese.reset();
+    m_sitzung.reset();
+}
+
+void PortAudioTon::oeffnen()
+{
+    m_sitzung = std::make_unique<Sitzung>();
+    if (m_sitzung->fehler() != paNoError) {
+        m_hinweis = oeffnenFehlgeschlagen(m_sitzung->fehler());
+        m_sitzung.reset();
+        return;
+    }
+    const PaDeviceIndex geraet = tongeraetWaehlen();
+    const PaDeviceInfo* info = geraet == paNoDevice ? nullptr : Pa_GetDeviceInfo(geraet);
+    if (!info || info->maxOutputChannels < 1) {
+        m_hinweis = keinGeraet;
+        return;
+    }
+
+    const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+    m_geraet = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(info->name),
+                                             api ? QString::fromUtf8(api->name) : QString());
+    PaStreamParameters parameter{};
+    parameter.device = geraet;
+    parameter.sampleFormat = paFloat32;
+    parameter.suggestedLatency = std::max(gewuenschteLatenz, info->defaultLowOutputLatency);
+    parameter.hostApiSpecificStreamInfo = nullptr;
+    const double rate = info->defaultSampleRate > 0 ? info->defaultSampleRate : 44100.0;
+    // Mono where the device takes it, else the same samples on two channels.
+    parameter.channelCount = 1;
+    if (Pa_IsFormatSupported(nullptr, &parameter, rate) != paFormatIsSupported)
+        parameter.channelCount = std::min(2, info->maxOutputChannels);
+
+    auto daten = std::make_unique<RueckrufDaten>();
+    daten->kanaele = parameter.channelCount;
+    PaStream* strom = nullptr;
+    PaError fehler = Pa_OpenStream(&strom, nullptr, &parameter, rate, framesProPuffer, paClipOff,
+                                   &rueckruf, daten.get());
+    if (fehler != paNoError) {
+        m_hinweis = fehler == paDeviceUnavailable || fehler == paInvalidDevice
+                        ? keinGeraet
+                        : oeffnenFehlgeschlagen(fehler);
+        return;
+    }
+    const PaStreamInfo* stromInfo = Pa_GetStreamInfo(strom);
+    m_latenz = stromInfo && stromInfo->outputLatency > 0 ? stromInfo->outputLatency
+                                                         : parameter.suggestedLatency;
+    daten->latenz = m_latenz;
+    // Until the callbacks have shown how the stream behaves, a tone aims at the latency the
+    // stream reports plus one buffer (it waits up to one for the callback) plus the delay of a
+    // tone that follows; the callback then fixes the latency from what it saw. The callback runs
+    // only after the start, so the synthesis can be made now.
+    const auto rampe = static_cast<std::int64_t>(rampeSekunden * rate + 0.5);
+    daten->pufferNs = static_cast<std::int64_t>(static_cast<double>(framesProPuffer) / rate * 1e9);
+    const std::int64_t ziel =
+        static_cast<std::int64_t>(m_latenz * 1e9) + daten->pufferNs + anschlussVorlaufNs;
+    auto synthese = std::make_unique<TonSynthese>(rate, ziel, rampe, anschlussFensterNs);
+    daten->synthese = synthese.get();
+
+    fehler = Pa_StartStream(strom);
+    if (fehler != paNoError) {
+        Pa_CloseStream(strom);
+        m_hinweis = oeffnenFehlgeschlagen(fehler);
+        return;
+    }
+    m_synthese = std::move(synthese);
+    m_strom = std::make_unique<Strom>(strom, std::move(daten));
+}
+
+void PortAudioTon::beep(int frequenzHz, int dauerMs)
+{
+    if (dauerMs <= 0)
+        return;
+    const Zeit jetzt = m_uhr.jetzt();
+    // A tone asked for right after the previous one ended (by a tick that tone held up) is
+    // counted from that end, so that the event loop's delays do not add up along a chain of
+    // tones; it then also follows the previous one without a gap.
+    const bool verkettet = m_letztesTonende != Zeit::min() && jetzt >= m_letztesTonende &&
+                           jetzt - m_letztesTonende <= Zeit(anschlussFensterNs);
+    const Zeit start = verkettet ? m_letztesTonende : jetzt;
+    if (m_synthese) {
+        const TonAuftrag auftrag{m_naechsteNummer++, frequenzHz, m_synthese->probenFuer(dauerMs),
+                                 start.count()};
+        // A full queue (cannot happen while every call waits for its tone) loses only the sound.
+        m_synthese->einreihen(auftrag);
+    }
+    m_letztesTonende = start + Millisekunden(dauerMs);
+    // Never a moment early: Windows' sleep ends up to a millisecond before its time.
+    feinWartenBis(m_letztesTonende);
+}
+
+PortAudioTon::Stromzeiten PortAudioTon::stromzeiten() const
+{
+    Stromzeiten z;
+    if (!m_strom)
+        return z;
+    const RueckrufDaten& d = m_strom->daten();
+    z.rueckrufe = d.rueckrufe.load(std::memory_order_relaxed);
+    z.unterlaeufe = d.unterlaeufe.load(std::memory_order_relaxed);
+    if (z.rueckrufe > 0) {
+        z.vorausMin = static_cast<double>(d.vorausMinNs.load(std::memory_order_relaxed)) / 1e9;
+        z.vorausMax = static_cast<double>(d.vorausMaxNs.load(std::memory_order_relaxed)) / 1e9;
+        z.abstandMax = static_cast<double>(d.abstandMaxNs.load(std::memory_order_relaxed)) / 1e9;
+    }
+    z.gelernt = d.gelernt.load(std::memory_order_acquire);
+    z.zielLatenz = m_synthese ? static_cast<double>(m_synthese->zielLatenzNs()) / 1e9 : 0.0;
+    return z;
+}
+
+std::optional<std::int64_t> PortAudioTon::audioFaden() const
+{
+    const std::int64_t faden = m_strom ? m_strom->faden() : 0;
+    return faden != 0 ? std::optional(faden) : std::nullopt;
+}
+
+std::optional<PortAudioTon::Messung> PortAudioTon::letzteMessung()
+{
+    if (!m_synthese)
+        return std::nullopt;
+    while (const auto beginn = m_synthese->beginnAbholen())
+        m_letzterBeginn = beginn;
+    if (!m_letzterBeginn || m_letzterBeginn->nummer + 1 != m_naechsteNummer)
+        return std::nullopt;
+    return Messung{Zeit(m_letzterBeginn->aufrufNs), Zeit(m_letzterBeginn->dacNs)};
+}
+
+void PortAudioTon::abklingenLassen()
+{
+    if (!m_synthese)
+        return;
+    // The last tone may still be on its way to the speaker; it is not cut short.
+    // Stopping the stream does not reliably drain what the host still buffers, so this
+    // waits until the last sample has reached the converter.
+    const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (m_synthese->beschaeftigt() && std::chrono::steady_clock::now() < grenze)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Some hosts still hold up to their reported latency beyond what the callbacks' times
+    // say, and stopping drops it (under wine, under load, the last tone lost 9 to 14 ms).
+    const auto nachlauf =
+        std::chrono::milliseconds(25) + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::duration<double>(m_latenz));
+    const auto ende = std::chrono::steady_clock::time_point(
+        std::chrono::nanoseconds(m_synthese->letztesEndeNs()) + nachlauf);
+    std::this_thread::sleep_until(std::min(ende, grenze));
+}
+
+} // namespace korvelin

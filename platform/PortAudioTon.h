@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/TonSynthese.h"
+#include "platform/Tongeber.h"
+#include "platform/Uhr.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace korvelin {
+
+// The tone on the sound card through PortAudio. One output stream is opened when the object
+// is made and runs, playing silence, until it is destroyed, so a tone starts a fixed, short
+// latency after the call. beep() holds the calling thread for exactly the tone's duration
+// on the monotonic clock, whether or not a sound can be heard: the interval clock's timing
+// rests on that, not on the audio.
+class PortAudioTon final : public Tongeber {
+public:
+    PortAudioTon();
+    ~PortAudioTon() override;
+    PortAudioTon(const PortAudioTon&) = delete;
+    PortAudioTon& operator=(const PortAudioTon&) = delete;
+
+    void beep(int frequenzHz, int dauerMs) override;
+    bool hoerbar() const override { return m_synthese != nullptr; }
+    QString hinweis() const override { return m_hinweis; }
+    Zeit letztesTonende() const override { return m_letztesTonende; }
+
+    // For measurements: the output latency the stream reports, in seconds (0 without a
+    // stream), the sample rate, and when the last tone's first sample reached the converter
+    // compared with its call.
+    double ausgabeLatenz() const { return m_latenz; }
+    // The output device as the audio library names it (empty without one).
+    QString geraet() const { return m_geraet; }
+    // What the stream's callbacks have seen so far, in seconds: how far ahead of the converter
+    // each buffer was (outputBufferDacTime - currentTime), the longest time between two
+    // callbacks, and the underflows the stream reported; the latency from call to converter
+    // that tones aim at, and whether it has been fixed from the callbacks yet.
+    struct Stromzeiten {
+        std::int64_t rueckrufe = 0;
+        std::int64_t unterlaeufe = 0;
+        double vorausMin = 0, vorausMax = 0, abstandMax = 0;
+        double zielLatenz = 0;
+        bool gelernt = false;
+    };
+    Stromzeiten stromzeiten() const;
+    // The thread the stream's callback last ran on, once it has run (for its priority).
+    std::optional<std::int64_t> audioFaden() const;
+    double abtastrate() const { return m_synthese ? m_synthese->abtastrate() : 0.0; }
+    struct Messung {
+        Zeit aufruf;
+        Zeit erstesProbeAmWandler;
+    };
+    std::optional<Messung> letzteMessung();
+
+private:
+    class Sitzung;
+    class Strom;
+    friend class Strom;
+
+    void oeffnen();
+    void abklingenLassen();
+
+    SystemUhr m_uhr;
+    std::unique_ptr<Sitzung> m_sitzung;
+    std::unique_ptr<TonSynthese> m_synthese;
+    std::unique_ptr<Strom> m_strom;
+    QString m_hinweis;
+    QString m_geraet;
+    double m_latenz = 0.0;
+    std::uint64_t m_naechsteNummer = 1;
+    Zeit m_letztesTonende = Zeit::min();
+    std::optional<TonBeginn> m_letzterBeginn;
+};
+
+} // namespace korvelin

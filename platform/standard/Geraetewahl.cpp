@@ -1,0 +1,11 @@
+#include "platform/Geraetewahl.h"
+
+namespace korvelin {
+
+// The system's default output, which the user's sound settings choose.
+PaDeviceIndex tongeraetWaehlen()
+{
+    return Pa_GetDefaultOutputDevice();
+}
+
+} // namespace korvelin
