@@ -74,28 +74,6 @@ private:
     Zeit m_ende = Zeit::min();
 };
 
-// Forwards to the virtual-time timer and calls back after every tick.
-class PruefZeitgeber final : public Zeitgeber {
-public:
-    explicit PruefZeitgeber(FakeZeitgeber& innen) : m_innen(innen)
-    {
-        m_innen.setzeTaktHandler([this] {
-            takt();
-            if (nachTakt)
-                nachTakt();
-        });
-    }
-    void setzeAktiv(bool aktiv) override { m_innen.setzeAktiv(aktiv); }
-    void setzeAktivAb(Zeit ereignis) override { m_innen.setzeAktivAb(ereignis); }
-    bool aktiv() const override { return m_innen.aktiv(); }
-    void setzePeriode(int ms) override { m_innen.setzePeriode(ms); }
-    int periode() const override { return m_innen.periode(); }
-    std::function<void()> nachTakt;
-
-private:
-    FakeZeitgeber& m_innen;
-};
-
 class PruefAblage final : public Auswertungsablage {
 public:
     Schreibergebnis schreiben(const Laufdaten& daten) override
@@ -148,7 +126,7 @@ public:
                          static_cast<std::uint8_t>(g.pause),
                          static_cast<std::uint8_t>(g.wiederholungen),
                          QStringLiteral(";")};
-        timer.nachTakt = [this] { pruefen("nach einem Takt"); };
+        timer.nachTakt = [this](Zeit) { pruefen("nach einem Takt"); };
         schleife.setzeTastenHandler([this](const Tastenereignis& t) { tasteAngekommen(t); });
         ablage.beimSchreiben = [this](const Laufdaten& d) { auswertungPruefen(d); };
         // The first showing of the window.
@@ -417,7 +395,7 @@ private:
         }
         ASSERT_FALSE(z.Testphase && z.Beendet);
         if (z.Beendet) {
-            ASSERT_FALSE(fakeTimer.aktiv());
+            ASSERT_FALSE(timer.aktiv());
         }
         if (!anzeige.fensterSichtbar()) {
             ASSERT_FALSE(sperre.gesperrt());
@@ -437,7 +415,7 @@ private:
             ASSERT_EQ(z.Durchgang, *d);
         }
         ASSERT_EQ(z.Beendet, jetzt >= m_plan->ende + milliseconds(900));
-        ASSERT_EQ(fakeTimer.aktiv(), !z.Beendet);
+        ASSERT_EQ(timer.aktiv(), !z.Beendet);
     }
 
     // Before the plus key: the records so far are what the timeline put into each trial.
@@ -453,7 +431,7 @@ private:
     {
         EXPECT_FALSE(anzeige.fensterSichtbar());
         EXPECT_FALSE(sperre.gesperrt());
-        EXPECT_FALSE(fakeTimer.aktiv());
+        EXPECT_FALSE(timer.aktiv());
         // What the lock and the tone did in this run, against the timeline.
         std::vector<IdealerAblauf::Sperrwechsel> erwartet;
         for (const auto& w : m_plan->sperre)
@@ -509,13 +487,12 @@ private:
 
     std::mt19937_64 m_zufall;
     FakeUhr uhr;
-    FakeZeitgeber fakeTimer{uhr, 1000};
-    PruefZeitgeber timer{fakeTimer};
+    FakeZeitgeber timer{uhr, 1000};
     SchlankerTon ton{uhr};
     FakeSperre sperre{uhr};
     SchlankeAnzeige anzeige;
     PruefAblage ablage;
-    VirtuelleSchleife schleife{uhr, fakeTimer, sperre};
+    VirtuelleSchleife schleife{uhr, timer, sperre};
     VersuchsLogik logik{einstellungen, anzeige, timer, ton, sperre, ablage, uhr};
 
     std::optional<IdealerAblauf> m_plan;

@@ -82,7 +82,7 @@ TEST(Aktivierung, AfterAFinishedRunRestoresTheStartScreenButKeepsTheTimersPeriod
     ASSERT_TRUE(u.zustand().Beendet);
     ASSERT_EQ(u.anzeige.label(Beschriftung::Sequenz).farbe, 0x404040u);
     u.taste(107);
-    const std::size_t sperrwechsel = u.fakeSperre.wechsel().size();
+    const std::size_t sperrwechsel = u.sperre.wechsel().size();
 
     u.einstellungen.Sequenz = QStringLiteral("ABCDEFG");
     u.einstellungen.Wiederholungen = 3;
@@ -98,7 +98,7 @@ TEST(Aktivierung, AfterAFinishedRunRestoresTheStartScreenButKeepsTheTimersPeriod
     EXPECT_EQ(u.zustand().Tastenprotokoll, std::vector<QString>(3));
     EXPECT_FALSE(u.timer.aktiv());
     EXPECT_EQ(u.timer.periode(), 100);
-    EXPECT_EQ(u.fakeSperre.wechsel().size(), sperrwechsel);
+    EXPECT_EQ(u.sperre.wechsel().size(), sperrwechsel);
     // Left from the last run until the next start.
     EXPECT_EQ(u.zustand().Durchgang, 1);
     EXPECT_EQ(u.zustand().SequenzLaenge, 5);

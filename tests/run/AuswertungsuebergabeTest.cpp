@@ -93,7 +93,7 @@ TEST_P(Schreibfehler, LockIsReleasedBeforeTheFailureIsHandledAndTheRunStillEnds)
               (Journal{"Schreiben", "Sperre aus", "Fehlschlag behandeln", "Zeigen EndeLabel",
                        "Sperre aus", "Farbe SequenzLabel 404040", "Text PunkteLabel 'Pause'"}));
     EXPECT_TRUE(u.anzeige.label(Beschriftung::Ende).sichtbar);
-    EXPECT_FALSE(u.fakeSperre.gesperrt());
+    EXPECT_FALSE(u.sperre.gesperrt());
     EXPECT_TRUE(u.zustand().Beendet);
     EXPECT_FALSE(u.timer.aktiv());
 }

@@ -66,13 +66,13 @@ Beobachtet beobachtet(const LaufUmgebung& u, std::size_t takte = 0, std::size_t 
 {
     Beobachtet b;
     b.takte.assign(u.takte.begin() + static_cast<std::ptrdiff_t>(takte), u.takte.end());
-    for (std::size_t i = toene; i < u.fakeTon.toene().size(); ++i) {
-        const auto& ton = u.fakeTon.toene()[i];
+    for (std::size_t i = toene; i < u.ton.toene().size(); ++i) {
+        const auto& ton = u.ton.toene()[i];
         b.toene.push_back({alsMs(ton.beginn), ton.frequenzHz});
         EXPECT_EQ(ton.dauerMs, ton.frequenzHz == 1000 ? 900 : 300);
     }
-    for (std::size_t i = sperre; i < u.fakeSperre.wechsel().size(); ++i) {
-        const auto& w = u.fakeSperre.wechsel()[i];
+    for (std::size_t i = sperre; i < u.sperre.wechsel().size(); ++i) {
+        const auto& w = u.sperre.wechsel()[i];
         b.sperre.push_back({alsMs(w.zeit), w.gesperrt});
     }
     return b;
@@ -124,8 +124,8 @@ TEST_P(GanzerLauf, SecondRunInheritsThePeriodOfTheLastSwitch)
     u.taste(107);
     ASSERT_EQ(u.timer.periode(), 100);
     const std::size_t takte = u.takte.size();
-    const std::size_t toene = u.fakeTon.toene().size();
-    const std::size_t sperre = u.fakeSperre.wechsel().size();
+    const std::size_t toene = u.ton.toene().size();
+    const std::size_t sperre = u.sperre.wechsel().size();
     const long long enter = alsMs(u.uhr.jetzt()) + 5000;
     u.zeigenUndStarten(ms(enter));
     u.bisRuhe();
@@ -179,7 +179,7 @@ TEST(Zeitplan, DefaultRunMatchesTheTimelineRows)
     for (std::size_t d = 2; d < beginn.size(); ++d)
         EXPECT_EQ(alsMs(beginn[d] - beginn[d - 1]), 48600) << "Durchgang " << d + 1;
 
-    const auto& w = u.fakeSperre.wechsel();
+    const auto& w = u.sperre.wechsel();
     ASSERT_EQ(w.size(), 2u + 2 * 11 + 2);
     EXPECT_EQ(alsMs(w[0].zeit), 0);
     EXPECT_EQ(alsMs(w[1].zeit), 900);
@@ -192,7 +192,7 @@ TEST(Zeitplan, DefaultRunMatchesTheTimelineRows)
     EXPECT_TRUE(w[w.size() - 2].gesperrt);
     EXPECT_EQ(alsMs(w.back().zeit), 565500);
     EXPECT_FALSE(w.back().gesperrt);
-    EXPECT_EQ(u.fakeTon.toene().size(), 1u + 11 * 2 + 11 * 4 + 1);
+    EXPECT_EQ(u.ton.toene().size(), 1u + 11 * 2 + 11 * 4 + 1);
 }
 
 struct Pausenfall {
@@ -213,7 +213,7 @@ TEST_P(Pausenlaenge, WarningsAndDuration)
     u.zeigenUndStarten(ms(0));
     u.bisRuhe();
     std::vector<long long> wechsel, warnungen;
-    for (const auto& ton : u.fakeTon.toene())
+    for (const auto& ton : u.ton.toene())
         (ton.frequenzHz == 1000 ? wechsel : warnungen).push_back(alsMs(ton.beginn));
     ASSERT_EQ(wechsel.size(), 4u); // start, test to pause, pause to test, end
     EXPECT_EQ(static_cast<int>(warnungen.size()), p.warnungen);
@@ -234,7 +234,7 @@ TEST(Zeitplan, TestIntervalTicksWithFourToOneSecondsLeftPlayNothing)
     LaufUmgebung u;
     u.zeigenUndStarten(ms(0));
     u.laufenBis(ms(29500));
-    EXPECT_EQ(u.fakeTon.toene().size(), 1u);
+    EXPECT_EQ(u.ton.toene().size(), 1u);
     for (const Taktbild& t : u.takte)
         EXPECT_EQ(t.periode, 1000) << t;
 }
@@ -321,7 +321,7 @@ TEST(Ende, StateAtTheEndOfARun)
     EXPECT_EQ(a.text(Beschriftung::Punkte), QStringLiteral("Pause"));
     EXPECT_TRUE(a.label(Beschriftung::Ende).sichtbar);
     EXPECT_TRUE(a.fensterSichtbar());
-    EXPECT_FALSE(u.fakeSperre.gesperrt());
+    EXPECT_FALSE(u.sperre.gesperrt());
     ASSERT_EQ(u.ablage.geschrieben().size(), 1u);
     EXPECT_EQ(u.ablage.geschrieben()[0].tastenprotokoll[2], QStringLiteral("41"));
     EXPECT_EQ(u.ablage.gesperrtBeimSchreiben(), std::vector<bool>{true});
@@ -392,7 +392,7 @@ TEST_P(TastenWaehrendTon, NoKeyOfAToneIsRecordedAndTestIntervalKeysStayInTheirTr
     einstellen(leer);
     leer.zeigenUndStarten(ms(0));
     leer.bisRuhe();
-    const auto toene = leer.fakeTon.toene();
+    const auto toene = leer.ton.toene();
     const auto& beginn = leer.ablage.geschrieben().at(0).durchgangsBeginn;
 
     LaufUmgebung u;
@@ -427,13 +427,13 @@ TEST(Abbruch, PlusDuringTheToneThatEndsATestIntervalReleasesTheLock)
     u.zeigenUndStarten(ms(0));
     u.schleife.tastePlanen(ms(30400), 107);
     u.laufenBis(ms(30950));
-    const auto& w = u.fakeSperre.wechsel();
+    const auto& w = u.sperre.wechsel();
     ASSERT_GE(w.size(), 2u);
     EXPECT_EQ(alsMs(w[w.size() - 2].zeit), 30900);
     EXPECT_TRUE(w[w.size() - 2].gesperrt);
     EXPECT_EQ(alsMs(w.back().zeit), 30900);
     EXPECT_FALSE(w.back().gesperrt);
-    EXPECT_FALSE(u.fakeSperre.gesperrt());
+    EXPECT_FALSE(u.sperre.gesperrt());
     EXPECT_FALSE(u.anzeige.fensterSichtbar());
     EXPECT_FALSE(u.timer.aktiv());
     EXPECT_TRUE(u.ablage.geschrieben().empty());
@@ -452,7 +452,7 @@ TEST(Abbruch, MidAttemptKeepsTheKeysOfTheAttemptAndWritesNothing)
     EXPECT_TRUE(u.zustand().protokoll(1).isEmpty());
     u.laufenBis(ms(100000));
     EXPECT_TRUE(u.ablage.geschrieben().empty());
-    EXPECT_EQ(u.fakeTon.toene().size(), 1u);
+    EXPECT_EQ(u.ton.toene().size(), 1u);
 }
 
 TEST(Abbruch, DestroyingTheLogicReleasesAHeldLock)
@@ -465,13 +465,13 @@ TEST(Abbruch, DestroyingTheLogicReleasesAHeldLock)
         logik.tasteGedrueckt({13, false, u.uhr.jetzt()});
         u.laufenBis(ms(35000));
         ASSERT_FALSE(logik.zustand().Testphase);
-        ASSERT_TRUE(u.fakeSperre.gesperrt());
+        ASSERT_TRUE(u.sperre.gesperrt());
     }
-    EXPECT_FALSE(u.fakeSperre.gesperrt());
+    EXPECT_FALSE(u.sperre.gesperrt());
     // Its tick handler went with it.
-    const std::size_t toene = u.fakeTon.toene().size();
+    const std::size_t toene = u.ton.toene().size();
     u.laufenBis(ms(60000));
-    EXPECT_EQ(u.fakeTon.toene().size(), toene);
+    EXPECT_EQ(u.ton.toene().size(), toene);
 }
 
 // An exception from a platform service must neither leave a handler nor leave input blocked.
@@ -481,7 +481,7 @@ TEST(Notfall, ExceptionDuringTheStartToneReleasesTheLock)
     u.logik.aktivieren();
     u.ton.beimTon = [] { throw std::runtime_error("Audiogerät entfernt"); };
     EXPECT_NO_THROW(u.taste(13));
-    EXPECT_FALSE(u.fakeSperre.gesperrt());
+    EXPECT_FALSE(u.sperre.gesperrt());
     EXPECT_FALSE(u.zustand().Testphase);
 }
 
@@ -490,10 +490,10 @@ TEST(Notfall, ExceptionDuringAPauseTickReleasesTheLock)
     LaufUmgebung u;
     u.zeigenUndStarten(ms(0));
     u.laufenBis(ms(45000));
-    ASSERT_TRUE(u.fakeSperre.gesperrt());
+    ASSERT_TRUE(u.sperre.gesperrt());
     u.ton.beimTon = [] { throw std::runtime_error("Audiogerät entfernt"); };
     EXPECT_NO_THROW(u.laufenBis(ms(46000))); // the first warning at 45.9 s
-    EXPECT_FALSE(u.fakeSperre.gesperrt());
+    EXPECT_FALSE(u.sperre.gesperrt());
 }
 
 } // namespace

@@ -36,78 +36,6 @@ inline long long alsMs(Zeit zeit)
 // across the window, the timer, the tone, the lock and the results store.
 using Journal = std::vector<std::string>;
 
-class JournalSperre final : public Eingabesperre {
-public:
-    JournalSperre(FakeSperre& innen, Journal& journal) : m_innen(innen), m_journal(journal) {}
-    void blockInput(bool sperren) override
-    {
-        m_journal.push_back(sperren ? "Sperre an" : "Sperre aus");
-        m_innen.blockInput(sperren);
-    }
-    bool gesperrt() const override { return m_innen.gesperrt(); }
-
-private:
-    FakeSperre& m_innen;
-    Journal& m_journal;
-};
-
-class JournalTon final : public Tongeber {
-public:
-    JournalTon(FakeTon& innen, Journal& journal) : m_innen(innen), m_journal(journal) {}
-    void beep(int frequenzHz, int dauerMs) override
-    {
-        m_journal.push_back("Ton " + std::to_string(frequenzHz) + "/" + std::to_string(dauerMs));
-        if (beimTon)
-            beimTon();
-        m_innen.beep(frequenzHz, dauerMs);
-    }
-    bool hoerbar() const override { return true; }
-    QString hinweis() const override { return {}; }
-    Zeit letztesTonende() const override { return m_innen.letztesTonende(); }
-    std::function<void()> beimTon;
-
-private:
-    FakeTon& m_innen;
-    Journal& m_journal;
-};
-
-// Forwards to the virtual-time timer and notes every change and every tick.
-class JournalZeitgeber final : public Zeitgeber {
-public:
-    JournalZeitgeber(FakeZeitgeber& innen, Journal& journal) : m_innen(innen), m_journal(journal)
-    {
-        m_innen.setzeTaktHandler([this] {
-            const Zeit beginn = jetzt ? jetzt() : Zeit{};
-            takt();
-            if (nachTakt)
-                nachTakt(beginn);
-        });
-    }
-    void setzeAktiv(bool aktiv) override
-    {
-        m_journal.push_back(aktiv ? "Timer an" : "Timer aus");
-        m_innen.setzeAktiv(aktiv);
-    }
-    void setzeAktivAb(Zeit ereignis) override
-    {
-        m_journal.push_back("Timer an");
-        m_innen.setzeAktivAb(ereignis);
-    }
-    bool aktiv() const override { return m_innen.aktiv(); }
-    void setzePeriode(int millisekunden) override
-    {
-        m_journal.push_back("Periode " + std::to_string(millisekunden));
-        m_innen.setzePeriode(millisekunden);
-    }
-    int periode() const override { return m_innen.periode(); }
-    std::function<Zeit()> jetzt;
-    std::function<void(Zeit beginn)> nachTakt;
-
-private:
-    FakeZeitgeber& m_innen;
-    Journal& m_journal;
-};
-
 // What one tick left behind.
 struct Taktbild {
     long long ms;
@@ -132,26 +60,24 @@ struct LaufUmgebung {
         QStringLiteral("Anna Müller"), QStringLiteral("41324"), 30, 20, 12, QStringLiteral(";")};
     Journal journal;
     FakeUhr uhr;
-    FakeZeitgeber fakeTimer{uhr};
-    FakeTon fakeTon{uhr};
-    FakeSperre fakeSperre{uhr};
-    JournalZeitgeber timer{fakeTimer, journal};
-    JournalTon ton{fakeTon, journal};
-    JournalSperre sperre{fakeSperre, journal};
+    FakeZeitgeber timer{uhr};
+    FakeTon ton{uhr};
+    FakeSperre sperre{uhr};
     FakeAnzeige anzeige{&uhr};
-    FakeAblage ablage{&fakeSperre};
-    VirtuelleSchleife schleife{uhr, fakeTimer, fakeSperre};
+    FakeAblage ablage{&sperre};
+    VirtuelleSchleife schleife{uhr, timer, sperre};
     FakePrioritaet prioritaet{uhr};
     VersuchsLogik logik{einstellungen, anzeige, timer, ton, sperre, ablage, uhr, &prioritaet};
     std::vector<Taktbild> takte;
 
     LaufUmgebung()
     {
-        anzeige.setzeBeobachter(
-            [this](const QString& was) { journal.push_back(was.toStdString()); });
-        ablage.setzeBeobachter(
-            [this](const QString& was) { journal.push_back(was.toStdString()); });
-        timer.jetzt = [this] { return uhr.jetzt(); };
+        const auto notieren = [this](const QString& was) { journal.push_back(was.toStdString()); };
+        timer.setzeBeobachter(notieren);
+        ton.setzeBeobachter(notieren);
+        sperre.setzeBeobachter(notieren);
+        anzeige.setzeBeobachter(notieren);
+        ablage.setzeBeobachter(notieren);
         timer.nachTakt = [this](Zeit beginn) {
             const Laufzustand& z = logik.zustand();
             takte.push_back({alsMs(beginn), z.Restzeit, z.Testphase, timer.periode(), timer.aktiv(),

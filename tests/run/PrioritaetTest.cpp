@@ -61,7 +61,7 @@ TEST_P(Auswege, RaisedAtEnterAndLoweredOnTheWayOut)
     EXPECT_EQ(wechsel(u.prioritaet),
               (std::vector<Wechsel>{{1000, true}, {GetParam().abgesenktBei, false}}));
     EXPECT_FALSE(u.prioritaet.angehoben());
-    EXPECT_FALSE(u.fakeSperre.gesperrt());
+    EXPECT_FALSE(u.sperre.gesperrt());
     // Raised while the results are written, so that the end message and the release follow
     // at once; never while the experimenter is asked what to do about a failure.
     if (!u.ablage.geschrieben().empty()) {

@@ -44,7 +44,7 @@ protected:
             u.schleife.tastePlanen(ms(0), 13);
             u.laufenBis(ms(4500));
             ASSERT_FALSE(u.zustand().Testphase);
-            ASSERT_TRUE(u.fakeSperre.gesperrt());
+            ASSERT_TRUE(u.sperre.gesperrt());
             break;
         case Lage::Beendet:
             u.schleife.tastePlanen(ms(0), 13);
@@ -54,7 +54,7 @@ protected:
         }
         vorher = u.zustand();
         journalVorher = u.journal.size();
-        toeneVorher = u.fakeTon.toene().size();
+        toeneVorher = u.ton.toene().size();
     }
 
     LaufUmgebung u;
@@ -72,12 +72,12 @@ TEST_P(InJederLage, EnterStartsARunOnlyFromReady)
         EXPECT_EQ(u.zustand().Durchgang, 1);
         EXPECT_EQ(u.zustand().Restzeit, 3);
         EXPECT_TRUE(u.timer.aktiv());
-        ASSERT_EQ(u.fakeTon.toene().size(), toeneVorher + 1);
-        EXPECT_EQ(u.fakeTon.toene().back().frequenzHz, 1000);
+        ASSERT_EQ(u.ton.toene().size(), toeneVorher + 1);
+        EXPECT_EQ(u.ton.toene().back().frequenzHz, 1000);
         return;
     }
     EXPECT_EQ(u.journal.size(), journalVorher) << "ENTER änderte etwas";
-    EXPECT_EQ(u.fakeTon.toene().size(), toeneVorher);
+    EXPECT_EQ(u.ton.toene().size(), toeneVorher);
     EXPECT_EQ(u.timer.aktiv(), timerLiefVorher);
     EXPECT_EQ(u.zustand().Testphase, vorher.Testphase);
     EXPECT_EQ(u.zustand().Beendet, vorher.Beendet);
@@ -95,7 +95,7 @@ TEST_P(InJederLage, KeypadPlusLeavesAndNeverLeavesInputBlocked)
     EXPECT_EQ(u.anzeige.verborgen(), 1);
     EXPECT_FALSE(u.timer.aktiv());
     EXPECT_EQ(u.timer.periode(), periode);
-    EXPECT_FALSE(u.fakeSperre.gesperrt());
+    EXPECT_FALSE(u.sperre.gesperrt());
     EXPECT_FALSE(u.zustand().Testphase);
     EXPECT_FALSE(u.zustand().Beendet);
     EXPECT_TRUE(u.zustand().PunkteAufbau);
@@ -104,7 +104,7 @@ TEST_P(InJederLage, KeypadPlusLeavesAndNeverLeavesInputBlocked)
     EXPECT_EQ(u.journal.back(), "Fenster verbergen");
     // Nothing more happens once the window is hidden.
     u.laufenBis(u.uhr.jetzt() + ms(60000));
-    EXPECT_EQ(u.fakeTon.toene().size(), toeneVorher);
+    EXPECT_EQ(u.ton.toene().size(), toeneVorher);
 }
 
 TEST_P(InJederLage, OtherKeysCountOnlyInATestInterval)

@@ -3,6 +3,8 @@
 #include "platform/Tongeber.h"
 #include "tests/support/FakeUhr.h"
 
+#include <QString>
+#include <functional>
 #include <vector>
 
 namespace korvelin {
@@ -16,9 +18,16 @@ public:
         int frequenzHz;
         int dauerMs;
     };
+    // One entry per tone ("Ton 1000/200"), for tests that check the order of what the logic does.
+    using Beobachter = std::function<void(const QString&)>;
+
     explicit FakeTon(FakeUhr& uhr) : m_uhr(uhr) {}
     void beep(int frequenzHz, int dauerMs) override
     {
+        if (m_beobachter)
+            m_beobachter(QStringLiteral("Ton %1/%2").arg(frequenzHz).arg(dauerMs));
+        if (beimTon)
+            beimTon();
         const Zeit beginn = m_uhr.jetzt();
         m_uhr.vorstellen(Millisekunden(dauerMs));
         m_toene.push_back({beginn, m_uhr.jetzt(), frequenzHz, dauerMs});
@@ -30,9 +39,14 @@ public:
         return m_toene.empty() ? Zeit::min() : m_toene.back().ende;
     }
     const std::vector<Ton>& toene() const { return m_toene; }
+    void setzeBeobachter(Beobachter beobachter) { m_beobachter = std::move(beobachter); }
+
+    // Called as each tone begins, before the clock moves on: what holds while a tone sounds.
+    std::function<void()> beimTon;
 
 private:
     FakeUhr& m_uhr;
+    Beobachter m_beobachter;
     std::vector<Ton> m_toene;
 };
 
