@@ -1,7 +1,7 @@
 #pragma once
 
 #include "results/Ergebnisablage.h"
-#include "tests/run/LaufUmgebung.h"
+#include "tests/support/LaufUmgebung.h"
 
 #include <QDir>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "dateien/Textdatei.h"
 #include "dateien/Programmordner.h"
-#include "tests/dateien/FehlerGeraet.h"
+#include "tests/support/FehlerGeraet.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
 #include "Sitzung.h"
+#include "tests/support/QtAusgabe.h"
 
 #include <QString>
 #include <ostream>
@@ -22,11 +23,6 @@
 // From the sanitizer runtime; GCC installs no header for it.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.left(40).toStdString() << (text.size() > 40 ? "...\"" : "\"");
-}
 
 namespace korvelin::lang {
 namespace {

@@ -2,7 +2,7 @@
 #include "platform/Dateigrenzen.h"
 #include "results/Ergebnisdatei.h"
 #include "settings/Einstellungspruefung.h"
-#include "tests/results/Testlauf.h"
+#include "tests/support/Testlauf.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

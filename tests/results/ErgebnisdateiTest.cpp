@@ -1,7 +1,7 @@
 #include "results/Ergebnisdatei.h"
 #include "dateien/Textdatei.h"
-#include "tests/dateien/FehlerGeraet.h"
-#include "tests/results/Testlauf.h"
+#include "tests/support/FehlerGeraet.h"
+#include "tests/support/Testlauf.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "results/Durchgangswertung.h"
 #include "results/Ergebnisdatei.h"
 #include "results/Tastennamen.h"
-#include "tests/dateien/FehlerGeraet.h"
-#include "tests/results/Testlauf.h"
+#include "tests/support/FehlerGeraet.h"
+#include "tests/support/Testlauf.h"
 #include <QDir>
 
 #include <QBuffer>

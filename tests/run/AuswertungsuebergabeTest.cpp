@@ -1,4 +1,4 @@
-#include "LaufUmgebung.h"
+#include "tests/support/LaufUmgebung.h"
 
 #include <gtest/gtest.h>
 

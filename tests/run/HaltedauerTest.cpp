@@ -1,6 +1,6 @@
-#include "LaufUmgebung.h"
 #include "results/Ergebnisdatei.h"
-#include "tests/results/Testlauf.h"
+#include "tests/support/LaufUmgebung.h"
+#include "tests/support/Testlauf.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,5 +1,5 @@
-#include "LaufUmgebung.h"
 #include "tests/support/IdealerAblauf.h"
+#include "tests/support/LaufUmgebung.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,10 @@
 #include "run/Laufzustand.h"
+#include "tests/support/QtAusgabe.h"
 
 #include <QString>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <utility>
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace korvelin {
 namespace {

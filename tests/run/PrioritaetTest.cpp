@@ -1,6 +1,6 @@
 // The raised priority lasts exactly as long as a run: from its ENTER to its end message, and
 // never beyond any way out of the run.
-#include "LaufUmgebung.h"
+#include "tests/support/LaufUmgebung.h"
 
 #include <gtest/gtest.h>
 

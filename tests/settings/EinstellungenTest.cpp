@@ -1,15 +1,11 @@
 #include "settings/Einstellungen.h"
+#include "tests/support/QtAusgabe.h"
 
 #include <QLocale>
 #include <QString>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <vector>
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace korvelin {
 namespace {

@@ -2,7 +2,7 @@
 // under the file system, a writer killed at random moments, a case-insensitive file system.
 #include "results/Ergebnisablage.h"
 #include "results/Ergebnisdatei.h"
-#include "tests/results/Testlauf.h"
+#include "tests/support/Testlauf.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // raised, exactly as before afterwards, and nothing changed where nothing is granted.
 #include "platform/SystemPrioritaet.h"
 
-#include "LaufUmgebung.h"
+#include "tests/support/LaufUmgebung.h"
 
 #include <gtest/gtest.h>
 

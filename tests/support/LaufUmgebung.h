@@ -8,6 +8,7 @@
 #include "tests/support/FakeTon.h"
 #include "tests/support/FakeUhr.h"
 #include "tests/support/FakeZeitgeber.h"
+#include "tests/support/QtAusgabe.h"
 #include "tests/support/VirtuelleSchleife.h"
 
 #include <QString>
@@ -15,11 +16,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace korvelin::test {
 
