@@ -4,14 +4,17 @@
 # Debian 12 desktop works on a machine without a sound card. KORVELIN_PW_QUANTUM sets the
 # quantum in frames (64 to 256; default 128).
 # As in mit_pulse.sh, KORVELIN_PULSE_DIR names the server's folder (a recording can be made
-# from nullsink.monitor there); KORVELIN_AUDIO names the stack.
+# from nullsink.monitor there); KORVELIN_AUDIO names the stack. Killed, it ends the command and
+# the servers (aufsicht.sh).
 set -u
 if [ -z "${KORVELIN_PW_BUS:-}" ]; then
     # WirePlumber wants a session bus; this one lives as long as the command.
     exec dbus-run-session -- env KORVELIN_PW_BUS=1 "$0" "$@"
 fi
 quantum=${KORVELIN_PW_QUANTUM:-128}
-d=$(mktemp -d)
+. "$(dirname "$0")/aufsicht.sh"
+aufsicht_beginnen
+d=$aufsicht_ordner
 export HOME="$d" XDG_RUNTIME_DIR="$d" XDG_CONFIG_HOME="$d/config" XDG_STATE_HOME="$d/state"
 export PIPEWIRE_RUNTIME_DIR="$d" PULSE_RUNTIME_PATH="$d/pulse" PULSE_SERVER="unix:$d/pulse/native"
 mkdir -p "$d/config/pipewire/pipewire.conf.d" "$d/config/pipewire/pipewire-pulse.conf.d" "$d/state"
@@ -54,29 +57,12 @@ ASOUND
 export KORVELIN_AUDIO="PipeWire-Nullsenke, 48 kHz, Quantum $quantum"
 export ALSA_CONFIG_PATH="$d/asound.conf"
 
-pids=()
-aufraeumen() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null; done
-    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-    rm -rf "$d"
-}
-trap aufraeumen EXIT
-bereit() {
-    for _ in $(seq 1 200); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    return 1
-}
-pipewire >"$d/pipewire.log" 2>&1 &
-pids+=($!)
-bereit test -S "$d/pipewire-0" || { echo "PipeWire did not start:" >&2; cat "$d/pipewire.log" >&2; exit 1; }
-wireplumber >"$d/wireplumber.log" 2>&1 &
-pids+=($!)
-pipewire-pulse >"$d/pipewire-pulse.log" 2>&1 &
-pids+=($!)
-if ! bereit sh -c 'pactl list short sinks | grep -q nullsink' ||
-    ! bereit sh -c 'pactl info | grep -q "Default Sink: nullsink"'; then
+aufsicht_server "$d/pipewire.log" pipewire
+aufsicht_bereit 10 test -S "$d/pipewire-0" || { echo "PipeWire did not start:" >&2; cat "$d/pipewire.log" >&2; exit 1; }
+aufsicht_server "$d/wireplumber.log" wireplumber
+aufsicht_server "$d/pipewire-pulse.log" pipewire-pulse
+if ! aufsicht_bereit 10 sh -c 'pactl list short sinks | grep -q nullsink' ||
+    ! aufsicht_bereit 10 sh -c 'pactl info | grep -q "Default Sink: nullsink"'; then
     pactl set-default-sink nullsink >/dev/null 2>&1
     if ! pactl info 2>/dev/null | grep -q "Default Sink: nullsink"; then
         echo "PipeWire's null sink is not the default sink:" >&2
@@ -85,4 +71,4 @@ if ! bereit sh -c 'pactl list short sinks | grep -q nullsink' ||
     fi
 fi
 export KORVELIN_PULSE_DIR="$d"
-"$@"
+aufsicht_ausfuehren "$@"
