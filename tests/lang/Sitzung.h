@@ -1,7 +1,10 @@
 #pragma once
 
 #include "run/VersuchsLogik.h"
+#include "tests/support/FakeAblage.h"
+#include "tests/support/FakeAnzeige.h"
 #include "tests/support/FakeSperre.h"
+#include "tests/support/FakeTon.h"
 #include "tests/support/FakeUhr.h"
 #include "tests/support/FakeZeitgeber.h"
 #include "tests/support/IdealerAblauf.h"
@@ -21,73 +24,6 @@ namespace korvelin::lang {
 
 using modell::IdealerAblauf;
 using std::chrono::milliseconds;
-
-// The trial window's labels, keeping only what they show now: a window that lives through
-// millions of keys must not keep their history.
-class SchlankeAnzeige final : public VersuchsAnzeige {
-public:
-    void setzeText(Beschriftung b, const QString& text) override { m_text[i(b)] = text; }
-    QString text(Beschriftung b) const override { return m_text[i(b)]; }
-    void setzeFarbe(Beschriftung, Rgb) override {}
-    void setzeSichtbar(Beschriftung b, bool sichtbar) override { m_sichtbar[i(b)] = sichtbar; }
-    void setzeLinks(Beschriftung, float) override {}
-    float links(Beschriftung) const override { return 0; }
-    void setzeOben(Beschriftung, float) override {}
-    float breite(Beschriftung b) const override
-    {
-        return static_cast<float>(m_text[i(b)].size()) * 720.0f;
-    }
-    float hoehe(Beschriftung) const override { return 1350.0f; }
-    float fensterBreite() const override { return 15360; }
-    float fensterHoehe() const override { return 11520; }
-    void verbergen() override { m_fensterSichtbar = false; }
-    void zeichnen() override {}
-
-    void zeigen() { m_fensterSichtbar = true; }
-    bool fensterSichtbar() const { return m_fensterSichtbar; }
-    bool sichtbar(Beschriftung b) const { return m_sichtbar[i(b)]; }
-
-private:
-    static std::size_t i(Beschriftung b) { return static_cast<std::size_t>(b); }
-    std::array<QString, 4> m_text;
-    std::array<bool, 4> m_sichtbar{};
-    bool m_fensterSichtbar = true;
-};
-
-// A tone in virtual time that keeps the tones of the current run only.
-class SchlankerTon final : public Tongeber {
-public:
-    explicit SchlankerTon(FakeUhr& uhr) : m_uhr(uhr) {}
-    void beep(int frequenzHz, int dauerMs) override
-    {
-        toene.push_back({m_uhr.jetzt(), frequenzHz, dauerMs});
-        m_uhr.vorstellen(milliseconds(dauerMs));
-        m_ende = m_uhr.jetzt();
-    }
-    bool hoerbar() const override { return true; }
-    QString hinweis() const override { return {}; }
-    Zeit letztesTonende() const override { return m_ende; }
-    std::vector<IdealerAblauf::Ton> toene;
-
-private:
-    FakeUhr& m_uhr;
-    Zeit m_ende = Zeit::min();
-};
-
-class PruefAblage final : public Auswertungsablage {
-public:
-    Schreibergebnis schreiben(const Laufdaten& daten) override
-    {
-        ++geschrieben;
-        if (beimSchreiben)
-            beimSchreiben(daten);
-        return {};
-    }
-    void fehlschlagBehandeln(const Laufdaten&, const Schreibergebnis&) override { ++behandelt; }
-    std::function<void(const Laufdaten&)> beimSchreiben;
-    int geschrieben = 0;
-    int behandelt = 0;
-};
 
 // What the timeline says must become of one planned key.
 struct Erwartung {
@@ -448,13 +384,13 @@ private:
         std::size_t toene = 0;
         for (const auto& t : m_plan->toene)
             if (t.beginn < m_abbruch) {
-                ASSERT_LT(toene, ton.toene.size());
-                EXPECT_EQ(ms(ton.toene[toene].beginn), ms(t.beginn)) << "tone " << toene;
-                EXPECT_EQ(ton.toene[toene].hz, t.hz) << "tone " << toene;
+                ASSERT_LT(toene, ton.toene().size());
+                EXPECT_EQ(ms(ton.toene()[toene].beginn), ms(t.beginn)) << "tone " << toene;
+                EXPECT_EQ(ton.toene()[toene].frequenzHz, t.hz) << "tone " << toene;
                 ++toene;
             }
-        EXPECT_EQ(ton.toene.size(), toene);
-        ton.toene.clear();
+        EXPECT_EQ(ton.toene().size(), toene);
+        ton.toeneVergessen();
         // A left attempt keeps its keys, unless the tone that ends a test interval had run.
         if (!m_plan->durchgangFuer(m_abbruch))
             m_modellEingabe = 0;
@@ -488,10 +424,10 @@ private:
     std::mt19937_64 m_zufall;
     FakeUhr uhr;
     FakeZeitgeber timer{uhr, 1000};
-    SchlankerTon ton{uhr};
+    FakeTon ton{uhr};
     FakeSperre sperre{uhr};
-    SchlankeAnzeige anzeige;
-    PruefAblage ablage;
+    FakeAnzeige anzeige{nullptr, false};
+    FakeAblage ablage{nullptr, false};
     VirtuelleSchleife schleife{uhr, timer, sperre};
     VersuchsLogik logik{einstellungen, anzeige, timer, ton, sperre, ablage, uhr};
 

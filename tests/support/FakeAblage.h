@@ -15,14 +15,23 @@ public:
     enum class Verhalten { Gelingt, Scheitert, Wirft };
     using Beobachter = std::function<void(const QString&)>;
 
-    // With a lock, each call also records whether input was blocked at that moment.
-    explicit FakeAblage(const Eingabesperre* sperre = nullptr) : m_sperre(sperre) {}
+    // With a lock, each call also records whether input was blocked at that moment. Without a
+    // history (`verlauf` false) nothing is kept: for sessions of many runs, which look at each
+    // run's data in beimSchreiben.
+    explicit FakeAblage(const Eingabesperre* sperre = nullptr, bool verlauf = true)
+        : m_sperre(sperre), m_verlauf(verlauf)
+    {
+    }
 
     Schreibergebnis schreiben(const Laufdaten& daten) override
     {
-        m_geschrieben.push_back(daten);
-        m_gesperrtBeimSchreiben.push_back(m_sperre && m_sperre->gesperrt());
+        if (m_verlauf) {
+            m_geschrieben.push_back(daten);
+            m_gesperrtBeimSchreiben.push_back(m_sperre && m_sperre->gesperrt());
+        }
         melden(QStringLiteral("Schreiben"));
+        if (beimSchreiben)
+            beimSchreiben(daten);
         switch (m_verhalten) {
         case Verhalten::Gelingt:
             return {};
@@ -35,9 +44,11 @@ public:
     }
     void fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) override
     {
-        m_behandelt.push_back(daten);
-        m_fehler.push_back(fehler);
-        m_gesperrtBeimBehandeln.push_back(m_sperre && m_sperre->gesperrt());
+        if (m_verlauf) {
+            m_behandelt.push_back(daten);
+            m_fehler.push_back(fehler);
+            m_gesperrtBeimBehandeln.push_back(m_sperre && m_sperre->gesperrt());
+        }
         melden(QStringLiteral("Fehlschlag behandeln"));
     }
 
@@ -58,6 +69,9 @@ public:
     QString ablageordner() const override { return m_ordner; }
     QString ablagegrund() const override { return m_grund; }
 
+    // Called with the data of each run as it is written, before the answer.
+    std::function<void(const Laufdaten&)> beimSchreiben;
+
     const std::vector<Laufdaten>& geschrieben() const { return m_geschrieben; }
     const std::vector<Laufdaten>& behandelt() const { return m_behandelt; }
     const std::vector<Schreibergebnis>& fehler() const { return m_fehler; }
@@ -74,6 +88,7 @@ private:
     }
 
     const Eingabesperre* m_sperre;
+    bool m_verlauf;
     Verhalten m_verhalten = Verhalten::Gelingt;
     QString m_meldung;
     Beobachter m_beobachter;

@@ -26,7 +26,10 @@ public:
     // One entry per call, for tests that check the order of what the logic does.
     using Beobachter = std::function<void(const QString&)>;
 
-    explicit FakeAnzeige(const Uhr* uhr = nullptr) : m_uhr(uhr)
+    // Without a history (`verlauf` false) a label keeps only what it shows now and no drawing
+    // is noted: a window that lives through millions of keys must not keep them all.
+    explicit FakeAnzeige(const Uhr* uhr = nullptr, bool verlauf = true)
+        : m_uhr(uhr), m_verlauf(verlauf)
     {
         m_labels[index(Beschriftung::Sequenz)] = {
             QStringLiteral("ABCDEF"), 0xFFFFFF, false, 1920, 720, {}};
@@ -51,22 +54,26 @@ public:
     void setzeText(Beschriftung b, const QString& text) override
     {
         eintrag(b).text = text;
-        eintrag(b).texte.push_back(text);
-        melden(QStringLiteral("Text %1 '%2'").arg(name(b), text));
+        if (m_verlauf)
+            eintrag(b).texte.push_back(text);
+        if (m_beobachter)
+            melden(QStringLiteral("Text %1 '%2'").arg(name(b), text));
     }
     QString text(Beschriftung b) const override { return label(b).text; }
     void setzeFarbe(Beschriftung b, Rgb farbe) override
     {
         eintrag(b).farbe = farbe;
-        melden(QStringLiteral("Farbe %1 %2")
-                   .arg(name(b))
-                   .arg(farbe & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+        if (m_beobachter)
+            melden(QStringLiteral("Farbe %1 %2")
+                       .arg(name(b))
+                       .arg(farbe & 0xFFFFFF, 6, 16, QLatin1Char('0')));
     }
     void setzeSichtbar(Beschriftung b, bool sichtbar) override
     {
         eintrag(b).sichtbar = sichtbar;
-        melden(QStringLiteral("%1 %2").arg(
-            sichtbar ? QStringLiteral("Zeigen") : QStringLiteral("Verbergen"), name(b)));
+        if (m_beobachter)
+            melden(QStringLiteral("%1 %2").arg(
+                sichtbar ? QStringLiteral("Zeigen") : QStringLiteral("Verbergen"), name(b)));
     }
     void setzeLinks(Beschriftung b, float twips) override { eintrag(b).links = twips; }
     float links(Beschriftung b) const override { return label(b).links; }
@@ -86,7 +93,8 @@ public:
     }
     void zeichnen() override
     {
-        m_zeichnenZeiten.push_back(m_uhr ? m_uhr->jetzt() : Zeit{});
+        if (m_verlauf)
+            m_zeichnenZeiten.push_back(m_uhr ? m_uhr->jetzt() : Zeit{});
         melden(QStringLiteral("Zeichnen"));
     }
 
@@ -132,6 +140,7 @@ private:
     }
 
     const Uhr* m_uhr;
+    bool m_verlauf;
     std::array<Label, 4> m_labels;
     float m_breite = 15360;
     float m_hoehe = 11520;

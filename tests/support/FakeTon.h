@@ -30,15 +30,16 @@ public:
             beimTon();
         const Zeit beginn = m_uhr.jetzt();
         m_uhr.vorstellen(Millisekunden(dauerMs));
-        m_toene.push_back({beginn, m_uhr.jetzt(), frequenzHz, dauerMs});
+        m_ende = m_uhr.jetzt();
+        m_toene.push_back({beginn, m_ende, frequenzHz, dauerMs});
     }
     bool hoerbar() const override { return true; }
     QString hinweis() const override { return {}; }
-    Zeit letztesTonende() const override
-    {
-        return m_toene.empty() ? Zeit::min() : m_toene.back().ende;
-    }
+    Zeit letztesTonende() const override { return m_ende; }
     const std::vector<Ton>& toene() const { return m_toene; }
+    // Forgets the tones so far, for a session that checks them run by run and must not keep
+    // them all; the end of the last one stays.
+    void toeneVergessen() { m_toene.clear(); }
     void setzeBeobachter(Beobachter beobachter) { m_beobachter = std::move(beobachter); }
 
     // Called as each tone begins, before the clock moves on: what holds while a tone sounds.
@@ -48,6 +49,7 @@ private:
     FakeUhr& m_uhr;
     Beobachter m_beobachter;
     std::vector<Ton> m_toene;
+    Zeit m_ende = Zeit::min();
 };
 
 } // namespace korvelin
