@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# mit_xvfb.sh and mit_pulse.sh, killed while their command runs (SIGTERM, SIGINT, SIGKILL),
-# leave neither their server, nor their command, nor their folder behind.
+# mit_xvfb.sh, mit_pulse.sh and mit_weston.sh, killed while their command runs (SIGTERM,
+# SIGINT, SIGKILL), leave neither their server, nor their command, nor their folder behind.
 set -u
 # Job control: a command started in the background then keeps SIGINT, as in a terminal.
 set -m
@@ -57,5 +57,22 @@ for signal in TERM INT KILL; do
     warten 5 bash -c "[ ! -e '$ordner' ]" || fehler "$ordner bleibt nach SIG$signal"
     warten 5 bash -c "! kill -0 $(cat "$spur/pulse.pid")" || fehler "Befehl läuft nach SIG$signal weiter"
     echo "mit_pulse.sh, SIG$signal: PulseAudio und der Befehl beendet, $ordner entfernt"
+
+    # weston: the command writes its session's folder and then waits.
+    rm -f "$spur/weston" "$spur/weston.pid"
+    "$hier/mit_weston.sh" bash -c 'echo $$ >"$0.pid"; echo "$XDG_RUNTIME_DIR" >"$0"; exec sleep 30' \
+        "$spur/weston" &
+    huelle=$!
+    warten 20 test -s "$spur/weston" || fehler "weston kam nicht hoch"
+    ordner=$(cat "$spur/weston")
+    [ -S "$ordner/wayland-korvelin" ] || fehler "weston in $ordner hat keinen Socket"
+    weston_pid=$(pgrep -P "$huelle" -x weston) || fehler "kein weston unter mit_weston.sh"
+    kill -"$signal" "$huelle"
+    warten 5 bash -c "! kill -0 $huelle" || fehler "mit_weston.sh endet nach SIG$signal nicht"
+    wait "$huelle" 2>/dev/null || true
+    warten 5 bash -c "! kill -0 $weston_pid" || fehler "weston läuft nach SIG$signal weiter"
+    warten 5 bash -c "[ ! -e '$ordner' ]" || fehler "$ordner bleibt nach SIG$signal"
+    warten 5 bash -c "! kill -0 $(cat "$spur/weston.pid")" || fehler "Befehl läuft nach SIG$signal weiter"
+    echo "mit_weston.sh, SIG$signal: weston und der Befehl beendet, $ordner entfernt"
 done
 echo "bestanden"
