@@ -32,8 +32,10 @@ constexpr double rampeSekunden = 0.004;
 // A tone requested within this time after the previous one ended is joined to it without a gap.
 constexpr std::int64_t anschlussFensterNs = 5'000'000;
 // Asked of the device; the host may give more, and the stream then reports what it gave.
-// Much lower underruns the PulseAudio path, which then stalls for seconds.
-constexpr double gewuenschteLatenz = 0.005;
+// The sound server must hold more than the longest time the machine may keep the threads that
+// carry our samples from running: on two cores such stalls of 3 to 12 ms are common, and with
+// 5 ms the server ran out and played silence inside a tone while the stream saw no underflow.
+constexpr double gewuenschteLatenz = 0.020;
 // Small buffers: a request waits at most one of them for the callback to see it.
 constexpr unsigned long framesProPuffer = 64;
 // A tone requested right after another (by a tick that the first one held up) comes this

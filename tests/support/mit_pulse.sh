@@ -3,7 +3,8 @@
 # (44.1 kHz mono), so the real audio path works on a machine without a sound card.
 # ALSA's default device goes to that server. KORVELIN_PULSE_DIR names the server's folder
 # for the command (a recording can be made from nullsink.monitor there). Killed, it ends the
-# command and the server; even after a SIGKILL a watcher ends both within a second.
+# command and the server; even after a SIGKILL a watcher ends both within a second. The server's
+# log is KORVELIN_PULSE_DIR/pulse.log.
 set -u
 . "$(dirname "$0")/aufsicht.sh"
 aufsicht_beginnen
@@ -14,7 +15,10 @@ pcm.!default { type pulse }
 ctl.!default { type pulse }
 ASOUND
 export ALSA_CONFIG_PATH="$d/asound.conf"
-aufsicht_server "$d/pulse.log" pulseaudio --daemonize=no -n --exit-idle-time=-1 \
+# At debug level the server logs every underrun of a client's stream ("Implicit underrun of
+# '...'"): the only sign of samples that reached it too late, which the client never hears of.
+aufsicht_server "$d/pulse.log" pulseaudio --daemonize=no -n --log-level=debug --log-meta=0 \
+    --exit-idle-time=-1 \
     --use-pid-file=no --disallow-exit \
     -L "module-native-protocol-unix socket=$d/native auth-anonymous=1" \
     -L "module-null-sink sink_name=nullsink rate=44100 channels=1"

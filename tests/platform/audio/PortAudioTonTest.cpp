@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -52,6 +53,36 @@ QStringList parecArgumente(const QString& datei)
             QStringLiteral("--rate=44100"),
             datei};
 }
+
+// The sound server's log (mit_pulse.sh keeps it at debug level), from where it stood when
+// this was made: the server notes there every time a client's stream ran dry and it played
+// silence in its place, which the client itself is never told of. Absent (PipeWire), it
+// knows nothing.
+class Serverprotokoll {
+public:
+    Serverprotokoll()
+        : m_datei(QDir(qEnvironmentVariable("KORVELIN_PULSE_DIR"))
+                      .filePath(QStringLiteral("pulse.log")))
+    {
+        m_anfang = QFileInfo(m_datei).size();
+    }
+    // Underruns of playback streams since then.
+    std::optional<int> unterlaeufe() const
+    {
+        QFile f(m_datei);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(m_anfang))
+            return std::nullopt;
+        int n = 0;
+        while (!f.atEnd())
+            if (f.readLine().contains("underrun of '"))
+                ++n;
+        return n;
+    }
+
+private:
+    QString m_datei;
+    qint64 m_anfang = 0;
+};
 
 // The threads of this test's own sound server (started by mit_pulse.sh or mit_pipewire.sh
 // with the folder in XDG_RUNTIME_DIR): on a desktop the audio server has its real-time threads
@@ -292,6 +323,7 @@ protected:
 
         const auto prioritaet = wieImLauf(*ton, parec);
         std::printf("Priorität: %s\n", prioritaet->beschreibung().toUtf8().constData());
+        const Serverprotokoll protokoll;
 
         std::atomic<bool> lastEnde{false};
         std::vector<std::thread> belegt;
@@ -326,11 +358,18 @@ protected:
         ton.reset();
         prioritaet->absenken();
         std::this_thread::sleep_for(300ms);
+        serverUnterlaeufe = protokoll.unterlaeufe();
         parec.terminate();
         ASSERT_TRUE(parec.waitForFinished(5000));
         const auto a = wavLesen(datei);
         ASSERT_TRUE(a.has_value()) << "no readable recording";
         aufnahme = *a;
+    }
+    static std::string serverBericht()
+    {
+        return serverUnterlaeufe ? "; the sound server ran out of the stream's samples " +
+                                       std::to_string(*serverUnterlaeufe) + " times"
+                                 : std::string("; the sound server keeps no log of underruns");
     }
 
     // The sounds heard: a tone and the one that follows it directly make one, with the two
@@ -369,7 +408,20 @@ protected:
     static inline Aufnahme aufnahme;
     static inline PortAudioTon::Stromzeiten zeiten;
     static inline double zielAnfang = 0;
+    static inline std::optional<int> serverUnterlaeufe;
 };
+
+// The recorder cannot lose samples unnoticed: PulseAudio keeps what the recorder has not read
+// yet in a queue of 4 MiB (47 s of this recording's format, longer than the recording) and
+// drops only when that is full. Silence inside a sound is therefore silence that reached the
+// sink, and the sink plays silence where a client's stream ran dry, which its log tells.
+TEST_F(VieleToene, TheSoundServerNeverRanOutOfTheStreamsSamples)
+{
+    if (!serverUnterlaeufe)
+        GTEST_SKIP() << "the sound server keeps no log of underruns";
+    EXPECT_EQ(*serverUnterlaeufe, 0)
+        << "the stream's samples reached the server too late: it played silence instead";
+}
 
 TEST_F(VieleToene, EverySoundIsWholeWithoutADropoutInside)
 {
@@ -388,7 +440,7 @@ TEST_F(VieleToene, EverySoundIsWholeWithoutADropoutInside)
                     e.size(), last ? " (alle Kerne belegt)" : "");
     ASSERT_EQ(k.size(), e.size()) << "a sound split by a dropout, or one missing; heard (ms):"
                                   << liste << "; the stream reported " << zeiten.unterlaeufe
-                                  << " underflows";
+                                  << " underflows" << serverBericht();
     const auto rand = static_cast<std::size_t>(0.006 * aufnahme.abtastrate);
     // A sine crosses 5 % of its amplitude within 0.2 ms even at 300 Hz; 0.25 ms of quiet
     // inside a tone is a dropout.
@@ -417,9 +469,11 @@ TEST_F(VieleToene, EverySoundIsWholeWithoutADropoutInside)
             }
         mitLuecke += luecke ? 1 : 0;
     }
-    std::printf("%zu Klänge aus %zu Tönen%s, %d mit Lücke; der Strom meldete %lld Unterläufe\n",
+    std::printf("%zu Klänge aus %zu Tönen%s, %d mit Lücke; der Strom meldete %lld Unterläufe, "
+                "der Server %s\n",
                 k.size(), rufe.size(), last ? " (alle Kerne belegt)" : "", mitLuecke,
-                static_cast<long long>(zeiten.unterlaeufe));
+                static_cast<long long>(zeiten.unterlaeufe),
+                serverUnterlaeufe ? std::to_string(*serverUnterlaeufe).c_str() : "keine Angabe");
 }
 
 TEST_F(VieleToene, EveryOnsetLiesTheSameTimeAfterItsCall)
