@@ -4,10 +4,18 @@
 # runs every test but the real-time ones, then builds again with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test once more, fuzzes, and last builds for Windows
 # and runs its unit tests and a whole run under wine.
-# Usage: tools/test.sh [--last]   (--last keeps one busy loop per core running beside it all,
-# as on a loaded laboratory PC or CI machine)
+# Usage: tools/test.sh [--last | --zwei-kerne]   (--last keeps one busy loop per core running
+# beside it all, as on a loaded laboratory PC or CI machine; --zwei-kerne runs it all on two
+# CPUs, as on a small laboratory PC or CI machine with two cores)
 set -eu
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--zwei-kerne" ]; then
+    # The first two CPUs this shell may use ("0-3,8" as taskset lists them).
+    kerne=$(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' |
+        while IFS=- read -r von bis; do seq "$von" "${bis:-$von}"; done | head -n 2 | paste -sd,)
+    echo "== On two CPUs: $kerne"
+    exec taskset -c "$kerne" "$0"
+fi
 jobs=$(nproc)
 if [ "${1:-}" = "--last" ]; then
     schleifen=()
@@ -20,7 +28,7 @@ if [ "${1:-}" = "--last" ]; then
     trap 'exit 143' TERM
     echo "== $jobs busy loops beside every stage"
 elif [ $# -gt 0 ]; then
-    echo "Usage: tools/test.sh [--last]" >&2
+    echo "Usage: tools/test.sh [--last | --zwei-kerne]" >&2
     exit 2
 fi
 tools/pakete.sh --tests
