@@ -6,19 +6,17 @@
 set -u
 pause=$1
 shift
-# The CPUs of this shell's affinity, as taskset lists them ("0-3,8"): the first two.
-liste=$(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' |
+. "$(dirname "$0")/aufsicht.sh"
+aufsicht_beginnen
+# The first two CPUs of this shell's affinity ("0-3,8" as taskset lists them).
+kerne=$(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' |
     while IFS=- read -r von bis; do seq "$von" "${bis:-$von}"; done | head -n 2 | paste -sd,)
-stoerer=""
-trap '[ -n "$stoerer" ] && kill "$stoerer" 2>/dev/null' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-taskset -c "$liste" "$pause" 8 250 3600 &
-stoerer=$!
+aufsicht_server "$aufsicht_ordner/rechenpause.log" taskset -c "$kerne" "$pause" 8 250 3600
 sleep 0.2
-if ! kill -0 "$stoerer" 2>/dev/null; then
-    echo "zwei_kerne.sh: rechenpause did not start (real-time priority needed)" >&2
+if ! kill -0 "$aufsicht_pid" 2>/dev/null; then
+    echo "zwei_kerne.sh: rechenpause did not start:" >&2
+    cat "$aufsicht_ordner/rechenpause.log" >&2
     exit 1
 fi
-echo "on CPUs $liste, each taken away for 8 ms every 250 ms"
-taskset -c "$liste" "$@"
+echo "on CPUs $kerne, each taken away for 8 ms every 250 ms"
+aufsicht_ausfuehren taskset -c "$kerne" "$@"
