@@ -14,9 +14,85 @@ QString ganz(const std::optional<int>& wert)
     return wert ? QString::number(*wert) : QString();
 }
 
-QStringList sitzungsfelder(const Sitzung& s)
+// The columns that name the session; every row type has its session in `sitzung`.
+template <typename Zeile> std::vector<Spalte<Zeile>> sitzungsspalten()
 {
-    return {s.name, s.sequenz(), s.beginn()};
+    return {{QStringLiteral("Proband"), [](const Zeile& z) { return z.sitzung->name; }},
+            {QStringLiteral("Sequenz"), [](const Zeile& z) { return z.sitzung->sequenz(); }},
+            {QStringLiteral("Beginn"), [](const Zeile& z) { return z.sitzung->beginn(); }}};
+}
+
+template <typename Zeile>
+std::vector<Spalte<Zeile>> dahinter(std::vector<Spalte<Zeile>> vorn,
+                                    std::vector<Spalte<Zeile>> hinten)
+{
+    for (Spalte<Zeile>& s : hinten)
+        vorn.push_back(std::move(s));
+    return vorn;
+}
+
+struct DurchgangsZeile {
+    const Sitzung* sitzung;
+    const Durchgangskennwerte* d;
+};
+
+struct UebergangsZeile {
+    const Sitzung* sitzung;
+    const Uebergangskennwerte* u;
+};
+
+// A session with its pair, when it has one whose two sessions were both read.
+struct ProbandenZeile {
+    const Sitzung* sitzung = nullptr;
+    const Sitzungskennwerte* k = nullptr;
+    const Paar* paar = nullptr;
+    bool training = false;
+    std::optional<Paarkennwerte> pk;
+};
+
+struct PruefZeile {
+    const Sitzung* sitzung;
+    const Pruefung* p;
+};
+
+std::optional<std::size_t> sitzungNamens(const Studie& studie, const QString& name)
+{
+    for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
+        if (studie.sitzungen[i].name == name)
+            return i;
+    }
+    return std::nullopt;
+}
+
+ProbandenZeile probandenZeile(const Studie& studie, std::size_t i)
+{
+    const Sitzung& s = studie.sitzungen[i];
+    ProbandenZeile z;
+    z.sitzung = &s;
+    z.k = &studie.kennwerte[i];
+    for (const Paar& p : studie.paare) {
+        if (p.training == s.name || p.retest == s.name) {
+            const auto ti = sitzungNamens(studie, p.training);
+            const auto ri = sitzungNamens(studie, p.retest);
+            if (ti && ri) {
+                z.paar = &p;
+                z.training = p.training == s.name;
+                z.pk = PaarBerechnen(KorrekteSequenzen(studie.kennwerte[*ti]),
+                                     KorrekteSequenzen(studie.kennwerte[*ri]), studie.n);
+            }
+            break;
+        }
+    }
+    return z;
+}
+
+// A figure of the pair; empty without one.
+Spalte<ProbandenZeile> paarSpalte(const QString& kopf, std::optional<double> Paarkennwerte::*wert,
+                                  int stellen)
+{
+    return {kopf, [wert, stellen](const ProbandenZeile& z) {
+                return z.pk ? Zahl((*z.pk).*wert, stellen) : QString();
+            }};
 }
 
 } // namespace
@@ -53,141 +129,122 @@ std::vector<double> KorrekteSequenzen(const Sitzungskennwerte& k)
 
 Tabelle DurchgangsTabelle(const Studie& studie)
 {
-    Tabelle t;
-    t.dateiname = QStringLiteral("Durchgaenge.csv");
-    t.kopf = {QStringLiteral("Proband"),
-              QStringLiteral("Sequenz"),
-              QStringLiteral("Beginn"),
-              QStringLiteral("Durchgang"),
-              QStringLiteral("Sequenzen insgesamt"),
-              QStringLiteral("korrekte Sequenzen"),
-              QStringLiteral("Einzelfehler"),
-              QStringLiteral("Tasten"),
-              QStringLiteral("Tasten pro Sekunde"),
-              QStringLiteral("Sequenzdauer Mittelwert [ms]"),
-              QStringLiteral("Sequenzdauer Median [ms]"),
-              QStringLiteral("Haltedauer Mittelwert [ms]"),
-              QStringLiteral("Haltedauer Median [ms]")};
+    using Z = DurchgangsZeile;
+    const std::vector<Spalte<Z>> spalten = dahinter(
+        sitzungsspalten<Z>(),
+        {{QStringLiteral("Durchgang"), [](const Z& z) { return QString::number(z.d->durchgang); }},
+         {QStringLiteral("Sequenzen insgesamt"),
+          [](const Z& z) { return QString::number(z.d->wertung.SequenzenInsgesamt); }},
+         {QStringLiteral("korrekte Sequenzen"),
+          [](const Z& z) { return QString::number(z.d->wertung.KorrekteSequenzen); }},
+         {QStringLiteral("Einzelfehler"),
+          [](const Z& z) { return QString::number(z.d->wertung.Einzelfehler); }},
+         {QStringLiteral("Tasten"), [](const Z& z) { return ganz(z.d->tasten); }},
+         {QStringLiteral("Tasten pro Sekunde"),
+          [](const Z& z) { return Zahl(z.d->tastenProSekunde, 2); }},
+         {QStringLiteral("Sequenzdauer Mittelwert [ms]"),
+          [](const Z& z) { return Zahl(z.d->dauerMittel, 1); }},
+         {QStringLiteral("Sequenzdauer Median [ms]"),
+          [](const Z& z) { return Zahl(z.d->dauerMedian, 1); }},
+         {QStringLiteral("Haltedauer Mittelwert [ms]"),
+          [](const Z& z) { return Zahl(z.d->haltenMittel, 1); }},
+         {QStringLiteral("Haltedauer Median [ms]"),
+          [](const Z& z) { return Zahl(z.d->haltenMedian, 1); }}});
+    std::vector<Z> zeilen;
     for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
-        const QStringList vorn = sitzungsfelder(studie.sitzungen[i]);
-        for (const Durchgangskennwerte& d : studie.kennwerte[i].durchgaenge) {
-            t.zeilen.push_back(vorn + QStringList{QString::number(d.durchgang),
-                                                  QString::number(d.wertung.SequenzenInsgesamt),
-                                                  QString::number(d.wertung.KorrekteSequenzen),
-                                                  QString::number(d.wertung.Einzelfehler),
-                                                  ganz(d.tasten), Zahl(d.tastenProSekunde, 2),
-                                                  Zahl(d.dauerMittel, 1), Zahl(d.dauerMedian, 1),
-                                                  Zahl(d.haltenMittel, 1),
-                                                  Zahl(d.haltenMedian, 1)});
-        }
+        for (const Durchgangskennwerte& d : studie.kennwerte[i].durchgaenge)
+            zeilen.push_back({&studie.sitzungen[i], &d});
     }
-    return t;
+    return TabelleBauen(QStringLiteral("Durchgaenge.csv"), spalten, zeilen);
 }
 
 Tabelle UebergangsTabelle(const Studie& studie)
 {
-    Tabelle t;
-    t.dateiname = QStringLiteral("Uebergaenge.csv");
-    t.kopf = {QStringLiteral("Proband"),
-              QStringLiteral("Sequenz"),
-              QStringLiteral("Beginn"),
-              QStringLiteral("Durchgang"),
-              QStringLiteral("Stelle"),
-              QStringLiteral("Übergang"),
-              QStringLiteral("zwischen Sequenzen"),
-              QStringLiteral("Anzahl"),
-              QStringLiteral("Intervall Mittelwert [ms]"),
-              QStringLiteral("Intervall Median [ms]")};
+    using Z = UebergangsZeile;
+    const std::vector<Spalte<Z>> spalten = dahinter(
+        sitzungsspalten<Z>(),
+        {{QStringLiteral("Durchgang"), [](const Z& z) { return QString::number(z.u->durchgang); }},
+         {QStringLiteral("Stelle"), [](const Z& z) { return QString::number(z.u->stelle); }},
+         {QStringLiteral("Übergang"), [](const Z& z) { return z.u->uebergang; }},
+         {QStringLiteral("zwischen Sequenzen"),
+          [](const Z& z) {
+              return z.u->zwischenSequenzen ? QStringLiteral("1") : QStringLiteral("0");
+          }},
+         {QStringLiteral("Anzahl"), [](const Z& z) { return QString::number(z.u->anzahl); }},
+         {QStringLiteral("Intervall Mittelwert [ms]"),
+          [](const Z& z) { return Zahl(z.u->mittel, 1); }},
+         {QStringLiteral("Intervall Median [ms]"),
+          [](const Z& z) { return Zahl(z.u->median, 1); }}});
+    std::vector<Z> zeilen;
     for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
-        const QStringList vorn = sitzungsfelder(studie.sitzungen[i]);
-        for (const Uebergangskennwerte& u : studie.kennwerte[i].uebergaenge) {
-            t.zeilen.push_back(
-                vorn +
-                QStringList{QString::number(u.durchgang), QString::number(u.stelle), u.uebergang,
-                            u.zwischenSequenzen ? QStringLiteral("1") : QStringLiteral("0"),
-                            QString::number(u.anzahl), Zahl(u.mittel, 1), Zahl(u.median, 1)});
-        }
+        for (const Uebergangskennwerte& u : studie.kennwerte[i].uebergaenge)
+            zeilen.push_back({&studie.sitzungen[i], &u});
     }
-    return t;
+    return TabelleBauen(QStringLiteral("Uebergaenge.csv"), spalten, zeilen);
 }
 
 Tabelle ProbandenTabelle(const Studie& studie)
 {
-    Tabelle t;
-    t.dateiname = QStringLiteral("Probanden.csv");
-    t.kopf = {QStringLiteral("Proband"),
-              QStringLiteral("Sequenz"),
-              QStringLiteral("Beginn"),
-              QStringLiteral("Durchgänge"),
-              QStringLiteral("Steigung [korrekte Sequenzen je Durchgang]"),
-              QStringLiteral("Zuwachs letzte N - erste N"),
-              QStringLiteral("Rolle"),
-              QStringLiteral("Partner"),
-              QStringLiteral("N"),
-              QStringLiteral("Training letzte N"),
-              QStringLiteral("Training beste N"),
-              QStringLiteral("Retest erste N"),
-              QStringLiteral("Offline-Gewinn letzte N"),
-              QStringLiteral("Offline-Gewinn letzte N [%]"),
-              QStringLiteral("Offline-Gewinn beste N"),
-              QStringLiteral("Offline-Gewinn beste N [%]")};
-    const auto index = [&](const QString& name) -> std::optional<std::size_t> {
-        for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
-            if (studie.sitzungen[i].name == name)
-                return i;
-        }
-        return std::nullopt;
-    };
-    for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
-        const Sitzung& s = studie.sitzungen[i];
-        const Sitzungskennwerte& k = studie.kennwerte[i];
-        QStringList z = sitzungsfelder(s);
-        z << QString::number(k.durchgaenge.size()) << Zahl(k.steigung, 3) << Zahl(k.zuwachs, 2);
-        const Paar* paar = nullptr;
-        bool training = false;
-        for (const Paar& p : studie.paare) {
-            if (p.training == s.name || p.retest == s.name) {
-                paar = &p;
-                training = p.training == s.name;
-                break;
-            }
-        }
-        const auto ti = paar ? index(paar->training) : std::nullopt;
-        const auto ri = paar ? index(paar->retest) : std::nullopt;
-        if (paar && ti && ri) {
-            const Paarkennwerte pk =
-                PaarBerechnen(KorrekteSequenzen(studie.kennwerte[*ti]),
-                              KorrekteSequenzen(studie.kennwerte[*ri]), studie.n);
-            z << (training ? QStringLiteral("Training") : QStringLiteral("Retest"))
-              << (training ? paar->retest : paar->training) << QString::number(pk.n)
-              << Zahl(pk.trainingLetzte, 2) << Zahl(pk.trainingBeste, 2) << Zahl(pk.retestErste, 2)
-              << Zahl(pk.gewinnLetzte, 2) << Zahl(pk.gewinnLetzteProzent, 1)
-              << Zahl(pk.gewinnBeste, 2) << Zahl(pk.gewinnBesteProzent, 1);
-        } else {
-            for (int leer = 0; leer < 10; ++leer)
-                z << QString();
-        }
-        t.zeilen.push_back(z);
-    }
-    return t;
+    using Z = ProbandenZeile;
+    const std::vector<Spalte<Z>> spalten = dahinter(
+        sitzungsspalten<Z>(),
+        {{QStringLiteral("Durchgänge"),
+          [](const Z& z) { return QString::number(z.k->durchgaenge.size()); }},
+         {QStringLiteral("Steigung [korrekte Sequenzen je Durchgang]"),
+          [](const Z& z) { return Zahl(z.k->steigung, 3); }},
+         {QStringLiteral("Zuwachs letzte N - erste N"),
+          [](const Z& z) { return Zahl(z.k->zuwachs, 2); }},
+         {QStringLiteral("Rolle"),
+          [](const Z& z) {
+              if (!z.pk)
+                  return QString();
+              return z.training ? QStringLiteral("Training") : QStringLiteral("Retest");
+          }},
+         {QStringLiteral("Partner"),
+          [](const Z& z) {
+              if (!z.pk)
+                  return QString();
+              return z.training ? z.paar->retest : z.paar->training;
+          }},
+         {QStringLiteral("N"),
+          [](const Z& z) { return z.pk ? QString::number(z.pk->n) : QString(); }},
+         paarSpalte(QStringLiteral("Training letzte N"), &Paarkennwerte::trainingLetzte, 2),
+         paarSpalte(QStringLiteral("Training beste N"), &Paarkennwerte::trainingBeste, 2),
+         paarSpalte(QStringLiteral("Retest erste N"), &Paarkennwerte::retestErste, 2),
+         paarSpalte(QStringLiteral("Offline-Gewinn letzte N"), &Paarkennwerte::gewinnLetzte, 2),
+         paarSpalte(QStringLiteral("Offline-Gewinn letzte N [%]"),
+                    &Paarkennwerte::gewinnLetzteProzent, 1),
+         paarSpalte(QStringLiteral("Offline-Gewinn beste N"), &Paarkennwerte::gewinnBeste, 2),
+         paarSpalte(QStringLiteral("Offline-Gewinn beste N [%]"),
+                    &Paarkennwerte::gewinnBesteProzent, 1)});
+    std::vector<Z> zeilen;
+    for (std::size_t i = 0; i < studie.sitzungen.size(); ++i)
+        zeilen.push_back(probandenZeile(studie, i));
+    return TabelleBauen(QStringLiteral("Probanden.csv"), spalten, zeilen);
 }
 
 Tabelle PruefTabelle(const Studie& studie)
 {
-    Tabelle t;
-    t.dateiname = QStringLiteral("Pruefung.csv");
-    t.kopf = {QStringLiteral("Proband"), QStringLiteral("Ergebnisdatei"),
-              QStringLiteral("Tastenzeiten-Datei"), QStringLiteral("Prüfung"),
-              QStringLiteral("Einzelheiten")};
-    for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
-        const Sitzung& s = studie.sitzungen[i];
-        const Pruefung& p = studie.kennwerte[i].pruefung;
-        t.zeilen.push_back({s.name,
-                            s.ergebnis ? QDir::toNativeSeparators(s.ergebnis->pfad) : QString(),
-                            s.tasten ? QDir::toNativeSeparators(s.tasten->pfad) : QString(),
-                            p.standText(), p.einzelheiten.join(QStringLiteral("; "))});
-    }
-    return t;
+    using Z = PruefZeile;
+    const std::vector<Spalte<Z>> spalten = {
+        {QStringLiteral("Proband"), [](const Z& z) { return z.sitzung->name; }},
+        {QStringLiteral("Ergebnisdatei"),
+         [](const Z& z) {
+             return z.sitzung->ergebnis ? QDir::toNativeSeparators(z.sitzung->ergebnis->pfad)
+                                        : QString();
+         }},
+        {QStringLiteral("Tastenzeiten-Datei"),
+         [](const Z& z) {
+             return z.sitzung->tasten ? QDir::toNativeSeparators(z.sitzung->tasten->pfad)
+                                      : QString();
+         }},
+        {QStringLiteral("Prüfung"), [](const Z& z) { return z.p->standText(); }},
+        {QStringLiteral("Einzelheiten"),
+         [](const Z& z) { return z.p->einzelheiten.join(QStringLiteral("; ")); }}};
+    std::vector<Z> zeilen;
+    for (std::size_t i = 0; i < studie.sitzungen.size(); ++i)
+        zeilen.push_back({&studie.sitzungen[i], &studie.kennwerte[i].pruefung});
+    return TabelleBauen(QStringLiteral("Pruefung.csv"), spalten, zeilen);
 }
 
 } // namespace korvelin::auswertung

@@ -5,15 +5,42 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace korvelin::auswertung {
 
+// One column of a table: its header beside what it shows of a row.
+template <typename Zeile> struct Spalte {
+    QString kopf;
+    std::function<QString(const Zeile&)> wert;
+};
+
+// A table as written: the header and the cells of every row, made from one list of columns.
 struct Tabelle {
     QString dateiname;
     QStringList kopf;
     std::vector<QStringList> zeilen;
 };
+
+template <typename Zeile>
+Tabelle TabelleBauen(const QString& dateiname, const std::vector<Spalte<Zeile>>& spalten,
+                     const std::vector<Zeile>& zeilen)
+{
+    Tabelle t;
+    t.dateiname = dateiname;
+    for (const Spalte<Zeile>& s : spalten)
+        t.kopf.append(s.kopf);
+    t.zeilen.reserve(zeilen.size());
+    for (const Zeile& z : zeilen) {
+        QStringList felder;
+        felder.reserve(static_cast<qsizetype>(spalten.size()));
+        for (const Spalte<Zeile>& s : spalten)
+            felder.append(s.wert(z));
+        t.zeilen.push_back(std::move(felder));
+    }
+    return t;
+}
 
 // As the keystroke-times file: the delimiter, RFC 4180 quoting where needed, Windows-1252 with
 // CRLF; or UTF-8 (still CRLF).
