@@ -100,9 +100,11 @@ bool PaarDateiLesen(const QByteArray& bytes, std::vector<Paar>& paare, QString& 
     return true;
 }
 
+namespace {
+
 // A target folder is used only when it is new or empty, unless the caller allows replacing the
 // files in it; it must not be one of the folders read.
-static bool zielVorbereiten(const QString& ziel, const Optionen& o, QString& fehler)
+bool zielVorbereiten(const QString& ziel, const Optionen& o, QString& fehler)
 {
     for (const QString& q : o.ordner) {
         if (gleicherOrdner(ziel, q) || gleicherOrdner(ziel, QDir(q).filePath("Tastenzeiten"))) {
@@ -132,7 +134,7 @@ static bool zielVorbereiten(const QString& ziel, const Optionen& o, QString& feh
     return true;
 }
 
-static bool dateiSchreiben(const QString& pfad, const QByteArray& inhalt, QString& fehler)
+bool dateiSchreiben(const QString& pfad, const QByteArray& inhalt, QString& fehler)
 {
     QSaveFile datei(pfad);
     if (!datei.open(QIODevice::WriteOnly) || datei.write(inhalt) != inhalt.size() ||
@@ -144,27 +146,9 @@ static bool dateiSchreiben(const QString& pfad, const QByteArray& inhalt, QStrin
     return true;
 }
 
-Ablauf AuswertungAusfuehren(const Optionen& o)
+// Every pair names two sessions that were read, and no session stands in two pairs.
+bool paarePruefen(const Studie& studie, QString& fehler)
 {
-    Ablauf a;
-    const auto ablehnen = [&](const QString& text) {
-        a.rueckgabe = 1;
-        a.fehler.append(text);
-        return a;
-    };
-    if (o.ordner.isEmpty())
-        return ablehnen(QStringLiteral("Bitte mindestens einen Ordner Auswertungen angeben."));
-    if (o.n < 1)
-        return ablehnen(QStringLiteral("--n muss mindestens 1 sein."));
-
-    auto gelesen = OrdnerLesen(o.ordner);
-    if (!gelesen.ok)
-        return ablehnen(gelesen.meldung + QStringLiteral(" Nichts wurde geschrieben."));
-
-    Studie studie;
-    studie.sitzungen = std::move(gelesen.daten);
-    studie.paare = o.paare;
-    studie.n = o.n;
     const auto findet = [&](const QString& name) {
         for (const Sitzung& s : studie.sitzungen) {
             if (s.name == name)
@@ -175,129 +159,161 @@ Ablauf AuswertungAusfuehren(const Optionen& o)
     QStringList gepaart;
     for (const Paar& p : studie.paare) {
         for (const QString& name : {p.training, p.retest}) {
-            if (!findet(name))
-                return ablehnen(QStringLiteral("Zum Paar „%1=%2“ fehlt die Sitzung „%3“: keine "
-                                               "Ergebnisdatei und keine Tastenzeiten-Datei dieses "
-                                               "Namens. Nichts wurde geschrieben.")
-                                    .arg(p.training, p.retest, name));
-            if (gepaart.contains(name))
-                return ablehnen(QStringLiteral("„%1“ steht in mehr als einem Paar. Nichts wurde "
-                                               "geschrieben.")
-                                    .arg(name));
+            if (!findet(name)) {
+                fehler = QStringLiteral("Zum Paar „%1=%2“ fehlt die Sitzung „%3“: keine "
+                                        "Ergebnisdatei und keine Tastenzeiten-Datei dieses "
+                                        "Namens. Nichts wurde geschrieben.")
+                             .arg(p.training, p.retest, name);
+                return false;
+            }
+            if (gepaart.contains(name)) {
+                fehler = QStringLiteral("„%1“ steht in mehr als einem Paar. Nichts wurde "
+                                        "geschrieben.")
+                             .arg(name);
+                return false;
+            }
             gepaart.append(name);
         }
     }
-    for (const Sitzung& s : studie.sitzungen)
-        studie.kennwerte.push_back(KennwerteBerechnen(s, o.n));
-    // A pair too short for N trials gets no offline gain; it is said, not left blank unseen.
+    return true;
+}
+
+// A pair too short for N trials gets no offline gain; it is said, not left blank unseen.
+QStringList kurzePaare(const Studie& studie)
+{
+    QStringList hinweise;
     for (const Paar& p : studie.paare) {
         for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
             const Sitzung& s = studie.sitzungen[i];
             if ((s.name == p.training || s.name == p.retest) &&
-                studie.kennwerte[i].durchgaenge.size() < static_cast<std::size_t>(o.n))
-                a.fehler.append(QStringLiteral("Hinweis: „%1“ hat %2 Durchgänge, weniger als N = "
+                studie.kennwerte[i].durchgaenge.size() < static_cast<std::size_t>(studie.n))
+                hinweise.append(QStringLiteral("Hinweis: „%1“ hat %2 Durchgänge, weniger als N = "
                                                "%3; das Paar „%4=%5“ bekommt keinen "
                                                "Offline-Gewinn.")
                                     .arg(s.name)
                                     .arg(studie.kennwerte[i].durchgaenge.size())
-                                    .arg(o.n)
+                                    .arg(studie.n)
                                     .arg(p.training, p.retest));
         }
     }
+    return hinweise;
+}
 
-    // The BIDS labels are checked before anything is written.
-    BidsExport bids;
-    if (!o.bids.isEmpty()) {
-        QString fehler;
-        if (!bids.vorbereiten(studie.sitzungen, fehler))
-            return ablehnen(fehler + QStringLiteral(" Nichts wurde geschrieben."));
+// The BIDS labels first, then the target folder and the BIDS folder: all before anything is
+// written.
+bool zieleVorbereiten(const Optionen& o, const Studie& studie, BidsExport& bids, QString& fehler)
+{
+    if (!o.bids.isEmpty() && !bids.vorbereiten(studie.sitzungen, fehler)) {
+        fehler += QStringLiteral(" Nichts wurde geschrieben.");
+        return false;
     }
-
-    QString fehler;
     if (!zielVorbereiten(o.ziel, o, fehler))
-        return ablehnen(fehler);
+        return false;
     if (!o.bids.isEmpty()) {
-        if (gleicherOrdner(o.bids, o.ziel))
-            return ablehnen(QStringLiteral("Der BIDS-Ordner muss ein anderer als der Zielordner "
-                                           "sein."));
+        if (gleicherOrdner(o.bids, o.ziel)) {
+            fehler = QStringLiteral("Der BIDS-Ordner muss ein anderer als der Zielordner sein.");
+            return false;
+        }
         if (!zielVorbereiten(o.bids, o, fehler))
-            return ablehnen(fehler);
+            return false;
     }
+    return true;
+}
 
+bool tabellenSchreiben(const Studie& studie, const Optionen& o, QStringList& meldungen,
+                       QString& fehler)
+{
     const Tabellenformat format{o.trennzeichen, o.utf8};
     const QDir ziel(o.ziel);
     for (const Tabelle& t : {DurchgangsTabelle(studie), UebergangsTabelle(studie),
                              ProbandenTabelle(studie), PruefTabelle(studie)}) {
         if (!dateiSchreiben(ziel.filePath(t.dateiname), TabelleAlsText(t, format), fehler))
-            return ablehnen(fehler);
-        a.meldungen.append(
+            return false;
+        meldungen.append(
             QStringLiteral("Geschrieben: %1").arg(anzeige(ziel.filePath(t.dateiname))));
     }
+    return true;
+}
 
-    if (!o.ohneBilder) {
-        // One plot per session, a pair's two sessions in one; then all of them side by side.
-        const QString bilder = ziel.filePath(QStringLiteral("Lernkurven"));
-        if (!QDir().mkpath(bilder))
-            return ablehnen(
-                QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.").arg(anzeige(bilder)));
-        std::vector<Diagramm> alle;
-        const auto kurve = [&](const QString& name, bool retest, bool gepaart) {
-            const QString legende =
-                gepaart
-                    ? (retest ? QStringLiteral("Retest: ") : QStringLiteral("Training: ")) + name
+// One plot, and the name of its files without the extension.
+struct Lernkurve {
+    Diagramm diagramm;
+    QString datei;
+};
+
+// One plot per session, a pair's two sessions in one.
+std::vector<Lernkurve> lernkurvenDerSitzungen(const Studie& studie)
+{
+    const auto kurve = [&](const QString& name, bool retest, bool gepaart) {
+        const QString legende =
+            gepaart ? (retest ? QStringLiteral("Retest: ") : QStringLiteral("Training: ")) + name
                     : name;
-            for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
-                if (studie.sitzungen[i].name == name)
-                    return Kurve{legende, KorrekteSequenzen(studie.kennwerte[i]), retest};
-            }
-            return Kurve{legende, {}, retest};
-        };
-        for (const Sitzung& s : studie.sitzungen) {
-            const Paar* paar = nullptr;
-            for (const Paar& p : studie.paare) {
-                if (p.training == s.name || p.retest == s.name)
-                    paar = &p;
-            }
-            if (paar && paar->retest == s.name)
-                continue; // drawn with its training
-            Diagramm d;
-            QString datei;
-            if (paar) {
-                d.titel = paar->training + QStringLiteral(" / ") + paar->retest;
-                d.kurven = {kurve(paar->training, false, true), kurve(paar->retest, true, true)};
-                datei = Ergebnisablage::Dateiname(paar->training + QStringLiteral(" - ") +
-                                                  paar->retest);
-            } else {
-                d.titel = s.name;
-                d.kurven = {kurve(s.name, false, false)};
-                datei = Ergebnisablage::Dateiname(s.name);
-            }
-            alle.push_back(d);
-            datei.chop(4);
-            datei.replace(QLatin1Char(':'), QLatin1Char('_'));
-            const QString basis = QDir(bilder).filePath(datei);
-            if (!DiagrammeSpeichern(basis, QString(), {d}, 1, &fehler))
-                return ablehnen(fehler);
-            a.meldungen.append(geschrieben(basis));
+        for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
+            if (studie.sitzungen[i].name == name)
+                return Kurve{legende, KorrekteSequenzen(studie.kennwerte[i]), retest};
         }
-        if (!alle.empty()) {
-            const int spalten =
-                static_cast<int>(std::ceil(std::sqrt(static_cast<double>(alle.size()))));
-            const QString basis = QDir(bilder).filePath(QStringLiteral("Uebersicht"));
-            if (!DiagrammeSpeichern(basis, QStringLiteral("Lernkurven aller Probanden"), alle,
-                                    spalten, &fehler))
-                return ablehnen(fehler);
-            a.meldungen.append(geschrieben(basis));
+        return Kurve{legende, {}, retest};
+    };
+    std::vector<Lernkurve> kurven;
+    for (const Sitzung& s : studie.sitzungen) {
+        const Paar* paar = nullptr;
+        for (const Paar& p : studie.paare) {
+            if (p.training == s.name || p.retest == s.name)
+                paar = &p;
         }
+        if (paar && paar->retest == s.name)
+            continue; // drawn with its training
+        Lernkurve l;
+        if (paar) {
+            l.diagramm.titel = paar->training + QStringLiteral(" / ") + paar->retest;
+            l.diagramm.kurven = {kurve(paar->training, false, true),
+                                 kurve(paar->retest, true, true)};
+            l.datei =
+                Ergebnisablage::Dateiname(paar->training + QStringLiteral(" - ") + paar->retest);
+        } else {
+            l.diagramm.titel = s.name;
+            l.diagramm.kurven = {kurve(s.name, false, false)};
+            l.datei = Ergebnisablage::Dateiname(s.name);
+        }
+        l.datei.chop(4);
+        l.datei.replace(QLatin1Char(':'), QLatin1Char('_'));
+        kurven.push_back(std::move(l));
     }
+    return kurven;
+}
 
-    if (!o.bids.isEmpty()) {
-        if (!bids.schreiben(o.bids, studie.sitzungen, fehler))
-            return ablehnen(fehler);
-        a.meldungen.append(QStringLiteral("BIDS-Export geschrieben: %1").arg(anzeige(o.bids)));
+// Each session's plot, then all of them side by side.
+bool lernkurvenSchreiben(const Studie& studie, const QString& ziel, QStringList& meldungen,
+                         QString& fehler)
+{
+    const QString bilder = QDir(ziel).filePath(QStringLiteral("Lernkurven"));
+    if (!QDir().mkpath(bilder)) {
+        fehler = QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.").arg(anzeige(bilder));
+        return false;
     }
+    std::vector<Diagramm> alle;
+    for (const Lernkurve& l : lernkurvenDerSitzungen(studie)) {
+        alle.push_back(l.diagramm);
+        const QString basis = QDir(bilder).filePath(l.datei);
+        if (!DiagrammeSpeichern(basis, QString(), {l.diagramm}, 1, &fehler))
+            return false;
+        meldungen.append(geschrieben(basis));
+    }
+    if (!alle.empty()) {
+        const int spalten =
+            static_cast<int>(std::ceil(std::sqrt(static_cast<double>(alle.size()))));
+        const QString basis = QDir(bilder).filePath(QStringLiteral("Uebersicht"));
+        if (!DiagrammeSpeichern(basis, QStringLiteral("Lernkurven aller Probanden"), alle, spalten,
+                                &fehler))
+            return false;
+        meldungen.append(geschrieben(basis));
+    }
+    return true;
+}
 
-    // The check lines, each one said, the disagreements first.
+// The check lines, each one said, the disagreements first.
+void pruefzeilenMelden(const Studie& studie, Ablauf& a)
+{
     int abweichend = 0;
     for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
         const Pruefung& p = studie.kennwerte[i].pruefung;
@@ -321,6 +337,52 @@ Ablauf AuswertungAusfuehren(const Optionen& o)
                 .arg(abweichend)
                 .arg(studie.sitzungen.size()));
     }
+}
+
+} // namespace
+
+Ablauf AuswertungAusfuehren(const Optionen& o)
+{
+    Ablauf a;
+    const auto ablehnen = [&](const QString& text) {
+        a.rueckgabe = 1;
+        a.fehler.append(text);
+        return a;
+    };
+    if (o.ordner.isEmpty())
+        return ablehnen(QStringLiteral("Bitte mindestens einen Ordner Auswertungen angeben."));
+    if (o.n < 1)
+        return ablehnen(QStringLiteral("--n muss mindestens 1 sein."));
+
+    auto gelesen = OrdnerLesen(o.ordner);
+    if (!gelesen.ok)
+        return ablehnen(gelesen.meldung + QStringLiteral(" Nichts wurde geschrieben."));
+    Studie studie;
+    studie.sitzungen = std::move(gelesen.daten);
+    studie.paare = o.paare;
+    studie.n = o.n;
+    QString fehler;
+    if (!paarePruefen(studie, fehler))
+        return ablehnen(fehler);
+
+    for (const Sitzung& s : studie.sitzungen)
+        studie.kennwerte.push_back(KennwerteBerechnen(s, o.n));
+    a.fehler.append(kurzePaare(studie));
+
+    BidsExport bids;
+    if (!zieleVorbereiten(o, studie, bids, fehler))
+        return ablehnen(fehler);
+    if (!tabellenSchreiben(studie, o, a.meldungen, fehler))
+        return ablehnen(fehler);
+    if (!o.ohneBilder && !lernkurvenSchreiben(studie, o.ziel, a.meldungen, fehler))
+        return ablehnen(fehler);
+    if (!o.bids.isEmpty()) {
+        if (!bids.schreiben(o.bids, studie.sitzungen, fehler))
+            return ablehnen(fehler);
+        a.meldungen.append(QStringLiteral("BIDS-Export geschrieben: %1").arg(anzeige(o.bids)));
+    }
+
+    pruefzeilenMelden(studie, a);
     return a;
 }
 
