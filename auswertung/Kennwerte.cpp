@@ -79,133 +79,163 @@ std::optional<double> Steigung(const std::vector<double>& werte)
     return sxy / sxx;
 }
 
-Sitzungskennwerte KennwerteBerechnen(const Sitzung& s, int n)
+namespace {
+
+void abweichen(Pruefung& p, const QString& text)
 {
-    Sitzungskennwerte k;
-    const QString sequenz = s.sequenz();
-    const auto laenge = static_cast<std::size_t>(sequenz.size());
-    const int w = s.wiederholungen();
-    Pruefung& p = k.pruefung;
+    if (p.stand == Pruefung::Stand::Uebereinstimmend)
+        p.stand = Pruefung::Stand::Abweichend;
+    p.einzelheiten.append(text);
+}
+
+// What the two files say of the session as a whole: a missing file, a sums row changed by hand,
+// another name, sequence or number of trials.
+Pruefung sitzungPruefen(const Sitzung& s)
+{
+    Pruefung p;
     if (!s.ergebnis)
         p.stand = Pruefung::Stand::ErgebnisdateiFehlt;
     else if (!s.tasten)
         p.stand = Pruefung::Stand::TastenzeitenFehlt;
-    const auto abweichung = [&](const QString& text) {
-        if (p.stand == Pruefung::Stand::Uebereinstimmend)
-            p.stand = Pruefung::Stand::Abweichend;
-        p.einzelheiten.append(text);
-    };
     if (s.ergebnis && !s.ergebnis->summenZeileStimmt)
-        abweichung(QStringLiteral("Summenzeile der Ergebnisdatei verändert"));
+        abweichen(p, QStringLiteral("Summenzeile der Ergebnisdatei verändert"));
     if (s.ergebnis && s.tasten && !s.tasten->zeilen.empty()) {
         if (s.tasten->proband != s.ergebnis->proband)
-            abweichung(QStringLiteral("Name in den Tastenzeiten „%1“").arg(s.tasten->proband));
+            abweichen(p, QStringLiteral("Name in den Tastenzeiten „%1“").arg(s.tasten->proband));
         if (s.tasten->sequenz != s.ergebnis->sequenz)
-            abweichung(QStringLiteral("Sequenz in den Tastenzeiten „%1“, in der Ergebnisdatei "
-                                      "„%2“")
-                           .arg(s.tasten->sequenz, s.ergebnis->sequenz));
-        if (s.tasten->zeilen.back().durchgang > w)
-            abweichung(QStringLiteral("Tastenzeiten bis Durchgang %1, Ergebnisdatei hat %2")
-                           .arg(s.tasten->zeilen.back().durchgang)
-                           .arg(w));
+            abweichen(p, QStringLiteral("Sequenz in den Tastenzeiten „%1“, in der Ergebnisdatei "
+                                        "„%2“")
+                             .arg(s.tasten->sequenz, s.ergebnis->sequenz));
+        if (s.tasten->zeilen.back().durchgang > s.wiederholungen())
+            abweichen(p, QStringLiteral("Tastenzeiten bis Durchgang %1, Ergebnisdatei hat %2")
+                             .arg(s.tasten->zeilen.back().durchgang)
+                             .arg(s.wiederholungen()));
     }
+    return p;
+}
 
-    // The rows of each trial, in file order.
-    std::size_t zeile = 0;
-    const std::vector<Tastenzeile> leer;
-    const std::vector<Tastenzeile>& alle = s.tasten ? s.tasten->zeilen : leer;
-    for (int d = 1; d <= w; ++d) {
-        Durchgangskennwerte dk;
-        dk.durchgang = d;
-        const std::size_t von = zeile;
-        while (zeile < alle.size() && alle[zeile].durchgang == d)
-            ++zeile;
-        const std::size_t bis = zeile;
-        if (s.tasten) {
-            // The record as the run kept it: each key's character from its code.
-            QString protokoll;
-            protokoll.reserve(static_cast<qsizetype>(bis - von));
-            for (std::size_t i = von; i < bis; ++i) {
-                const int code = alle[i].code;
-                protokoll.append(code >= 0 && code <= 255
-                                     ? zeichenAusWindows1252(static_cast<unsigned char>(code))
-                                     : QChar(0xfffd));
-            }
-            const Durchgangswertung neu = DurchgangBewerten(protokoll, sequenz);
-            const std::vector<bool> korrekt = KorrekteTasten(protokoll, sequenz);
-            if (s.ergebnis) {
-                const Durchgangswertung& alt =
-                    s.ergebnis->durchgaenge[static_cast<std::size_t>(d - 1)];
-                if (!gleich(alt, neu))
-                    abweichung(QStringLiteral("Durchgang %1: Ergebnisdatei %2, Tastenzeiten neu "
-                                              "bewertet %3")
-                                   .arg(d)
-                                   .arg(wertungText(alt), wertungText(neu)));
-            }
-            int falschMarkiert = 0;
-            for (std::size_t i = von; i < bis; ++i)
-                falschMarkiert += alle[i].korrekt != korrekt[i - von] ? 1 : 0;
-            if (falschMarkiert > 0)
-                abweichung(QStringLiteral("Durchgang %1: %2 Tasten mit anderem „korrekt“")
-                               .arg(d)
-                               .arg(falschMarkiert));
-            dk.wertung =
-                s.ergebnis ? s.ergebnis->durchgaenge[static_cast<std::size_t>(d - 1)] : neu;
-            dk.tasten = static_cast<int>(bis - von);
-            if (s.ergebnis && s.ergebnis->testIntervall > 0)
-                dk.tastenProSekunde =
-                    static_cast<double>(bis - von) / static_cast<double>(s.ergebnis->testIntervall);
+// The keystroke rows of one trial, in file order.
+struct Durchgangszeilen {
+    const Tastenzeile* anfang;
+    std::size_t anzahl;
+    const Tastenzeile& operator[](std::size_t i) const { return anfang[i]; }
+};
 
-            // Correct sequences: blocks of n keys marked by the scoring, from the left.
-            std::vector<std::size_t> anfaenge;
-            for (std::size_t i = 0; laenge > 0 && i < korrekt.size();) {
-                if (korrekt[i]) {
-                    anfaenge.push_back(i);
-                    i += laenge;
-                } else {
-                    ++i;
-                }
-            }
-            std::vector<double> dauern;
-            std::vector<std::vector<double>> intervalle(laenge);
-            const auto zeit = [&](std::size_t i) {
-                return static_cast<double>(alle[von + i].seitStart);
-            };
-            for (std::size_t a = 0; a < anfaenge.size(); ++a) {
-                const std::size_t b = anfaenge[a];
-                dauern.push_back(zeit(b + laenge - 1) - zeit(b));
-                for (std::size_t j = 0; j + 1 < laenge; ++j)
-                    intervalle[j].push_back(zeit(b + j + 1) - zeit(b + j));
-                if (a + 1 < anfaenge.size() && anfaenge[a + 1] == b + laenge)
-                    intervalle[laenge - 1].push_back(zeit(b + laenge) - zeit(b + laenge - 1));
-            }
-            dk.dauerMittel = Mittelwert(dauern);
-            dk.dauerMedian = Median(dauern);
-            std::vector<double> halten;
-            for (std::size_t i = von; i < bis; ++i) {
-                if (!alle[i].wiederholung && alle[i].halten >= 0)
-                    halten.push_back(static_cast<double>(alle[i].halten));
-            }
-            dk.haltenMittel = Mittelwert(halten);
-            dk.haltenMedian = Median(halten);
-            for (std::size_t j = 0; j < laenge; ++j) {
-                Uebergangskennwerte u;
-                u.durchgang = d;
-                u.stelle = static_cast<int>(j + 1);
-                u.zwischenSequenzen = j + 1 == laenge;
-                u.uebergang = QString(sequenz.at(static_cast<qsizetype>(j))) + QLatin1Char('-') +
-                              sequenz.at(static_cast<qsizetype>((j + 1) % laenge));
-                u.anzahl = static_cast<int>(intervalle[j].size());
-                u.mittel = Mittelwert(intervalle[j]);
-                u.median = Median(intervalle[j]);
-                k.uebergaenge.push_back(u);
-            }
+// The record as the run kept it: each key's character from its code.
+QString protokollAus(const Durchgangszeilen& zeilen)
+{
+    QString protokoll;
+    protokoll.reserve(static_cast<qsizetype>(zeilen.anzahl));
+    for (std::size_t i = 0; i < zeilen.anzahl; ++i) {
+        const int code = zeilen[i].code;
+        protokoll.append(code >= 0 && code <= 255
+                             ? zeichenAusWindows1252(static_cast<unsigned char>(code))
+                             : QChar(0xfffd));
+    }
+    return protokoll;
+}
+
+// The trial re-scored from its keys against the results file's row and the keys' own marks.
+void durchgangPruefen(const Sitzung& s, int d, const Durchgangszeilen& zeilen,
+                      const Durchgangswertung& neu, const std::vector<bool>& korrekt, Pruefung& p)
+{
+    if (s.ergebnis) {
+        const Durchgangswertung& alt = s.ergebnis->durchgaenge[static_cast<std::size_t>(d - 1)];
+        if (!gleich(alt, neu))
+            abweichen(p, QStringLiteral("Durchgang %1: Ergebnisdatei %2, Tastenzeiten neu "
+                                        "bewertet %3")
+                             .arg(d)
+                             .arg(wertungText(alt), wertungText(neu)));
+    }
+    int falschMarkiert = 0;
+    for (std::size_t i = 0; i < zeilen.anzahl; ++i)
+        falschMarkiert += zeilen[i].korrekt != korrekt[i] ? 1 : 0;
+    if (falschMarkiert > 0)
+        abweichen(p, QStringLiteral("Durchgang %1: %2 Tasten mit anderem „korrekt“")
+                         .arg(d)
+                         .arg(falschMarkiert));
+}
+
+// Correct sequences: blocks of `laenge` keys marked by the scoring, from the left.
+std::vector<std::size_t> sequenzAnfaenge(const std::vector<bool>& korrekt, std::size_t laenge)
+{
+    std::vector<std::size_t> anfaenge;
+    for (std::size_t i = 0; laenge > 0 && i < korrekt.size();) {
+        if (korrekt[i]) {
+            anfaenge.push_back(i);
+            i += laenge;
         } else {
-            dk.wertung = s.ergebnis->durchgaenge[static_cast<std::size_t>(d - 1)];
+            ++i;
         }
-        k.durchgaenge.push_back(dk);
     }
+    return anfaenge;
+}
 
+// The durations of the correct sequences and the intervals of each transition, into `dk` and
+// one entry per transition into `uebergaenge`.
+void zeitenBerechnen(const Durchgangszeilen& zeilen, const std::vector<bool>& korrekt,
+                     const QString& sequenz, Durchgangskennwerte& dk,
+                     std::vector<Uebergangskennwerte>& uebergaenge)
+{
+    const auto laenge = static_cast<std::size_t>(sequenz.size());
+    const std::vector<std::size_t> anfaenge = sequenzAnfaenge(korrekt, laenge);
+    std::vector<double> dauern;
+    std::vector<std::vector<double>> intervalle(laenge);
+    const auto zeit = [&](std::size_t i) { return static_cast<double>(zeilen[i].seitStart); };
+    for (std::size_t a = 0; a < anfaenge.size(); ++a) {
+        const std::size_t b = anfaenge[a];
+        dauern.push_back(zeit(b + laenge - 1) - zeit(b));
+        for (std::size_t j = 0; j + 1 < laenge; ++j)
+            intervalle[j].push_back(zeit(b + j + 1) - zeit(b + j));
+        if (a + 1 < anfaenge.size() && anfaenge[a + 1] == b + laenge)
+            intervalle[laenge - 1].push_back(zeit(b + laenge) - zeit(b + laenge - 1));
+    }
+    dk.dauerMittel = Mittelwert(dauern);
+    dk.dauerMedian = Median(dauern);
+    std::vector<double> halten;
+    for (std::size_t i = 0; i < zeilen.anzahl; ++i) {
+        if (!zeilen[i].wiederholung && zeilen[i].halten >= 0)
+            halten.push_back(static_cast<double>(zeilen[i].halten));
+    }
+    dk.haltenMittel = Mittelwert(halten);
+    dk.haltenMedian = Median(halten);
+    for (std::size_t j = 0; j < laenge; ++j) {
+        Uebergangskennwerte u;
+        u.durchgang = dk.durchgang;
+        u.stelle = static_cast<int>(j + 1);
+        u.zwischenSequenzen = j + 1 == laenge;
+        u.uebergang = QString(sequenz.at(static_cast<qsizetype>(j))) + QLatin1Char('-') +
+                      sequenz.at(static_cast<qsizetype>((j + 1) % laenge));
+        u.anzahl = static_cast<int>(intervalle[j].size());
+        u.mittel = Mittelwert(intervalle[j]);
+        u.median = Median(intervalle[j]);
+        uebergaenge.push_back(u);
+    }
+}
+
+// One trial of a session with its keystroke rows.
+Durchgangskennwerte durchgangBerechnen(const Sitzung& s, int d, const Durchgangszeilen& zeilen,
+                                       Sitzungskennwerte& k)
+{
+    Durchgangskennwerte dk;
+    dk.durchgang = d;
+    const QString sequenz = s.sequenz();
+    const QString protokoll = protokollAus(zeilen);
+    const Durchgangswertung neu = DurchgangBewerten(protokoll, sequenz);
+    const std::vector<bool> korrekt = KorrekteTasten(protokoll, sequenz);
+    durchgangPruefen(s, d, zeilen, neu, korrekt, k.pruefung);
+    dk.wertung = s.ergebnis ? s.ergebnis->durchgaenge[static_cast<std::size_t>(d - 1)] : neu;
+    dk.tasten = static_cast<int>(zeilen.anzahl);
+    if (s.ergebnis && s.ergebnis->testIntervall > 0)
+        dk.tastenProSekunde =
+            static_cast<double>(zeilen.anzahl) / static_cast<double>(s.ergebnis->testIntervall);
+    zeitenBerechnen(zeilen, korrekt, sequenz, dk, k.uebergaenge);
+    return dk;
+}
+
+// The slope over all trials and the gain from the first n to the last n.
+void verlaufBerechnen(Sitzungskennwerte& k, int n)
+{
     std::vector<double> korrekteSequenzen;
     for (const auto& dk : k.durchgaenge)
         korrekteSequenzen.push_back(dk.wertung.KorrekteSequenzen);
@@ -218,6 +248,32 @@ Sitzungskennwerte KennwerteBerechnen(const Sitzung& s, int n)
                                          korrekteSequenzen.end());
         k.zuwachs = *Mittelwert(letzte) - *Mittelwert(erste);
     }
+}
+
+} // namespace
+
+Sitzungskennwerte KennwerteBerechnen(const Sitzung& s, int n)
+{
+    Sitzungskennwerte k;
+    k.pruefung = sitzungPruefen(s);
+    const int w = s.wiederholungen();
+    std::size_t zeile = 0;
+    const std::vector<Tastenzeile> leer;
+    const std::vector<Tastenzeile>& alle = s.tasten ? s.tasten->zeilen : leer;
+    for (int d = 1; d <= w; ++d) {
+        const std::size_t von = zeile;
+        while (zeile < alle.size() && alle[zeile].durchgang == d)
+            ++zeile;
+        if (s.tasten) {
+            k.durchgaenge.push_back(durchgangBerechnen(s, d, {alle.data() + von, zeile - von}, k));
+        } else {
+            Durchgangskennwerte dk;
+            dk.durchgang = d;
+            dk.wertung = s.ergebnis->durchgaenge[static_cast<std::size_t>(d - 1)];
+            k.durchgaenge.push_back(dk);
+        }
+    }
+    verlaufBerechnen(k, n);
     return k;
 }
 
