@@ -129,12 +129,10 @@ bool BidsExport::vorbereiten(const std::vector<Sitzung>& sitzungen, QString& feh
     return true;
 }
 
-bool BidsExport::schreiben(const QString& ziel, const std::vector<Sitzung>& sitzungen,
-                           QString& fehler)
+namespace {
+
+bool datensatzBeschreiben(const QDir& wurzel, QString& fehler)
 {
-    if (m_kennungen.size() != sitzungen.size() && !vorbereiten(sitzungen, fehler))
-        return false;
-    const QDir wurzel(ziel);
     const QJsonObject beschreibung{
         {QStringLiteral("Name"), QStringLiteral("Motor sequence tapping (Korvelin)")},
         {QStringLiteral("BIDSVersion"), QStringLiteral("1.9.0")},
@@ -147,112 +145,124 @@ bool BidsExport::schreiben(const QString& ziel, const std::vector<Sitzung>& sitz
     const QByteArray liesMich =
         "Keystrokes of a timed motor-sequence tapping task, one row per key, exported by\r\n"
         "korvelin-auswertung from the keystroke-times files (Auswertungen/Tastenzeiten).\r\n";
-    if (!speichern(wurzel.filePath(QStringLiteral("README")), liesMich, fehler))
-        return false;
+    return speichern(wurzel.filePath(QStringLiteral("README")), liesMich, fehler);
+}
 
-    QString teilnehmer =
-        QStringLiteral("participant_id\tsequence\ttrials\ttest_interval\tpause_interval\tstart\n");
-    for (std::size_t i = 0; i < sitzungen.size(); ++i) {
-        const Sitzung& s = sitzungen[i];
-        const QString id = QStringLiteral("sub-") + m_kennungen[i];
-        teilnehmer +=
-            id + QLatin1Char('\t') + zelle(s.sequenz()) + QLatin1Char('\t') +
-            QString::number(s.wiederholungen()) + QLatin1Char('\t') +
-            (s.ergebnis ? QString::number(s.ergebnis->testIntervall) : QStringLiteral("n/a")) +
-            QLatin1Char('\t') +
-            (s.ergebnis ? QString::number(s.ergebnis->pausenIntervall) : QStringLiteral("n/a")) +
-            QLatin1Char('\t') + zelle(s.beginn()) + QLatin1Char('\n');
+QString teilnehmerZeile(const QString& id, const Sitzung& s)
+{
+    return id + QLatin1Char('\t') + zelle(s.sequenz()) + QLatin1Char('\t') +
+           QString::number(s.wiederholungen()) + QLatin1Char('\t') +
+           (s.ergebnis ? QString::number(s.ergebnis->testIntervall) : QStringLiteral("n/a")) +
+           QLatin1Char('\t') +
+           (s.ergebnis ? QString::number(s.ergebnis->pausenIntervall) : QStringLiteral("n/a")) +
+           QLatin1Char('\t') + zelle(s.beginn()) + QLatin1Char('\n');
+}
 
-        const QString beh = wurzel.filePath(id + QStringLiteral("/beh"));
-        if (!QDir().mkpath(beh)) {
-            fehler = QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
-                         .arg(QDir::toNativeSeparators(beh));
-            return false;
-        }
-        const QString basis = QDir(beh).filePath(id + QStringLiteral("_task-mst_beh"));
-        QByteArray tsv = "trial\tkey\tkey_code\ttime_since_start\ttime_in_trial\trepeat\t"
-                         "attempt\tposition\tcorrect\thold_duration\n";
-        QJsonObject codes;
-        if (s.tasten) {
-            const Tastendaten& t = *s.tasten;
-            std::map<std::int16_t, QByteArray> namen;
-            for (const auto& [code, name] : t.tastennamen) {
-                codes.insert(QString::number(code), name);
-                namen[code] = zelle(name).toUtf8();
-            }
-            tsv.reserve(static_cast<qsizetype>(t.zeilen.size()) * 56);
-            for (const Tastenzeile& z : t.zeilen) {
-                ganzzahl(tsv, z.durchgang);
-                tsv += '\t';
-                const auto name = namen.find(z.code);
-                tsv += name != namen.end() ? name->second : QByteArray("n/a");
-                tsv += '\t';
-                ganzzahl(tsv, z.code);
-                tsv += '\t';
-                sekunden(tsv, z.seitStart);
-                tsv += '\t';
-                sekunden(tsv, z.imDurchgang);
-                tsv += z.wiederholung ? "\t1\t" : "\t0\t";
-                ganzzahl(tsv, z.versuch);
-                tsv += '\t';
-                ganzzahl(tsv, z.position);
-                tsv += z.korrekt ? "\t1\t" : "\t0\t";
-                if (z.halten >= 0)
-                    sekunden(tsv, z.halten);
-                else
-                    tsv += "n/a";
-                tsv += '\n';
-            }
-        }
-        if (!speichern(basis + QStringLiteral(".tsv"), tsv, fehler))
-            return false;
-
-        const QJsonObject stufen01Wdh{
-            {QStringLiteral("0"), QStringLiteral("key press")},
-            {QStringLiteral("1"), QStringLiteral("automatic repeat of a held key")}};
-        const QJsonObject stufen01Korrekt{
-            {QStringLiteral("0"), QStringLiteral("not part of a correct sequence")},
-            {QStringLiteral("1"), QStringLiteral("part of a counted correct sequence")}};
-        const QJsonObject seitenwagen{
-            {QStringLiteral("TaskName"), QStringLiteral("mst")},
-            {QStringLiteral("TaskDescription"),
-             QStringLiteral("Timed motor-sequence tapping: the target sequence %1 is typed as "
-                            "often as possible in each test interval.")
-                 .arg(s.sequenz())},
-            {QStringLiteral("trial"), spalte(QStringLiteral("Trial (Durchgang), counted from 1."))},
-            {QStringLiteral("key"),
-             spalte(QStringLiteral("Readable name of the key (Taste), German layout."))},
-            {QStringLiteral("key_code"),
-             spalte(QStringLiteral("Windows virtual-key code of the key (Tastencode)."), {},
-                    codes)},
-            {QStringLiteral("time_since_start"),
-             spalte(QStringLiteral("Time from the ENTER key that started the run to the key press "
-                                   "(Zeit seit Start), from the events' own time stamps."),
-                    QStringLiteral("s"))},
-            {QStringLiteral("time_in_trial"),
-             spalte(QStringLiteral("Time from the start of the trial's test interval to the key "
-                                   "press (Zeit im Durchgang)."),
-                    QStringLiteral("s"))},
-            {QStringLiteral("repeat"),
-             spalte(QStringLiteral("Whether the row is an automatic repeat (Wiederholung)."), {},
-                    stufen01Wdh)},
-            {QStringLiteral("attempt"),
-             spalte(QStringLiteral("Attempt within the trial, as the dot feedback counts them "
-                                   "(Versuch), from 1."))},
-            {QStringLiteral("position"),
-             spalte(QStringLiteral("Place of the key within its attempt (Position), from 1."))},
-            {QStringLiteral("correct"),
-             spalte(QStringLiteral("Whether the key belongs to a counted correct sequence "
-                                   "(korrekt)."),
-                    {}, stufen01Korrekt)},
-            {QStringLiteral("hold_duration"),
-             spalte(QStringLiteral("Time from the key's press to its release (Haltedauer); n/a "
-                                   "for an automatic repeat, a key still held when the test "
-                                   "interval ended, and files written without hold times."),
-                    QStringLiteral("s"))}};
-        if (!speichern(basis + QStringLiteral(".json"), json(seitenwagen), fehler))
-            return false;
+// One row per key; the key codes with their names go into `codes` for the sidecar.
+QByteArray tastenTabelle(const Sitzung& s, QJsonObject& codes)
+{
+    QByteArray tsv = "trial\tkey\tkey_code\ttime_since_start\ttime_in_trial\trepeat\t"
+                     "attempt\tposition\tcorrect\thold_duration\n";
+    if (!s.tasten)
+        return tsv;
+    const Tastendaten& t = *s.tasten;
+    std::map<std::int16_t, QByteArray> namen;
+    for (const auto& [code, name] : t.tastennamen) {
+        codes.insert(QString::number(code), name);
+        namen[code] = zelle(name).toUtf8();
     }
+    tsv.reserve(static_cast<qsizetype>(t.zeilen.size()) * 56);
+    for (const Tastenzeile& z : t.zeilen) {
+        ganzzahl(tsv, z.durchgang);
+        tsv += '\t';
+        const auto name = namen.find(z.code);
+        tsv += name != namen.end() ? name->second : QByteArray("n/a");
+        tsv += '\t';
+        ganzzahl(tsv, z.code);
+        tsv += '\t';
+        sekunden(tsv, z.seitStart);
+        tsv += '\t';
+        sekunden(tsv, z.imDurchgang);
+        tsv += z.wiederholung ? "\t1\t" : "\t0\t";
+        ganzzahl(tsv, z.versuch);
+        tsv += '\t';
+        ganzzahl(tsv, z.position);
+        tsv += z.korrekt ? "\t1\t" : "\t0\t";
+        if (z.halten >= 0)
+            sekunden(tsv, z.halten);
+        else
+            tsv += "n/a";
+        tsv += '\n';
+    }
+    return tsv;
+}
+
+// The sidecar of a session's keystroke table: what each column means.
+QJsonObject tastenBeschreibung(const QString& sequenz, const QJsonObject& codes)
+{
+    const QJsonObject stufen01Wdh{
+        {QStringLiteral("0"), QStringLiteral("key press")},
+        {QStringLiteral("1"), QStringLiteral("automatic repeat of a held key")}};
+    const QJsonObject stufen01Korrekt{
+        {QStringLiteral("0"), QStringLiteral("not part of a correct sequence")},
+        {QStringLiteral("1"), QStringLiteral("part of a counted correct sequence")}};
+    return QJsonObject{
+        {QStringLiteral("TaskName"), QStringLiteral("mst")},
+        {QStringLiteral("TaskDescription"),
+         QStringLiteral("Timed motor-sequence tapping: the target sequence %1 is typed as "
+                        "often as possible in each test interval.")
+             .arg(sequenz)},
+        {QStringLiteral("trial"), spalte(QStringLiteral("Trial (Durchgang), counted from 1."))},
+        {QStringLiteral("key"),
+         spalte(QStringLiteral("Readable name of the key (Taste), German layout."))},
+        {QStringLiteral("key_code"),
+         spalte(QStringLiteral("Windows virtual-key code of the key (Tastencode)."), {}, codes)},
+        {QStringLiteral("time_since_start"),
+         spalte(QStringLiteral("Time from the ENTER key that started the run to the key press "
+                               "(Zeit seit Start), from the events' own time stamps."),
+                QStringLiteral("s"))},
+        {QStringLiteral("time_in_trial"),
+         spalte(QStringLiteral("Time from the start of the trial's test interval to the key "
+                               "press (Zeit im Durchgang)."),
+                QStringLiteral("s"))},
+        {QStringLiteral("repeat"),
+         spalte(QStringLiteral("Whether the row is an automatic repeat (Wiederholung)."), {},
+                stufen01Wdh)},
+        {QStringLiteral("attempt"),
+         spalte(QStringLiteral("Attempt within the trial, as the dot feedback counts them "
+                               "(Versuch), from 1."))},
+        {QStringLiteral("position"),
+         spalte(QStringLiteral("Place of the key within its attempt (Position), from 1."))},
+        {QStringLiteral("correct"),
+         spalte(QStringLiteral("Whether the key belongs to a counted correct sequence "
+                               "(korrekt)."),
+                {}, stufen01Korrekt)},
+        {QStringLiteral("hold_duration"),
+         spalte(QStringLiteral("Time from the key's press to its release (Haltedauer); n/a "
+                               "for an automatic repeat, a key still held when the test "
+                               "interval ended, and files written without hold times."),
+                QStringLiteral("s"))}};
+}
+
+// sub-<id>/beh/ with the session's keystroke table and its sidecar.
+bool sitzungSchreiben(const QDir& wurzel, const QString& id, const Sitzung& s, QString& fehler)
+{
+    const QString beh = wurzel.filePath(id + QStringLiteral("/beh"));
+    if (!QDir().mkpath(beh)) {
+        fehler = QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
+                     .arg(QDir::toNativeSeparators(beh));
+        return false;
+    }
+    const QString basis = QDir(beh).filePath(id + QStringLiteral("_task-mst_beh"));
+    QJsonObject codes;
+    if (!speichern(basis + QStringLiteral(".tsv"), tastenTabelle(s, codes), fehler))
+        return false;
+    return speichern(basis + QStringLiteral(".json"), json(tastenBeschreibung(s.sequenz(), codes)),
+                     fehler);
+}
+
+bool teilnehmerBeschreiben(const QDir& wurzel, const QString& teilnehmer, QString& fehler)
+{
     if (!speichern(wurzel.filePath(QStringLiteral("participants.tsv")), teilnehmer.toUtf8(),
                    fehler))
         return false;
@@ -272,6 +282,27 @@ bool BidsExport::schreiben(const QString& ziel, const std::vector<Sitzung>& sitz
                                "(Beginn), YYYY-MM-DD HH:MM:SS."))}};
     return speichern(wurzel.filePath(QStringLiteral("participants.json")), json(teilnehmerJson),
                      fehler);
+}
+
+} // namespace
+
+bool BidsExport::schreiben(const QString& ziel, const std::vector<Sitzung>& sitzungen,
+                           QString& fehler)
+{
+    if (m_kennungen.size() != sitzungen.size() && !vorbereiten(sitzungen, fehler))
+        return false;
+    const QDir wurzel(ziel);
+    if (!datensatzBeschreiben(wurzel, fehler))
+        return false;
+    QString teilnehmer =
+        QStringLiteral("participant_id\tsequence\ttrials\ttest_interval\tpause_interval\tstart\n");
+    for (std::size_t i = 0; i < sitzungen.size(); ++i) {
+        const QString id = QStringLiteral("sub-") + m_kennungen[i];
+        teilnehmer += teilnehmerZeile(id, sitzungen[i]);
+        if (!sitzungSchreiben(wurzel, id, sitzungen[i], fehler))
+            return false;
+    }
+    return teilnehmerBeschreiben(wurzel, teilnehmer, fehler);
 }
 
 } // namespace korvelin::auswertung
