@@ -48,6 +48,143 @@ void marke(QPainter& m, QPointF p, double r, bool retest)
         m.drawEllipse(p, r, r);
 }
 
+// The fonts, the plot area and the axes' scales of one panel.
+struct Masse {
+    double g;
+    QFont titelSchrift;
+    QFont achsenSchrift;
+    QFont zahlSchrift;
+    double titelHoehe;
+    double legendeHoehe;
+    double schrittY;
+    double obenY;
+    int xMax;
+    QRectF flaeche;
+
+    // Half a trial of room at both ends, so that no point sits on an axis.
+    double xPos(double durchgang) const
+    {
+        return flaeche.left() + (durchgang - 0.5) / xMax * flaeche.width();
+    }
+    double yPos(double wert) const { return flaeche.bottom() - wert / obenY * flaeche.height(); }
+};
+
+Masse masseBerechnen(const QRectF& rahmen, double yMax, int xMax, double g)
+{
+    Masse m{
+        g, schrift(18 * g, true), schrift(15 * g), schrift(13 * g), 0, 0, schritt(yMax, 6), 0, xMax,
+        {}};
+    const QFontMetricsF zahlMass(m.zahlSchrift);
+    m.titelHoehe = QFontMetricsF(m.titelSchrift).height() + 10 * g;
+    m.legendeHoehe = QFontMetricsF(m.achsenSchrift).height() + 6 * g;
+    m.obenY = std::ceil(yMax / m.schrittY) * m.schrittY;
+    const QString breitesteZahl = QString::number(m.obenY);
+    const double links = rahmen.left() + 18 * g + QFontMetricsF(m.achsenSchrift).height() +
+                         zahlMass.horizontalAdvance(breitesteZahl) + 8 * g;
+    const double rechts = rahmen.right() - 22 * g;
+    const double oben = rahmen.top() + m.titelHoehe + m.legendeHoehe + 6 * g;
+    const double unten = rahmen.bottom() - 2 * QFontMetricsF(m.achsenSchrift).height() - 14 * g;
+    m.flaeche = QRectF(QPointF(links, oben), QPointF(rechts, unten));
+    return m;
+}
+
+void titelUndLegendeZeichnen(QPainter& m, const QRectF& rahmen, const Diagramm& d, const Masse& ma)
+{
+    const double g = ma.g;
+    m.setPen(FarbeText);
+    m.setFont(ma.titelSchrift);
+    m.drawText(QRectF(rahmen.left(), rahmen.top() + 4 * g, rahmen.width(), ma.titelHoehe),
+               Qt::AlignCenter, d.titel);
+    m.setFont(ma.achsenSchrift);
+    double lx = ma.flaeche.left();
+    const double ly = rahmen.top() + ma.titelHoehe + ma.legendeHoehe / 2;
+    for (const Kurve& k : d.kurven) {
+        const QColor farbe = k.retest ? FarbeRetest : FarbeTraining;
+        m.setPen(QPen(farbe, 3 * g));
+        m.drawLine(QPointF(lx, ly), QPointF(lx + 28 * g, ly));
+        m.setBrush(farbe);
+        marke(m, QPointF(lx + 14 * g, ly), 4.5 * g, k.retest);
+        m.setBrush(Qt::NoBrush);
+        m.setPen(FarbeText);
+        const QString text = k.name;
+        const double breite = QFontMetricsF(ma.achsenSchrift).horizontalAdvance(text);
+        m.drawText(QRectF(lx + 34 * g, ly - ma.legendeHoehe / 2, breite + 4 * g, ma.legendeHoehe),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
+        lx += 34 * g + breite + 24 * g;
+    }
+}
+
+void gitterZeichnen(QPainter& m, const QRectF& rahmen, const Masse& ma)
+{
+    const double g = ma.g;
+    const QRectF& flaeche = ma.flaeche;
+    m.setFont(ma.zahlSchrift);
+    for (double y = 0; y <= ma.obenY + 1e-9; y += ma.schrittY) {
+        m.setPen(QPen(FarbeGitter, 1 * g));
+        m.drawLine(QPointF(flaeche.left(), ma.yPos(y)), QPointF(flaeche.right(), ma.yPos(y)));
+        m.setPen(FarbeText);
+        m.drawText(QRectF(rahmen.left(), ma.yPos(y) - 10 * g,
+                          flaeche.left() - rahmen.left() - 6 * g, 20 * g),
+                   Qt::AlignRight | Qt::AlignVCenter, QString::number(y));
+    }
+    const QFontMetricsF zahlMass(ma.zahlSchrift);
+    const int schrittX = static_cast<int>(schritt(ma.xMax, 12));
+    for (int x = 1; x <= ma.xMax; ++x) {
+        if (x != 1 && x % schrittX != 0)
+            continue;
+        m.setPen(QPen(FarbeGitter, 1 * g));
+        m.drawLine(QPointF(ma.xPos(x), flaeche.top()), QPointF(ma.xPos(x), flaeche.bottom()));
+        m.setPen(FarbeText);
+        m.drawText(QRectF(ma.xPos(x) - 20 * g, flaeche.bottom() + 6 * g, 40 * g, zahlMass.height()),
+                   Qt::AlignHCenter | Qt::AlignTop, QString::number(x));
+    }
+    m.setPen(QPen(FarbeText, 1.5 * g));
+    m.drawLine(flaeche.bottomLeft(), flaeche.bottomRight());
+    m.drawLine(flaeche.bottomLeft(), flaeche.topLeft());
+}
+
+void achsentitelZeichnen(QPainter& m, const QRectF& rahmen, const Masse& ma)
+{
+    const double g = ma.g;
+    const QRectF& flaeche = ma.flaeche;
+    const double hoehe = QFontMetricsF(ma.achsenSchrift).height();
+    m.setFont(ma.achsenSchrift);
+    m.drawText(QRectF(flaeche.left(), rahmen.bottom() - hoehe - 8 * g, flaeche.width(), hoehe),
+               Qt::AlignCenter, QStringLiteral("Durchgang"));
+    m.save();
+    m.translate(rahmen.left() + 6 * g, flaeche.center().y());
+    m.rotate(-90);
+    m.drawText(QRectF(-flaeche.height() / 2, 0, flaeche.height(), hoehe), Qt::AlignCenter,
+               QStringLiteral("korrekte Sequenzen"));
+    m.restore();
+}
+
+// Training first, the retest drawn over it.
+void kurvenZeichnen(QPainter& m, const Diagramm& d, const Masse& ma)
+{
+    const double g = ma.g;
+    for (const Kurve& k : d.kurven) {
+        const QColor farbe = k.retest ? FarbeRetest : FarbeTraining;
+        QPainterPath pfad;
+        for (std::size_t i = 0; i < k.werte.size(); ++i) {
+            const QPointF p(ma.xPos(static_cast<double>(i + 1)), ma.yPos(k.werte[i]));
+            if (i == 0)
+                pfad.moveTo(p);
+            else
+                pfad.lineTo(p);
+        }
+        m.setPen(QPen(farbe, 2.5 * g, k.retest ? Qt::DashLine : Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
+        m.drawPath(pfad);
+        m.setPen(QPen(farbe, 1 * g));
+        m.setBrush(farbe);
+        for (std::size_t i = 0; i < k.werte.size(); ++i)
+            marke(m, QPointF(ma.xPos(static_cast<double>(i + 1)), ma.yPos(k.werte[i])), 4 * g,
+                  k.retest);
+        m.setBrush(Qt::NoBrush);
+    }
+}
+
 void gesamtZeichnen(QPainter& m, const QSizeF& groesse, const QString& titel,
                     const std::vector<Diagramm>& felder, int spalten, double gross)
 {
@@ -86,115 +223,13 @@ void gesamtZeichnen(QPainter& m, const QSizeF& groesse, const QString& titel,
 void DiagrammZeichnen(QPainter& m, const QRectF& rahmen, const Diagramm& d, double yMax, int xMax,
                       double gross)
 {
-    const double g = gross;
-    const QFont titelSchrift = schrift(18 * g, true);
-    const QFont achsenSchrift = schrift(15 * g);
-    const QFont zahlSchrift = schrift(13 * g);
-    const QFontMetricsF zahlMass(zahlSchrift);
-    const double titelHoehe = QFontMetricsF(titelSchrift).height() + 10 * g;
-    const double legendeHoehe = QFontMetricsF(achsenSchrift).height() + 6 * g;
-
-    const double schrittY = schritt(yMax, 6);
-    const double obenY = std::ceil(yMax / schrittY) * schrittY;
-    const QString breitesteZahl = QString::number(obenY);
-    const double links = rahmen.left() + 18 * g + QFontMetricsF(achsenSchrift).height() +
-                         zahlMass.horizontalAdvance(breitesteZahl) + 8 * g;
-    const double rechts = rahmen.right() - 22 * g;
-    const double oben = rahmen.top() + titelHoehe + legendeHoehe + 6 * g;
-    const double unten = rahmen.bottom() - 2 * QFontMetricsF(achsenSchrift).height() - 14 * g;
-    const QRectF flaeche(QPointF(links, oben), QPointF(rechts, unten));
-    if (flaeche.width() <= 0 || flaeche.height() <= 0)
+    const Masse ma = masseBerechnen(rahmen, yMax, xMax, gross);
+    if (ma.flaeche.width() <= 0 || ma.flaeche.height() <= 0)
         return;
-
-    // Half a trial of room at both ends, so that no point sits on an axis.
-    const auto xPos = [&](double durchgang) {
-        return flaeche.left() + (durchgang - 0.5) / xMax * flaeche.width();
-    };
-    const auto yPos = [&](double wert) {
-        return flaeche.bottom() - wert / obenY * flaeche.height();
-    };
-
-    // Title and legend.
-    m.setPen(FarbeText);
-    m.setFont(titelSchrift);
-    m.drawText(QRectF(rahmen.left(), rahmen.top() + 4 * g, rahmen.width(), titelHoehe),
-               Qt::AlignCenter, d.titel);
-    m.setFont(achsenSchrift);
-    double lx = flaeche.left();
-    const double ly = rahmen.top() + titelHoehe + legendeHoehe / 2;
-    for (const Kurve& k : d.kurven) {
-        const QColor farbe = k.retest ? FarbeRetest : FarbeTraining;
-        m.setPen(QPen(farbe, 3 * g));
-        m.drawLine(QPointF(lx, ly), QPointF(lx + 28 * g, ly));
-        m.setBrush(farbe);
-        marke(m, QPointF(lx + 14 * g, ly), 4.5 * g, k.retest);
-        m.setBrush(Qt::NoBrush);
-        m.setPen(FarbeText);
-        const QString text = k.name;
-        const double breite = QFontMetricsF(achsenSchrift).horizontalAdvance(text);
-        m.drawText(QRectF(lx + 34 * g, ly - legendeHoehe / 2, breite + 4 * g, legendeHoehe),
-                   Qt::AlignLeft | Qt::AlignVCenter, text);
-        lx += 34 * g + breite + 24 * g;
-    }
-
-    // Grid and tick labels.
-    m.setFont(zahlSchrift);
-    for (double y = 0; y <= obenY + 1e-9; y += schrittY) {
-        m.setPen(QPen(FarbeGitter, 1 * g));
-        m.drawLine(QPointF(flaeche.left(), yPos(y)), QPointF(flaeche.right(), yPos(y)));
-        m.setPen(FarbeText);
-        m.drawText(
-            QRectF(rahmen.left(), yPos(y) - 10 * g, flaeche.left() - rahmen.left() - 6 * g, 20 * g),
-            Qt::AlignRight | Qt::AlignVCenter, QString::number(y));
-    }
-    const int schrittX = static_cast<int>(schritt(xMax, 12));
-    for (int x = 1; x <= xMax; ++x) {
-        if (x != 1 && x % schrittX != 0)
-            continue;
-        m.setPen(QPen(FarbeGitter, 1 * g));
-        m.drawLine(QPointF(xPos(x), flaeche.top()), QPointF(xPos(x), flaeche.bottom()));
-        m.setPen(FarbeText);
-        m.drawText(QRectF(xPos(x) - 20 * g, flaeche.bottom() + 6 * g, 40 * g, zahlMass.height()),
-                   Qt::AlignHCenter | Qt::AlignTop, QString::number(x));
-    }
-    m.setPen(QPen(FarbeText, 1.5 * g));
-    m.drawLine(flaeche.bottomLeft(), flaeche.bottomRight());
-    m.drawLine(flaeche.bottomLeft(), flaeche.topLeft());
-
-    // Axis titles.
-    m.setFont(achsenSchrift);
-    m.drawText(QRectF(flaeche.left(),
-                      rahmen.bottom() - QFontMetricsF(achsenSchrift).height() - 8 * g,
-                      flaeche.width(), QFontMetricsF(achsenSchrift).height()),
-               Qt::AlignCenter, QStringLiteral("Durchgang"));
-    m.save();
-    m.translate(rahmen.left() + 6 * g, flaeche.center().y());
-    m.rotate(-90);
-    m.drawText(
-        QRectF(-flaeche.height() / 2, 0, flaeche.height(), QFontMetricsF(achsenSchrift).height()),
-        Qt::AlignCenter, QStringLiteral("korrekte Sequenzen"));
-    m.restore();
-
-    // The curves: training first, the retest drawn over it.
-    for (const Kurve& k : d.kurven) {
-        const QColor farbe = k.retest ? FarbeRetest : FarbeTraining;
-        QPainterPath pfad;
-        for (std::size_t i = 0; i < k.werte.size(); ++i) {
-            const QPointF p(xPos(static_cast<double>(i + 1)), yPos(k.werte[i]));
-            if (i == 0)
-                pfad.moveTo(p);
-            else
-                pfad.lineTo(p);
-        }
-        m.setPen(QPen(farbe, 2.5 * g, k.retest ? Qt::DashLine : Qt::SolidLine, Qt::RoundCap,
-                      Qt::RoundJoin));
-        m.drawPath(pfad);
-        m.setPen(QPen(farbe, 1 * g));
-        m.setBrush(farbe);
-        for (std::size_t i = 0; i < k.werte.size(); ++i)
-            marke(m, QPointF(xPos(static_cast<double>(i + 1)), yPos(k.werte[i])), 4 * g, k.retest);
-        m.setBrush(Qt::NoBrush);
-    }
+    titelUndLegendeZeichnen(m, rahmen, d, ma);
+    gitterZeichnen(m, rahmen, ma);
+    achsentitelZeichnen(m, rahmen, ma);
+    kurvenZeichnen(m, d, ma);
 }
 
 bool DiagrammeSpeichern(const QString& basis, const QString& titel,
