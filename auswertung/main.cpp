@@ -21,6 +21,142 @@ void ausgeben(FILE* wohin, const QString& text)
     std::fputc('\n', wohin);
 }
 
+// The program's options and its parser.
+struct Kommandozeile {
+    QCommandLineParser p;
+    const QCommandLineOption ziel{QStringList{QStringLiteral("z"), QStringLiteral("ziel")},
+                                  QStringLiteral("Zielordner (Vorgabe: Zusammenfassung)."),
+                                  QStringLiteral("ZIEL"), QStringLiteral("Zusammenfassung")};
+    const QCommandLineOption ueberschreiben{
+        QStringLiteral("ueberschreiben"),
+        QStringLiteral("Dateien in einem nicht leeren Zielordner ersetzen.")};
+    const QCommandLineOption utf8{QStringLiteral("utf8"),
+                                  QStringLiteral("Tabellen in UTF-8 statt Windows-1252.")};
+    const QCommandLineOption trennzeichen{
+        QStringLiteral("trennzeichen"),
+        QStringLiteral("Trennzeichen der Tabellen: semikolon (Vorgabe) oder komma."),
+        QStringLiteral("ART"), QStringLiteral("semikolon")};
+    const QCommandLineOption paar{
+        QStringLiteral("paar"),
+        QStringLiteral("Ein Paar aus Training und Retest, z. B. \"P01 Abend=P01 Morgen\"; "
+                       "mehrfach möglich."),
+        QStringLiteral("TRAINING=RETEST")};
+    const QCommandLineOption paare{
+        QStringLiteral("paare"),
+        QStringLiteral("Datei mit einem Paar je Zeile: Training und Retest, getrennt durch ; , "
+                       "Tabulator oder =."),
+        QStringLiteral("DATEI")};
+    const QCommandLineOption n{QStringLiteral("n"),
+                               QStringLiteral("Durchgänge je Mittelwert beim Offline-Gewinn und "
+                                              "beim Zuwachs (Vorgabe 3)."),
+                               QStringLiteral("N"), QStringLiteral("3")};
+    const QCommandLineOption bids{QStringLiteral("bids"),
+                                  QStringLiteral("Zusätzlich ein BIDS-Datensatz in diesen Ordner."),
+                                  QStringLiteral("ZIEL")};
+    const QCommandLineOption ohneBilder{QStringLiteral("ohne-bilder"),
+                                        QStringLiteral("Keine Lernkurven zeichnen.")};
+    const QCommandLineOption hilfe{
+        QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("hilfe")},
+        QStringLiteral("Diese Hilfe anzeigen.")};
+
+    Kommandozeile()
+    {
+        p.setApplicationDescription(QStringLiteral(
+            "Liest alle Ergebnisdateien und Tastenzeiten-Dateien der angegebenen Ordner "
+            "Auswertungen (nie den Unterordner Ersetzt) und schreibt Tabellen je Durchgang, je "
+            "Übergang und je Proband, eine Prüfzeile je Proband und Lernkurven in den "
+            "Zielordner."));
+        p.addPositionalArgument(QStringLiteral("ordner"),
+                                QStringLiteral("Ein oder mehrere Ordner Auswertungen."),
+                                QStringLiteral("ORDNER..."));
+        p.addOptions(
+            {ziel, ueberschreiben, utf8, trennzeichen, paar, paare, n, bids, ohneBilder, hilfe});
+    }
+};
+
+// Why the command line was not understood, in German.
+QString aufrufFehler(const QCommandLineParser& p)
+{
+    const QStringList unbekannt = p.unknownOptionNames();
+    QString grund = p.errorText();
+    grund.replace(QStringLiteral("Missing value after"), QStringLiteral("Es fehlt ein Wert nach"));
+    if (!unbekannt.isEmpty()) {
+        const QString name = unbekannt.first();
+        grund = QStringLiteral("Unbekannte Option „%1%2“.")
+                    .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+    }
+    return grund + QStringLiteral(" Hilfe mit --hilfe.");
+}
+
+// Qt's own headings in German.
+QString hilfeText(const QCommandLineParser& p)
+{
+    QString text = p.helpText();
+    text.replace(QStringLiteral("Usage:"), QStringLiteral("Aufruf:"));
+    text.replace(QStringLiteral("[options]"), QStringLiteral("[Optionen]"));
+    text.replace(QStringLiteral("Options:"), QStringLiteral("Optionen:"));
+    text.replace(QStringLiteral("Arguments:"), QStringLiteral("Argumente:"));
+    return text.trimmed();
+}
+
+// The pairs of --paar and of the file of --paare, in that order.
+bool paareLesen(const Kommandozeile& k, std::vector<Paar>& paare, QString& fehler)
+{
+    for (const QString& text : k.p.values(k.paar)) {
+        Paar neu;
+        if (!PaarLesen(text, neu)) {
+            fehler = QStringLiteral("--paar: „%1“ hat nicht die Form "
+                                    "\"Training=Retest\" mit zwei verschiedenen Namen.")
+                         .arg(text);
+            return false;
+        }
+        paare.push_back(neu);
+    }
+    if (!k.p.isSet(k.paare))
+        return true;
+    const QString pfad = k.p.value(k.paare);
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::ReadOnly)) {
+        fehler = QStringLiteral("Die Paardatei „%1“ kann nicht gelesen werden: %2")
+                     .arg(pfad, datei.errorString());
+        return false;
+    }
+    QString grund;
+    if (!PaarDateiLesen(datei.readAll(), paare, grund)) {
+        fehler = QStringLiteral("Paardatei „%1“: %2").arg(pfad, grund);
+        return false;
+    }
+    return true;
+}
+
+bool optionenLesen(const Kommandozeile& k, Optionen& o, QString& fehler)
+{
+    const QCommandLineParser& p = k.p;
+    o.ordner = p.positionalArguments();
+    o.ziel = p.value(k.ziel);
+    o.ueberschreiben = p.isSet(k.ueberschreiben);
+    o.utf8 = p.isSet(k.utf8);
+    o.ohneBilder = p.isSet(k.ohneBilder);
+    o.bids = p.value(k.bids);
+    const QString t = p.value(k.trennzeichen).toLower();
+    if (t == QStringLiteral("semikolon")) {
+        o.trennzeichen = QStringLiteral(";");
+    } else if (t == QStringLiteral("komma")) {
+        o.trennzeichen = QStringLiteral(",");
+    } else {
+        fehler = QStringLiteral("--trennzeichen: „%1“ ist weder semikolon noch komma.")
+                     .arg(p.value(k.trennzeichen));
+        return false;
+    }
+    bool zahl = false;
+    o.n = p.value(k.n).toInt(&zahl);
+    if (!zahl || o.n < 1) {
+        fehler = QStringLiteral("--n: „%1“ ist keine ganze Zahl ab 1.").arg(p.value(k.n));
+        return false;
+    }
+    return paareLesen(k, o.paare, fehler);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -30,119 +166,20 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("korvelin-auswertung"));
 
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Liest alle Ergebnisdateien und Tastenzeiten-Dateien der angegebenen Ordner "
-        "Auswertungen (nie den Unterordner Ersetzt) und schreibt Tabellen je Durchgang, je "
-        "Übergang und je Proband, eine Prüfzeile je Proband und Lernkurven in den Zielordner."));
-    p.addPositionalArgument(QStringLiteral("ordner"),
-                            QStringLiteral("Ein oder mehrere Ordner Auswertungen."),
-                            QStringLiteral("ORDNER..."));
-    const QCommandLineOption ziel(QStringList{QStringLiteral("z"), QStringLiteral("ziel")},
-                                  QStringLiteral("Zielordner (Vorgabe: Zusammenfassung)."),
-                                  QStringLiteral("ZIEL"), QStringLiteral("Zusammenfassung"));
-    const QCommandLineOption ueberschreiben(
-        QStringLiteral("ueberschreiben"),
-        QStringLiteral("Dateien in einem nicht leeren Zielordner ersetzen."));
-    const QCommandLineOption utf8(QStringLiteral("utf8"),
-                                  QStringLiteral("Tabellen in UTF-8 statt Windows-1252."));
-    const QCommandLineOption trennzeichen(
-        QStringLiteral("trennzeichen"),
-        QStringLiteral("Trennzeichen der Tabellen: semikolon (Vorgabe) oder komma."),
-        QStringLiteral("ART"), QStringLiteral("semikolon"));
-    const QCommandLineOption paar(
-        QStringLiteral("paar"),
-        QStringLiteral("Ein Paar aus Training und Retest, z. B. \"P01 Abend=P01 Morgen\"; "
-                       "mehrfach möglich."),
-        QStringLiteral("TRAINING=RETEST"));
-    const QCommandLineOption paare(
-        QStringLiteral("paare"),
-        QStringLiteral("Datei mit einem Paar je Zeile: Training und Retest, getrennt durch ; , "
-                       "Tabulator oder =."),
-        QStringLiteral("DATEI"));
-    const QCommandLineOption n(QStringLiteral("n"),
-                               QStringLiteral("Durchgänge je Mittelwert beim Offline-Gewinn und "
-                                              "beim Zuwachs (Vorgabe 3)."),
-                               QStringLiteral("N"), QStringLiteral("3"));
-    const QCommandLineOption bids(QStringLiteral("bids"),
-                                  QStringLiteral("Zusätzlich ein BIDS-Datensatz in diesen Ordner."),
-                                  QStringLiteral("ZIEL"));
-    const QCommandLineOption ohneBilder(QStringLiteral("ohne-bilder"),
-                                        QStringLiteral("Keine Lernkurven zeichnen."));
-    const QCommandLineOption hilfe(
-        QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("hilfe")},
-        QStringLiteral("Diese Hilfe anzeigen."));
-    p.addOptions(
-        {ziel, ueberschreiben, utf8, trennzeichen, paar, paare, n, bids, ohneBilder, hilfe});
-    if (!p.parse(QCoreApplication::arguments())) {
-        const QStringList unbekannt = p.unknownOptionNames();
-        QString grund = p.errorText();
-        grund.replace(QStringLiteral("Missing value after"),
-                      QStringLiteral("Es fehlt ein Wert nach"));
-        if (!unbekannt.isEmpty()) {
-            const QString name = unbekannt.first();
-            grund = QStringLiteral("Unbekannte Option „%1%2“.")
-                        .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
-        }
-        ausgeben(stderr, grund + QStringLiteral(" Hilfe mit --hilfe."));
+    Kommandozeile k;
+    if (!k.p.parse(QCoreApplication::arguments())) {
+        ausgeben(stderr, aufrufFehler(k.p));
         return 1;
     }
-    if (p.isSet(hilfe)) {
-        // Qt's own headings in German.
-        QString text = p.helpText();
-        text.replace(QStringLiteral("Usage:"), QStringLiteral("Aufruf:"));
-        text.replace(QStringLiteral("[options]"), QStringLiteral("[Optionen]"));
-        text.replace(QStringLiteral("Options:"), QStringLiteral("Optionen:"));
-        text.replace(QStringLiteral("Arguments:"), QStringLiteral("Argumente:"));
-        ausgeben(stdout, text.trimmed());
+    if (k.p.isSet(k.hilfe)) {
+        ausgeben(stdout, hilfeText(k.p));
         return 0;
     }
-
     Optionen o;
-    o.ordner = p.positionalArguments();
-    o.ziel = p.value(ziel);
-    o.ueberschreiben = p.isSet(ueberschreiben);
-    o.utf8 = p.isSet(utf8);
-    o.ohneBilder = p.isSet(ohneBilder);
-    o.bids = p.value(bids);
-    const QString t = p.value(trennzeichen).toLower();
-    if (t == QStringLiteral("semikolon")) {
-        o.trennzeichen = QStringLiteral(";");
-    } else if (t == QStringLiteral("komma")) {
-        o.trennzeichen = QStringLiteral(",");
-    } else {
-        ausgeben(stderr, QStringLiteral("--trennzeichen: „%1“ ist weder semikolon noch komma.")
-                             .arg(p.value(trennzeichen)));
+    QString fehler;
+    if (!optionenLesen(k, o, fehler)) {
+        ausgeben(stderr, fehler);
         return 1;
-    }
-    bool zahl = false;
-    o.n = p.value(n).toInt(&zahl);
-    if (!zahl || o.n < 1) {
-        ausgeben(stderr, QStringLiteral("--n: „%1“ ist keine ganze Zahl ab 1.").arg(p.value(n)));
-        return 1;
-    }
-    for (const QString& text : p.values(paar)) {
-        Paar neu;
-        if (!PaarLesen(text, neu)) {
-            ausgeben(stderr, QStringLiteral("--paar: „%1“ hat nicht die Form "
-                                            "\"Training=Retest\" mit zwei verschiedenen Namen.")
-                                 .arg(text));
-            return 1;
-        }
-        o.paare.push_back(neu);
-    }
-    if (p.isSet(paare)) {
-        QFile datei(p.value(paare));
-        if (!datei.open(QIODevice::ReadOnly)) {
-            ausgeben(stderr, QStringLiteral("Die Paardatei „%1“ kann nicht gelesen werden: %2")
-                                 .arg(p.value(paare), datei.errorString()));
-            return 1;
-        }
-        QString fehler;
-        if (!PaarDateiLesen(datei.readAll(), o.paare, fehler)) {
-            ausgeben(stderr, QStringLiteral("Paardatei „%1“: %2").arg(p.value(paare), fehler));
-            return 1;
-        }
     }
 
     const Ablauf a = AuswertungAusfuehren(o);
