@@ -1,11 +1,14 @@
 #include "auswertung/Einlesen.h"
 
 #include "platform/Windows1252.h"
+#include "results/Ergebnisformat.h"
+#include "results/Tastenzeitenformat.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <array>
 #include <charconv>
 #include <deque>
 #include <string_view>
@@ -143,23 +146,253 @@ bool datensatzLesen(std::string_view b, std::size_t& pos, char t,
     }
 }
 
-const char* const KopfTastenzeiten[] = {"Proband",
-                                        "Sequenz",
-                                        "Beginn",
-                                        "Durchgang",
-                                        "Taste",
-                                        "Tastencode",
-                                        "Zeit seit Start [ms]",
-                                        "Zeit im Durchgang [ms]",
-                                        "Wiederholung",
-                                        "Versuch",
-                                        "Position",
-                                        "korrekt",
-                                        "Haltedauer [ms]"};
-
 QString fremd(const QString& pfad, const QString& grund)
 {
     return QStringLiteral("„%1“ ist keine Datei von Korvelin: %2").arg(anzeige(pfad), grund);
+}
+
+QString latin1(std::string_view s)
+{
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The settings lines: the first gives the delimiter `t`, each value is the rest of its line
+// (a name may hold the delimiter).
+bool einstellungenLesen(const std::vector<std::string_view>& z, const QString& pfad,
+                        Ergebnisdaten& e, char& t, QString& meldung)
+{
+    using ergebnisformat::Einstellung;
+    const auto& einstellungen = ergebnisformat::einstellungen;
+    const std::string_view erste = einstellungen.front().bezeichnung;
+    if (z.empty() || z[0].substr(0, erste.size()) != erste || z[0].size() <= erste.size() ||
+        (z[0][erste.size()] != ';' && z[0][erste.size()] != ',')) {
+        meldung = fremd(
+            pfad, QStringLiteral("die erste Zeile beginnt nicht mit „%1“.").arg(latin1(erste)));
+        return false;
+    }
+    t = z[0][erste.size()];
+    e.trennzeichen = QString(QLatin1Char(t));
+    std::array<std::string_view, ergebnisformat::einstellungen.size()> werte;
+    for (std::size_t i = 0; i < einstellungen.size(); ++i) {
+        const std::string_view text = einstellungen[i].bezeichnung;
+        if (i >= z.size() || z[i].substr(0, text.size()) != text || z[i].size() <= text.size() ||
+            z[i][text.size()] != t) {
+            meldung = fremd(pfad, QStringLiteral("die Einstellungen in den Zeilen 2 bis %1 fehlen.")
+                                      .arg(einstellungen.size()));
+            return false;
+        }
+        werte[i] = z[i].substr(text.size() + 1);
+    }
+    bool zahlen = true;
+    for (std::size_t i = 0; i < einstellungen.size(); ++i) {
+        const std::string_view w = werte[i];
+        switch (einstellungen[i].einstellung) {
+        case Einstellung::Proband:
+            e.proband = ausWindows1252(w);
+            break;
+        case Einstellung::Sequenz:
+            e.sequenz = ausWindows1252(w);
+            break;
+        case Einstellung::TestIntervall:
+            zahlen = zahlen && zahlLesen(w, e.testIntervall) && e.testIntervall >= 0 &&
+                     e.testIntervall <= 255;
+            break;
+        case Einstellung::PausenIntervall:
+            zahlen = zahlen && zahlLesen(w, e.pausenIntervall);
+            break;
+        case Einstellung::Wiederholungen:
+            zahlen = zahlen && zahlLesen(w, e.wiederholungen) && e.wiederholungen >= 0 &&
+                     e.wiederholungen <= 255;
+            break;
+        }
+    }
+    if (!zahlen) {
+        meldung = fremd(pfad, QStringLiteral("eine Einstellung ist keine Zahl von 0 bis 255."));
+        return false;
+    }
+    return true;
+}
+
+// Index of a line, counted from 0.
+constexpr std::size_t zeilenindex(int zeile)
+{
+    return static_cast<std::size_t>(zeile - 1);
+}
+
+bool wertSetzen(Durchgangswertung& d, ergebnisformat::Spalte spalte, long long wert)
+{
+    switch (spalte) {
+    case ergebnisformat::Spalte::Durchgang:
+        return false;
+    case ergebnisformat::Spalte::SequenzenInsgesamt:
+        d.SequenzenInsgesamt = static_cast<std::int16_t>(wert);
+        return true;
+    case ergebnisformat::Spalte::KorrekteSequenzen:
+        d.KorrekteSequenzen = static_cast<std::int32_t>(wert);
+        return true;
+    case ergebnisformat::Spalte::Einzelfehler:
+        d.Einzelfehler = static_cast<std::int32_t>(wert);
+        return true;
+    }
+    return false;
+}
+
+// The header line after an empty line, then one row per trial, numbered from 1.
+bool durchgaengeLesen(const std::vector<std::string_view>& z, char t, const QString& pfad,
+                      Ergebnisdaten& e, QString& meldung)
+{
+    const std::size_t kopf = zeilenindex(ergebnisformat::kopfzeile);
+    if (z.size() <= kopf || !z[kopf - 1].empty() ||
+        ausWindows1252(z[kopf]) != ergebnisformat::Kopfzeile(QString(QLatin1Char(t)))) {
+        meldung = fremd(pfad, QStringLiteral("die Kopfzeile der Durchgänge fehlt (Zeile %1).")
+                                  .arg(ergebnisformat::kopfzeile));
+        return false;
+    }
+    const auto w = static_cast<std::size_t>(e.wiederholungen);
+    for (std::size_t i = 1; i <= w; ++i) {
+        const std::size_t zeile = kopf + i;
+        if (zeile >= z.size()) {
+            meldung = fremd(pfad, QStringLiteral("die Zeile des Durchgangs %1 fehlt.").arg(i));
+            return false;
+        }
+        const auto felder = teilen(z[zeile], t);
+        bool stimmt = felder.size() == ergebnisformat::spalten.size();
+        Durchgangswertung d;
+        for (std::size_t s = 0; stimmt && s < felder.size(); ++s) {
+            const ergebnisformat::Spalte spalte = ergebnisformat::spalten[s].spalte;
+            if (spalte == ergebnisformat::Spalte::Durchgang) {
+                std::size_t nummer = 0;
+                stimmt = zahlLesen(felder[s], nummer) && nummer == i;
+            } else {
+                long long wert = 0;
+                stimmt = zahlLesen(felder[s], wert) && wertSetzen(d, spalte, wert);
+            }
+        }
+        if (!stimmt) {
+            meldung = fremd(pfad, QStringLiteral("Zeile %1 ist keine Zeile des Durchgangs %2.")
+                                      .arg(zeile + 1)
+                                      .arg(i));
+            return false;
+        }
+        e.durchgaenge.push_back(d);
+    }
+    return true;
+}
+
+// The sums row as the writer writes it for `wiederholungen` trials, after an empty line; only
+// line ends may follow it.
+bool summenzeileStimmt(const std::vector<std::string_view>& z, char t, int wiederholungen)
+{
+    const std::size_t leer = zeilenindex(ergebnisformat::ersteDurchgangszeile) +
+                             static_cast<std::size_t>(wiederholungen);
+    const std::size_t summen = leer + 1;
+    if (z.size() <= summen || !z[leer].empty() ||
+        ausWindows1252(z[summen]) !=
+            ergebnisformat::Summenzeile(QString(QLatin1Char(t)), wiederholungen))
+        return false;
+    for (std::size_t i = summen + 1; i < z.size(); ++i) {
+        if (!z[i].empty())
+            return false;
+    }
+    return true;
+}
+
+// The header of a keystroke-times file: the columns of the definition in their order, those
+// added later only where the file has them.
+bool kopfStimmt(const std::vector<std::string_view>& felder)
+{
+    const auto& spalten = tastenzeitenformat::spalten;
+    if (felder.size() < tastenzeitenformat::pflichtspalten() || felder.size() > spalten.size())
+        return false;
+    for (std::size_t i = 0; i < felder.size(); ++i) {
+        if (felder[i] != spalten[i].kopf)
+            return false;
+    }
+    return true;
+}
+
+// The fields that name the run, from the first row; every later row must repeat them.
+struct Laufangaben {
+    std::string proband;
+    std::string sequenz;
+    std::string beginn;
+};
+
+bool laufFeld(std::string& gelesen, std::string_view feld, bool ersteZeile)
+{
+    if (ersteZeile) {
+        gelesen = feld;
+        return true;
+    }
+    return feld == gelesen;
+}
+
+template <typename Zahl> bool nullOderEins(std::string_view feld, bool& wert)
+{
+    Zahl zahl = 0;
+    if (!zahlLesen(feld, zahl) || (zahl != 0 && zahl != 1))
+        return false;
+    wert = zahl == 1;
+    return true;
+}
+
+enum class Zeilenbefund { Gelesen, AndererLauf, KeineZahl };
+
+// One row of as many fields as the header has columns; the key's name goes to `taste`.
+Zeilenbefund tastenzeileLesen(const std::vector<std::string_view>& felder, bool ersteZeile,
+                              Laufangaben& lauf, Tastenzeile& z, std::string_view& taste)
+{
+    using tastenzeitenformat::Spalte;
+    bool gleicherLauf = true;
+    bool zahlen = true;
+    for (std::size_t i = 0; i < felder.size(); ++i) {
+        const std::string_view f = felder[i];
+        switch (tastenzeitenformat::spalten[i].spalte) {
+        case Spalte::Proband:
+            gleicherLauf = laufFeld(lauf.proband, f, ersteZeile) && gleicherLauf;
+            break;
+        case Spalte::Sequenz:
+            gleicherLauf = laufFeld(lauf.sequenz, f, ersteZeile) && gleicherLauf;
+            break;
+        case Spalte::Beginn:
+            gleicherLauf = laufFeld(lauf.beginn, f, ersteZeile) && gleicherLauf;
+            break;
+        case Spalte::Durchgang:
+            zahlen = zahlen && zahlLesen(f, z.durchgang) && z.durchgang >= 1 && z.durchgang <= 255;
+            break;
+        case Spalte::Taste:
+            taste = f;
+            break;
+        case Spalte::Tastencode:
+            zahlen = zahlen && zahlLesen(f, z.code);
+            break;
+        case Spalte::ZeitSeitStart:
+            zahlen = zahlen && zahlLesen(f, z.seitStart);
+            break;
+        case Spalte::ZeitImDurchgang:
+            zahlen = zahlen && zahlLesen(f, z.imDurchgang);
+            break;
+        case Spalte::Wiederholung:
+            zahlen = zahlen && nullOderEins<int>(f, z.wiederholung);
+            break;
+        case Spalte::Versuch:
+            zahlen = zahlen && zahlLesen(f, z.versuch);
+            break;
+        case Spalte::Position:
+            zahlen = zahlen && zahlLesen(f, z.position);
+            break;
+        case Spalte::Korrekt:
+            zahlen = zahlen && nullOderEins<int>(f, z.korrekt);
+            break;
+        case Spalte::Haltedauer:
+            // Empty for a repeat and a key still held at the end of the interval.
+            zahlen = zahlen && (f.empty() || zahlLesen(f, z.halten));
+            break;
+        }
+    }
+    if (!gleicherLauf)
+        return Zeilenbefund::AndererLauf;
+    return zahlen ? Zeilenbefund::Gelesen : Zeilenbefund::KeineZahl;
 }
 
 Gelesen<QByteArray> dateiLesen(const QString& pfad)
@@ -230,83 +463,13 @@ int Sitzung::wiederholungen() const
 Gelesen<Ergebnisdaten> ErgebnisdateiLesen(const QByteArray& bytes, const QString& pfad)
 {
     Gelesen<Ergebnisdaten> r;
-    Ergebnisdaten& e = r.daten;
-    e.pfad = pfad;
-    std::vector<std::string_view> z = zeilenVon(bytes);
-    constexpr std::string_view proband = "Proband:";
-    if (z.empty() || z[0].substr(0, proband.size()) != proband || z[0].size() <= proband.size() ||
-        (z[0][proband.size()] != ';' && z[0][proband.size()] != ',')) {
-        r.meldung = fremd(pfad, QStringLiteral("die erste Zeile beginnt nicht mit „Proband:“."));
+    r.daten.pfad = pfad;
+    const std::vector<std::string_view> z = zeilenVon(bytes);
+    char t = 0;
+    if (!einstellungenLesen(z, pfad, r.daten, t, r.meldung) ||
+        !durchgaengeLesen(z, t, pfad, r.daten, r.meldung))
         return r;
-    }
-    const char t = z[0][proband.size()];
-    e.trennzeichen = QString(QLatin1Char(t));
-    // A name may hold the delimiter: it is the rest of the line.
-    e.proband = ausWindows1252(z[0].substr(proband.size() + 1));
-    const auto einstellung = [&](std::size_t zeile, std::string_view text, std::string_view& wert) {
-        if (zeile >= z.size() || z[zeile].substr(0, text.size()) != text ||
-            z[zeile].size() <= text.size() || z[zeile][text.size()] != t)
-            return false;
-        wert = z[zeile].substr(text.size() + 1);
-        return true;
-    };
-    std::string_view sequenz, test, pause, wiederholungen;
-    if (!einstellung(1, "Sequenz:", sequenz) ||
-        !einstellung(2, "Dauer des Testintervalls:", test) ||
-        !einstellung(3, "Dauer des Pausenintervalls:", pause) ||
-        !einstellung(4, "Anzahl der Wiederholungen:", wiederholungen)) {
-        r.meldung = fremd(pfad, QStringLiteral("die Einstellungen in den Zeilen 2 bis 5 fehlen."));
-        return r;
-    }
-    e.sequenz = ausWindows1252(sequenz);
-    if (!zahlLesen(test, e.testIntervall) || !zahlLesen(pause, e.pausenIntervall) ||
-        !zahlLesen(wiederholungen, e.wiederholungen) || e.wiederholungen < 0 ||
-        e.wiederholungen > 255 || e.testIntervall < 0 || e.testIntervall > 255) {
-        r.meldung = fremd(pfad, QStringLiteral("eine Einstellung ist keine Zahl von 0 bis 255."));
-        return r;
-    }
-    const std::string tt(1, t);
-    const std::string kopf =
-        "Durchgang" + tt + "Sequenzen insgesamt" + tt + "korrekte Sequenzen" + tt + "Einzelfehler";
-    if (z.size() < 7 || !z[5].empty() || z[6] != kopf) {
-        r.meldung = fremd(pfad, QStringLiteral("die Kopfzeile der Durchgänge fehlt (Zeile 7)."));
-        return r;
-    }
-    const auto w = static_cast<std::size_t>(e.wiederholungen);
-    for (std::size_t i = 1; i <= w; ++i) {
-        const std::size_t zeile = 6 + i;
-        if (zeile >= z.size()) {
-            r.meldung = fremd(pfad, QStringLiteral("die Zeile des Durchgangs %1 fehlt.").arg(i));
-            return r;
-        }
-        const auto felder = teilen(z[zeile], t);
-        std::size_t nummer = 0;
-        long long werte[3] = {};
-        if (felder.size() != 4 || !zahlLesen(felder[0], nummer) || nummer != i ||
-            !zahlLesen(felder[1], werte[0]) || !zahlLesen(felder[2], werte[1]) ||
-            !zahlLesen(felder[3], werte[2])) {
-            r.meldung = fremd(pfad, QStringLiteral("Zeile %1 ist keine Zeile des Durchgangs %2.")
-                                        .arg(zeile + 1)
-                                        .arg(i));
-            return r;
-        }
-        Durchgangswertung d;
-        d.SequenzenInsgesamt = static_cast<std::int16_t>(werte[0]);
-        d.KorrekteSequenzen = static_cast<std::int32_t>(werte[1]);
-        d.Einzelfehler = static_cast<std::int32_t>(werte[2]);
-        e.durchgaenge.push_back(d);
-    }
-    const std::string r7 = std::to_string(w + 7);
-    const std::string summen = "Summen:" + tt + "=Summe(B8:B" + r7 + ")" + tt + "=Summe(C8:C" + r7 +
-                               ")" + tt + "=Summe(D8:D" + r7 + ")";
-    e.summenZeileStimmt = z.size() > w + 8 && z[w + 7].empty() && z[w + 8] == summen;
-    // Only line ends may follow the sums row.
-    for (std::size_t i = w + 9; i < z.size(); ++i) {
-        if (!z[i].empty()) {
-            e.summenZeileStimmt = false;
-            break;
-        }
-    }
+    r.daten.summenZeileStimmt = summenzeileStimmt(z, t, r.daten.wiederholungen);
     r.ok = true;
     return r;
 }
@@ -317,7 +480,7 @@ Gelesen<Tastendaten> TastenzeitenLesen(const QByteArray& bytes, const QString& p
     Tastendaten& d = r.daten;
     d.pfad = pfad;
     const std::string_view b(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    constexpr std::string_view anfang = "Proband";
+    const std::string_view anfang = tastenzeitenformat::spalten.front().kopf;
     if (b.substr(0, anfang.size()) != anfang || b.size() <= anfang.size() ||
         (b[anfang.size()] != ';' && b[anfang.size()] != ',')) {
         r.meldung = fremd(pfad, QStringLiteral("die Kopfzeile der Tastenzeiten fehlt."));
@@ -331,16 +494,13 @@ Gelesen<Tastendaten> TastenzeitenLesen(const QByteArray& bytes, const QString& p
     bool kaputt = false;
     datensatzLesen(b, pos, t, felder, speicher, kaputt);
     const std::size_t spalten = felder.size();
-    bool kopfStimmt = spalten == 12 || spalten == 13;
-    for (std::size_t i = 0; kopfStimmt && i < spalten; ++i)
-        kopfStimmt = felder[i] == KopfTastenzeiten[i];
-    if (!kopfStimmt) {
+    if (!kopfStimmt(felder)) {
         r.meldung = fremd(pfad, QStringLiteral("die Kopfzeile nennt nicht die Spalten der "
                                                "Tastenzeiten."));
         return r;
     }
-    d.mitHaltedauer = spalten == 13;
-    std::string proband, sequenz, beginn;
+    d.mitHaltedauer = spalten > tastenzeitenformat::nummer(tastenzeitenformat::Spalte::Haltedauer);
+    Laufangaben lauf;
     QHash<int, bool> bekannt;
     std::size_t zeile = 1;
     while (true) {
@@ -363,27 +523,16 @@ Gelesen<Tastendaten> TastenzeitenLesen(const QByteArray& bytes, const QString& p
                                         .arg(spalten));
             return r;
         }
-        if (d.zeilen.empty()) {
-            proband = felder[0];
-            sequenz = felder[1];
-            beginn = felder[2];
-        } else if (felder[0] != proband || felder[1] != sequenz || felder[2] != beginn) {
+        Tastenzeile z;
+        std::string_view taste;
+        const Zeilenbefund befund = tastenzeileLesen(felder, d.zeilen.empty(), lauf, z, taste);
+        if (befund == Zeilenbefund::AndererLauf) {
             r.meldung = fremd(pfad, QStringLiteral("Zeile %1 gehört zu einem anderen Lauf als die "
                                                    "Zeilen davor.")
                                         .arg(zeile));
             return r;
         }
-        Tastenzeile z;
-        int wiederholung = 0, korrekt = 0;
-        const bool zahlen =
-            zahlLesen(felder[3], z.durchgang) && zahlLesen(felder[5], z.code) &&
-            zahlLesen(felder[6], z.seitStart) && zahlLesen(felder[7], z.imDurchgang) &&
-            zahlLesen(felder[8], wiederholung) && zahlLesen(felder[9], z.versuch) &&
-            zahlLesen(felder[10], z.position) && zahlLesen(felder[11], korrekt) &&
-            (wiederholung == 0 || wiederholung == 1) && (korrekt == 0 || korrekt == 1) &&
-            z.durchgang >= 1 && z.durchgang <= 255 &&
-            (spalten == 12 || felder[12].empty() || zahlLesen(felder[12], z.halten));
-        if (!zahlen) {
+        if (befund == Zeilenbefund::KeineZahl) {
             r.meldung =
                 fremd(pfad, QStringLiteral("Zeile %1: ein Zahlenfeld ist keine Zahl.").arg(zeile));
             return r;
@@ -394,17 +543,15 @@ Gelesen<Tastendaten> TastenzeitenLesen(const QByteArray& bytes, const QString& p
                                         .arg(zeile));
             return r;
         }
-        z.wiederholung = wiederholung == 1;
-        z.korrekt = korrekt == 1;
         if (!bekannt.contains(z.code)) {
             bekannt.insert(z.code, true);
-            d.tastennamen.emplace_back(z.code, ausWindows1252(felder[4]));
+            d.tastennamen.emplace_back(z.code, ausWindows1252(taste));
         }
         d.zeilen.push_back(z);
     }
-    d.proband = ausWindows1252(proband);
-    d.sequenz = ausWindows1252(sequenz);
-    d.beginn = ausWindows1252(beginn);
+    d.proband = ausWindows1252(lauf.proband);
+    d.sequenz = ausWindows1252(lauf.sequenz);
+    d.beginn = ausWindows1252(lauf.beginn);
     r.ok = true;
     return r;
 }

@@ -1,10 +1,11 @@
 #include "results/Ergebnisdatei.h"
 
 #include "results/Durchgangswertung.h"
+#include "results/Ergebnisformat.h"
 #include "results/Tastennamen.h"
+#include "results/Tastenzeitenformat.h"
 
 #include <QHash>
-#include <QStringList>
 #include <chrono>
 
 namespace korvelin {
@@ -15,6 +16,43 @@ namespace {
 long long millisekunden(Zeit von, Zeit bis)
 {
     return std::chrono::round<Millisekunden>(bis - von).count();
+}
+
+QString latin1(std::string_view s)
+{
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString einstellungswert(const Schnittstelle& e, ergebnisformat::Einstellung einstellung)
+{
+    switch (einstellung) {
+    case ergebnisformat::Einstellung::Proband:
+        return e.Proband;
+    case ergebnisformat::Einstellung::Sequenz:
+        return e.Sequenz;
+    case ergebnisformat::Einstellung::TestIntervall:
+        return Zahltext(e.TestIntervall);
+    case ergebnisformat::Einstellung::PausenIntervall:
+        return Zahltext(e.PausenIntervall);
+    case ergebnisformat::Einstellung::Wiederholungen:
+        return Zahltext(e.Wiederholungen);
+    }
+    return {};
+}
+
+long long durchgangswert(int durchgang, const Durchgangswertung& w, ergebnisformat::Spalte spalte)
+{
+    switch (spalte) {
+    case ergebnisformat::Spalte::Durchgang:
+        return durchgang;
+    case ergebnisformat::Spalte::SequenzenInsgesamt:
+        return w.SequenzenInsgesamt;
+    case ergebnisformat::Spalte::KorrekteSequenzen:
+        return w.KorrekteSequenzen;
+    case ergebnisformat::Spalte::Einzelfehler:
+        return w.Einzelfehler;
+    }
+    return 0;
 }
 
 } // namespace
@@ -28,33 +66,28 @@ bool ErgebnisdateiSchreiben(Textschreiber& aus, const Laufdaten& daten)
 {
     const Schnittstelle& e = daten.einstellungen;
     const QString& t = e.Trennzeichen;
-    aus.zeileSchreiben(QStringLiteral("Proband:") + t + e.Proband);
-    aus.zeileSchreiben(QStringLiteral("Sequenz:") + t + e.Sequenz);
-    aus.zeileSchreiben(QStringLiteral("Dauer des Testintervalls:") + t + Zahltext(e.TestIntervall));
-    aus.zeileSchreiben(QStringLiteral("Dauer des Pausenintervalls:") + t +
-                       Zahltext(e.PausenIntervall));
-    aus.zeileSchreiben(QStringLiteral("Anzahl der Wiederholungen:") + t +
-                       Zahltext(e.Wiederholungen));
+    for (const ergebnisformat::Einstellungszeile& z : ergebnisformat::einstellungen)
+        aus.zeileSchreiben(latin1(z.bezeichnung) + t + einstellungswert(e, z.einstellung));
     aus.leerzeilenSchreiben(1);
-    aus.zeileSchreiben(QStringLiteral("Durchgang") + t + QStringLiteral("Sequenzen insgesamt") + t +
-                       QStringLiteral("korrekte Sequenzen") + t + QStringLiteral("Einzelfehler"));
+    aus.zeileSchreiben(ergebnisformat::Kopfzeile(t));
     const int w = e.Wiederholungen;
+    QString zeile;
     for (int i = 1; i <= w; ++i) {
         // A record missing for a trial scores as an empty one rather than reading past the end.
         const auto index = static_cast<std::size_t>(i - 1);
         const QString protokoll =
             index < daten.tastenprotokoll.size() ? daten.tastenprotokoll[index] : QString();
         const Durchgangswertung wertung = DurchgangBewerten(protokoll, e.Sequenz);
-        aus.zeileSchreiben(Zahltext(i) + t + Zahltext(wertung.SequenzenInsgesamt) + t +
-                           Zahltext(wertung.KorrekteSequenzen) + t +
-                           Zahltext(wertung.Einzelfehler));
+        zeile.clear();
+        for (std::size_t s = 0; s < ergebnisformat::spalten.size(); ++s) {
+            if (s > 0)
+                zeile += t;
+            zeile += Zahltext(durchgangswert(i, wertung, ergebnisformat::spalten[s].spalte));
+        }
+        aus.zeileSchreiben(zeile);
     }
     aus.leerzeilenSchreiben(1);
-    const QString r = QString::number(w + 7);
-    aus.zeileSchreiben(QStringLiteral("Summen:") + t + QStringLiteral("=Summe(B8:B") + r +
-                       QStringLiteral(")") + t + QStringLiteral("=Summe(C8:C") + r +
-                       QStringLiteral(")") + t + QStringLiteral("=Summe(D8:D") + r +
-                       QStringLiteral(")"));
+    aus.zeileSchreiben(ergebnisformat::Summenzeile(t, w));
     return aus.ok();
 }
 
@@ -72,28 +105,23 @@ QString CsvFeld(const QString& feld, const QString& trennzeichen)
 
 bool TastenzeitenSchreiben(Textschreiber& aus, const Laufdaten& daten)
 {
+    using tastenzeitenformat::Spalte;
     const Schnittstelle& e = daten.einstellungen;
     const QString& t = e.Trennzeichen;
-    const auto zeile = [&](const QStringList& felder) {
-        QStringList gequotet;
-        gequotet.reserve(felder.size());
-        for (const QString& f : felder)
-            gequotet.append(CsvFeld(f, t));
-        return aus.zeileSchreiben(gequotet.join(t));
-    };
-
-    zeile({QStringLiteral("Proband"), QStringLiteral("Sequenz"), QStringLiteral("Beginn"),
-           QStringLiteral("Durchgang"), QStringLiteral("Taste"), QStringLiteral("Tastencode"),
-           QStringLiteral("Zeit seit Start [ms]"), QStringLiteral("Zeit im Durchgang [ms]"),
-           QStringLiteral("Wiederholung"), QStringLiteral("Versuch"), QStringLiteral("Position"),
-           QStringLiteral("korrekt"), QStringLiteral("Haltedauer [ms]")});
-
-    const QString beginn = daten.beginn.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    // The fields that repeat on every row of a trial, quoted once.
-    const QString lauf =
-        CsvFeld(e.Proband, t) + t + CsvFeld(e.Sequenz, t) + t + CsvFeld(beginn, t) + t;
-    QHash<int, QString> namen;
     QString zeileText;
+    for (std::size_t i = 0; i < tastenzeitenformat::spalten.size(); ++i) {
+        if (i > 0)
+            zeileText += t;
+        zeileText += CsvFeld(latin1(tastenzeitenformat::spalten[i].kopf), t);
+    }
+    aus.zeileSchreiben(zeileText);
+
+    // The fields that repeat on every row of a run, quoted once.
+    const QString proband = CsvFeld(e.Proband, t);
+    const QString sequenz = CsvFeld(e.Sequenz, t);
+    const QString beginn =
+        CsvFeld(daten.beginn.toString(latin1(tastenzeitenformat::beginnFormat)), t);
+    QHash<int, QString> namen;
     for (std::size_t d = 0; d < daten.tasten.size() && aus.ok(); ++d) {
         const auto& tasten = daten.tasten[d];
         const QString protokoll =
@@ -102,7 +130,7 @@ bool TastenzeitenSchreiben(Textschreiber& aus, const Laufdaten& daten)
         // Without its own start (never so in a finished run) a trial counts from the ENTER.
         const Zeit durchgangsBeginn =
             d < daten.durchgangsBeginn.size() ? daten.durchgangsBeginn[d] : daten.beginnMonoton;
-        const QString anfang = lauf + QString::number(d + 1) + t;
+        const QString durchgang = QString::number(d + 1);
         for (std::size_t k = 0; k < tasten.size() && aus.ok(); ++k) {
             const ErfassteTaste& taste = tasten[k];
             // Keys typed during a tone come before the tick that opens a trial: none can be
@@ -110,21 +138,62 @@ bool TastenzeitenSchreiben(Textschreiber& aus, const Laufdaten& daten)
             Q_ASSERT_X(taste.ereignis.zeit >= durchgangsBeginn, "TastenzeitenSchreiben",
                        "Taste vor dem Beginn ihres Durchgangs");
             const int code = taste.ereignis.code;
-            auto name = namen.constFind(code);
-            if (name == namen.constEnd())
-                name = namen.insert(code, CsvFeld(Tastenname(code), t));
-            const bool istKorrekt = k < korrekt.size() && korrekt[k];
-            zeileText = anfang;
-            zeileText += name.value() + t + QString::number(code) + t +
-                         QString::number(millisekunden(daten.beginnMonoton, taste.ereignis.zeit)) +
-                         t + QString::number(millisekunden(durchgangsBeginn, taste.ereignis.zeit)) +
-                         t + (taste.ereignis.wiederholung ? QLatin1Char('1') : QLatin1Char('0')) +
-                         t + QString::number(taste.versuch) + t + QString::number(taste.position) +
-                         t + (istKorrekt ? QLatin1Char('1') : QLatin1Char('0')) + t;
-            // Empty for a repeat and for a key still held when the interval ended.
-            if (taste.losgelassen && !taste.ereignis.wiederholung)
-                zeileText +=
-                    QString::number(millisekunden(taste.ereignis.zeit, *taste.losgelassen));
+            zeileText.clear();
+            for (std::size_t i = 0; i < tastenzeitenformat::spalten.size(); ++i) {
+                if (i > 0)
+                    zeileText += t;
+                switch (tastenzeitenformat::spalten[i].spalte) {
+                case Spalte::Proband:
+                    zeileText += proband;
+                    break;
+                case Spalte::Sequenz:
+                    zeileText += sequenz;
+                    break;
+                case Spalte::Beginn:
+                    zeileText += beginn;
+                    break;
+                case Spalte::Durchgang:
+                    zeileText += durchgang;
+                    break;
+                case Spalte::Taste: {
+                    auto name = namen.constFind(code);
+                    if (name == namen.constEnd())
+                        name = namen.insert(code, CsvFeld(Tastenname(code), t));
+                    zeileText += name.value();
+                    break;
+                }
+                case Spalte::Tastencode:
+                    zeileText += QString::number(code);
+                    break;
+                case Spalte::ZeitSeitStart:
+                    zeileText +=
+                        QString::number(millisekunden(daten.beginnMonoton, taste.ereignis.zeit));
+                    break;
+                case Spalte::ZeitImDurchgang:
+                    zeileText +=
+                        QString::number(millisekunden(durchgangsBeginn, taste.ereignis.zeit));
+                    break;
+                case Spalte::Wiederholung:
+                    zeileText += taste.ereignis.wiederholung ? QLatin1Char('1') : QLatin1Char('0');
+                    break;
+                case Spalte::Versuch:
+                    zeileText += QString::number(taste.versuch);
+                    break;
+                case Spalte::Position:
+                    zeileText += QString::number(taste.position);
+                    break;
+                case Spalte::Korrekt:
+                    zeileText +=
+                        k < korrekt.size() && korrekt[k] ? QLatin1Char('1') : QLatin1Char('0');
+                    break;
+                case Spalte::Haltedauer:
+                    // Empty for a repeat and for a key still held when the interval ended.
+                    if (taste.losgelassen && !taste.ereignis.wiederholung)
+                        zeileText +=
+                            QString::number(millisekunden(taste.ereignis.zeit, *taste.losgelassen));
+                    break;
+                }
+            }
             aus.zeileSchreiben(zeileText);
         }
     }
