@@ -55,6 +55,76 @@ long long durchgangswert(int durchgang, const Durchgangswertung& w, ergebnisform
     return 0;
 }
 
+// What every row of a run's keystroke-times file repeats, its fields quoted once, and the
+// quoted names of the keys met so far.
+struct Tastenlauf {
+    const Laufdaten& daten;
+    const QString& t;
+    QString proband;
+    QString sequenz;
+    QString beginn;
+    QHash<int, QString> namen;
+};
+
+struct Tastendurchgang {
+    QString nummer;
+    Zeit beginn;
+};
+
+void tastenfeldAnhaengen(QString& zeile, tastenzeitenformat::Spalte spalte, Tastenlauf& lauf,
+                         const Tastendurchgang& durchgang, const ErfassteTaste& taste, bool korrekt)
+{
+    using tastenzeitenformat::Spalte;
+    const Tastenereignis& e = taste.ereignis;
+    switch (spalte) {
+    case Spalte::Proband:
+        zeile += lauf.proband;
+        return;
+    case Spalte::Sequenz:
+        zeile += lauf.sequenz;
+        return;
+    case Spalte::Beginn:
+        zeile += lauf.beginn;
+        return;
+    case Spalte::Durchgang:
+        zeile += durchgang.nummer;
+        return;
+    case Spalte::Taste: {
+        auto name = lauf.namen.constFind(e.code);
+        if (name == lauf.namen.constEnd())
+            name = lauf.namen.insert(e.code, CsvFeld(Tastenname(e.code), lauf.t));
+        zeile += name.value();
+        return;
+    }
+    case Spalte::Tastencode:
+        zeile += QString::number(e.code);
+        return;
+    case Spalte::ZeitSeitStart:
+        zeile += QString::number(millisekunden(lauf.daten.beginnMonoton, e.zeit));
+        return;
+    case Spalte::ZeitImDurchgang:
+        zeile += QString::number(millisekunden(durchgang.beginn, e.zeit));
+        return;
+    case Spalte::Wiederholung:
+        zeile += e.wiederholung ? QLatin1Char('1') : QLatin1Char('0');
+        return;
+    case Spalte::Versuch:
+        zeile += QString::number(taste.versuch);
+        return;
+    case Spalte::Position:
+        zeile += QString::number(taste.position);
+        return;
+    case Spalte::Korrekt:
+        zeile += korrekt ? QLatin1Char('1') : QLatin1Char('0');
+        return;
+    case Spalte::Haltedauer:
+        // Empty for a repeat and for a key still held when the interval ended.
+        if (taste.losgelassen && !e.wiederholung)
+            zeile += QString::number(millisekunden(e.zeit, *taste.losgelassen));
+        return;
+    }
+}
+
 } // namespace
 
 QString Zahltext(long long x)
@@ -105,96 +175,46 @@ QString CsvFeld(const QString& feld, const QString& trennzeichen)
 
 bool TastenzeitenSchreiben(Textschreiber& aus, const Laufdaten& daten)
 {
-    using tastenzeitenformat::Spalte;
     const Schnittstelle& e = daten.einstellungen;
     const QString& t = e.Trennzeichen;
-    QString zeileText;
+    QString zeile;
     for (std::size_t i = 0; i < tastenzeitenformat::spalten.size(); ++i) {
         if (i > 0)
-            zeileText += t;
-        zeileText += CsvFeld(latin1(tastenzeitenformat::spalten[i].kopf), t);
+            zeile += t;
+        zeile += CsvFeld(latin1(tastenzeitenformat::spalten[i].kopf), t);
     }
-    aus.zeileSchreiben(zeileText);
+    aus.zeileSchreiben(zeile);
 
-    // The fields that repeat on every row of a run, quoted once.
-    const QString proband = CsvFeld(e.Proband, t);
-    const QString sequenz = CsvFeld(e.Sequenz, t);
-    const QString beginn =
-        CsvFeld(daten.beginn.toString(latin1(tastenzeitenformat::beginnFormat)), t);
-    QHash<int, QString> namen;
+    Tastenlauf lauf{daten,
+                    t,
+                    CsvFeld(e.Proband, t),
+                    CsvFeld(e.Sequenz, t),
+                    CsvFeld(daten.beginn.toString(latin1(tastenzeitenformat::beginnFormat)), t),
+                    {}};
     for (std::size_t d = 0; d < daten.tasten.size() && aus.ok(); ++d) {
         const auto& tasten = daten.tasten[d];
         const QString protokoll =
             d < daten.tastenprotokoll.size() ? daten.tastenprotokoll[d] : QString();
         const std::vector<bool> korrekt = KorrekteTasten(protokoll, e.Sequenz);
         // Without its own start (never so in a finished run) a trial counts from the ENTER.
-        const Zeit durchgangsBeginn =
+        const Zeit beginn =
             d < daten.durchgangsBeginn.size() ? daten.durchgangsBeginn[d] : daten.beginnMonoton;
-        const QString durchgang = QString::number(d + 1);
+        const Tastendurchgang durchgang{QString::number(d + 1), beginn};
         for (std::size_t k = 0; k < tasten.size() && aus.ok(); ++k) {
             const ErfassteTaste& taste = tasten[k];
             // Keys typed during a tone come before the tick that opens a trial: none can be
             // recorded in a trial before it began.
-            Q_ASSERT_X(taste.ereignis.zeit >= durchgangsBeginn, "TastenzeitenSchreiben",
+            Q_ASSERT_X(taste.ereignis.zeit >= beginn, "TastenzeitenSchreiben",
                        "Taste vor dem Beginn ihres Durchgangs");
-            const int code = taste.ereignis.code;
-            zeileText.clear();
+            const bool istKorrekt = k < korrekt.size() && korrekt[k];
+            zeile.clear();
             for (std::size_t i = 0; i < tastenzeitenformat::spalten.size(); ++i) {
                 if (i > 0)
-                    zeileText += t;
-                switch (tastenzeitenformat::spalten[i].spalte) {
-                case Spalte::Proband:
-                    zeileText += proband;
-                    break;
-                case Spalte::Sequenz:
-                    zeileText += sequenz;
-                    break;
-                case Spalte::Beginn:
-                    zeileText += beginn;
-                    break;
-                case Spalte::Durchgang:
-                    zeileText += durchgang;
-                    break;
-                case Spalte::Taste: {
-                    auto name = namen.constFind(code);
-                    if (name == namen.constEnd())
-                        name = namen.insert(code, CsvFeld(Tastenname(code), t));
-                    zeileText += name.value();
-                    break;
-                }
-                case Spalte::Tastencode:
-                    zeileText += QString::number(code);
-                    break;
-                case Spalte::ZeitSeitStart:
-                    zeileText +=
-                        QString::number(millisekunden(daten.beginnMonoton, taste.ereignis.zeit));
-                    break;
-                case Spalte::ZeitImDurchgang:
-                    zeileText +=
-                        QString::number(millisekunden(durchgangsBeginn, taste.ereignis.zeit));
-                    break;
-                case Spalte::Wiederholung:
-                    zeileText += taste.ereignis.wiederholung ? QLatin1Char('1') : QLatin1Char('0');
-                    break;
-                case Spalte::Versuch:
-                    zeileText += QString::number(taste.versuch);
-                    break;
-                case Spalte::Position:
-                    zeileText += QString::number(taste.position);
-                    break;
-                case Spalte::Korrekt:
-                    zeileText +=
-                        k < korrekt.size() && korrekt[k] ? QLatin1Char('1') : QLatin1Char('0');
-                    break;
-                case Spalte::Haltedauer:
-                    // Empty for a repeat and for a key still held when the interval ended.
-                    if (taste.losgelassen && !taste.ereignis.wiederholung)
-                        zeileText +=
-                            QString::number(millisekunden(taste.ereignis.zeit, *taste.losgelassen));
-                    break;
-                }
+                    zeile += t;
+                tastenfeldAnhaengen(zeile, tastenzeitenformat::spalten[i].spalte, lauf, durchgang,
+                                    taste, istKorrekt);
             }
-            aus.zeileSchreiben(zeileText);
+            aus.zeileSchreiben(zeile);
         }
     }
     return aus.ok();
