@@ -556,78 +556,101 @@ Gelesen<Tastendaten> TastenzeitenLesen(const QByteArray& bytes, const QString& p
     return r;
 }
 
+namespace {
+
+// The file names of one Auswertungen folder: its results files and those in Tastenzeiten.
+struct Ordnerinhalt {
+    QDir ordner;
+    QDir tastenOrdner;
+    QStringList ergebnisse;
+    QStringList tasten;
+};
+
+bool ordnerAuflisten(const QString& o, Ordnerinhalt& inhalt, QString& meldung)
+{
+    if (!QFileInfo(o).isDir()) {
+        meldung = QStringLiteral("„%1“ ist kein Ordner.").arg(anzeige(o));
+        return false;
+    }
+    inhalt.ordner = QDir(o);
+    inhalt.ergebnisse =
+        inhalt.ordner.entryList({QStringLiteral("*.csv")}, QDir::Files | QDir::System, QDir::Name);
+    inhalt.tastenOrdner = QDir(inhalt.ordner.filePath(OrdnerTastenzeiten));
+    inhalt.tasten = inhalt.tastenOrdner.exists()
+                        ? inhalt.tastenOrdner.entryList({QStringLiteral("*.csv")},
+                                                        QDir::Files | QDir::System, QDir::Name)
+                        : QStringList();
+    if (inhalt.ergebnisse.isEmpty() && inhalt.tasten.isEmpty()) {
+        meldung = QStringLiteral("In „%1“ liegt weder eine Ergebnisdatei noch eine "
+                                 "Tastenzeiten-Datei.")
+                      .arg(anzeige(o));
+        // The program's folder given instead of the results folder beside the program.
+        const QString auswertungen = inhalt.ordner.filePath(QStringLiteral("Auswertungen"));
+        if (QFileInfo(auswertungen).isDir())
+            meldung += QStringLiteral(" Gemeint ist wohl „%1“.").arg(anzeige(auswertungen));
+        return false;
+    }
+    return true;
+}
+
+template <typename Daten>
+bool dateiEinlesen(const QString& pfad, Gelesen<Daten> (*lesen)(const QByteArray&, const QString&),
+                   std::optional<Daten>& ziel, QString& meldung)
+{
+    const auto bytes = dateiLesen(pfad);
+    if (!bytes.ok) {
+        meldung = bytes.meldung;
+        return false;
+    }
+    auto gelesen = lesen(bytes.daten, pfad);
+    if (!gelesen.ok) {
+        meldung = gelesen.meldung;
+        return false;
+    }
+    ziel = std::move(gelesen.daten);
+    return true;
+}
+
+// The results file and the keystroke-times file of one file name, as far as there are.
+bool sitzungLesen(const Ordnerinhalt& inhalt, const QString& dateiname, Sitzung& s,
+                  QString& meldung)
+{
+    if (inhalt.ergebnisse.contains(dateiname) &&
+        !dateiEinlesen(inhalt.ordner.filePath(dateiname), &ErgebnisdateiLesen, s.ergebnis, meldung))
+        return false;
+    if (inhalt.tasten.contains(dateiname) && !dateiEinlesen(inhalt.tastenOrdner.filePath(dateiname),
+                                                            &TastenzeitenLesen, s.tasten, meldung))
+        return false;
+    // The name as the run stored it; a keystroke file without rows only has its file name.
+    if (s.ergebnis)
+        s.name = s.ergebnis->proband;
+    else if (s.tasten && !s.tasten->zeilen.empty())
+        s.name = s.tasten->proband;
+    else
+        s.name = QFileInfo(dateiname).completeBaseName();
+    return true;
+}
+
+} // namespace
+
 Gelesen<std::vector<Sitzung>> OrdnerLesen(const QStringList& ordner)
 {
     Gelesen<std::vector<Sitzung>> r;
     QHash<QString, QString> herkunft; // name -> file that brought it
     for (const QString& o : ordner) {
-        const QFileInfo info(o);
-        if (!info.isDir()) {
-            r.meldung = QStringLiteral("„%1“ ist kein Ordner.").arg(anzeige(o));
+        Ordnerinhalt inhalt;
+        if (!ordnerAuflisten(o, inhalt, r.meldung))
             return r;
-        }
-        const QDir dir(o);
-        const QStringList ergebnisse =
-            dir.entryList({QStringLiteral("*.csv")}, QDir::Files | QDir::System, QDir::Name);
-        const QDir tastenOrdner(dir.filePath(OrdnerTastenzeiten));
-        const QStringList tasten =
-            tastenOrdner.exists() ? tastenOrdner.entryList({QStringLiteral("*.csv")},
-                                                           QDir::Files | QDir::System, QDir::Name)
-                                  : QStringList();
-        if (ergebnisse.isEmpty() && tasten.isEmpty()) {
-            r.meldung = QStringLiteral("In „%1“ liegt weder eine Ergebnisdatei noch eine "
-                                       "Tastenzeiten-Datei.")
-                            .arg(anzeige(o));
-            // The program's folder given instead of the results folder beside the program.
-            if (QFileInfo(dir.filePath(QStringLiteral("Auswertungen"))).isDir())
-                r.meldung += QStringLiteral(" Gemeint ist wohl „%1“.")
-                                 .arg(anzeige(dir.filePath(QStringLiteral("Auswertungen"))));
-            return r;
-        }
-        QStringList namen = ergebnisse;
-        for (const QString& n : tasten) {
+        QStringList namen = inhalt.ergebnisse;
+        for (const QString& n : inhalt.tasten) {
             if (!namen.contains(n))
                 namen.append(n);
         }
         for (const QString& dateiname : namen) {
             Sitzung s;
             s.ordner = o;
-            if (ergebnisse.contains(dateiname)) {
-                const QString pfad = dir.filePath(dateiname);
-                const auto bytes = dateiLesen(pfad);
-                if (!bytes.ok) {
-                    r.meldung = bytes.meldung;
-                    return r;
-                }
-                auto e = ErgebnisdateiLesen(bytes.daten, pfad);
-                if (!e.ok) {
-                    r.meldung = e.meldung;
-                    return r;
-                }
-                s.ergebnis = std::move(e.daten);
-            }
-            if (tasten.contains(dateiname)) {
-                const QString pfad = tastenOrdner.filePath(dateiname);
-                const auto bytes = dateiLesen(pfad);
-                if (!bytes.ok) {
-                    r.meldung = bytes.meldung;
-                    return r;
-                }
-                auto tz = TastenzeitenLesen(bytes.daten, pfad);
-                if (!tz.ok) {
-                    r.meldung = tz.meldung;
-                    return r;
-                }
-                s.tasten = std::move(tz.daten);
-            }
-            // The name as the run stored it; a keystroke file without rows only has its file
-            // name.
-            if (s.ergebnis)
-                s.name = s.ergebnis->proband;
-            else if (s.tasten && !s.tasten->zeilen.empty())
-                s.name = s.tasten->proband;
-            else
-                s.name = QFileInfo(dateiname).completeBaseName();
+            if (!sitzungLesen(inhalt, dateiname, s, r.meldung))
+                return r;
             const QString pfad = s.ergebnis ? s.ergebnis->pfad : s.tasten->pfad;
             if (herkunft.contains(s.name)) {
                 r.meldung = QStringLiteral("Der Name „%1“ kommt zweimal vor: in „%2“ und in "
