@@ -17,6 +17,10 @@ tools/pakete.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-m
     mingw-w64-x86-64-dev dpkg-dev perl python3 >&2
 
 mkdir -p "$cache"
+# One build at a time: a second test run on the machine waits for the first one's Qt and then
+# finds it in the cache instead of building it again.
+exec 9>"$cache/.sperre"
+flock 9
 # What an interrupted build left behind (a build in progress is younger than this).
 find "$cache" -maxdepth 1 -name '.bau-*' -mmin +240 -exec rm -rf {} + 2>/dev/null || true
 
