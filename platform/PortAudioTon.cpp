@@ -33,8 +33,9 @@ constexpr double rampeSekunden = 0.004;
 constexpr std::int64_t anschlussFensterNs = 5'000'000;
 // Asked of the device; the host may give more, and the stream then reports what it gave.
 // The sound server must hold more than the longest time the machine may keep the threads that
-// carry our samples from running: on two cores such stalls of 3 to 12 ms are common, and with
-// 5 ms the server ran out and played silence inside a tone while the stream saw no underflow.
+// carry our samples from running: on two cores stalls of up to 6.5 ms come several times a
+// minute, and with 5 ms the server ran out and played silence inside a tone while the stream
+// saw no underflow.
 constexpr double gewuenschteLatenz = 0.020;
 // Small buffers: a request waits at most one of them for the callback to see it.
 constexpr unsigned long framesProPuffer = 64;
