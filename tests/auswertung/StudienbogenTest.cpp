@@ -1,0 +1,219 @@
+// The study sheet's reader and the grouping of the sessions read into participants.
+#include "auswertung/Studienaufbau.h"
+#include "tests/support/QtAusgabe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace korvelin::auswertung {
+namespace {
+
+// Name|Proband|Sitzung|Gruppe|further columns of each row, as the reader gave them.
+std::vector<std::string> zeilenText(const Studienbogen& b)
+{
+    std::vector<std::string> z;
+    for (const Bogenzeile& r : b.zeilen) {
+        QStringList felder = {r.name, r.proband, r.sitzung, r.gruppe};
+        felder.append(r.weitere);
+        z.push_back(felder.join(QLatin1Char('|')).toStdString());
+    }
+    return z;
+}
+
+struct Gueltig {
+    const char* fall;
+    QByteArray bytes;
+    std::vector<std::string> zeilen;
+    QStringList weitereSpalten;
+    QString hinweis; // a note that must be given; empty: no note
+};
+
+void PrintTo(const Gueltig& g, std::ostream* os)
+{
+    *os << g.fall;
+}
+
+class GueltigerBogen : public testing::TestWithParam<Gueltig> {};
+
+TEST_P(GueltigerBogen, RowsAsWritten)
+{
+    const Gueltig& g = GetParam();
+    const BogenGelesen r = StudienbogenLesen(g.bytes);
+    ASSERT_TRUE(r.ok) << r.fehler.join('\n').toStdString();
+    EXPECT_EQ(zeilenText(r.bogen), g.zeilen);
+    EXPECT_EQ(r.bogen.weitereSpalten, g.weitereSpalten);
+    if (g.hinweis.isEmpty())
+        EXPECT_TRUE(r.hinweise.isEmpty()) << r.hinweise.join('\n').toStdString();
+    else
+        EXPECT_TRUE(r.hinweise.join('\n').contains(g.hinweis))
+            << r.hinweise.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, GueltigerBogen,
+    testing::Values(Gueltig{"Semikolon",
+                            "Name;Proband;Sitzung;Gruppe\r\nP01 Abend;P01;Abend;Schlaf\r\n"
+                            "P01 Morgen;P01;Morgen;Schlaf\r\n",
+                            {"P01 Abend|P01|Abend|Schlaf", "P01 Morgen|P01|Morgen|Schlaf"},
+                            {},
+                            {}},
+                    Gueltig{"KommaOhneGruppeMitLeerzeilen",
+                            "Proband,Sitzung,Name\n\nA,1,A eins\n  \nA,2,A zwei\n",
+                            {"A eins|A|1|", "A zwei|A|2|"},
+                            {},
+                            {}},
+                    Gueltig{"TabulatorWeitereSpaltenKopfInKleinbuchstaben",
+                            "name\tproband\tsitzung\tAlter\tHand\nX1\tX\tAbend\t23\trechts\n",
+                            {"X1|X|Abend||23|rechts"},
+                            {"Alter", "Hand"},
+                            {}},
+                    Gueltig{
+                        "AnfuehrungMitTrennzeichenUndZeilenumbruch",
+                        "Name;Proband;Sitzung;Notiz\n\"M; 1\";M;1;\"zwei\nZeilen, \"\"so\"\"\"\n"
+                        "M2;M;2;\n",
+                        {"M; 1|M|1||zwei\nZeilen, \"so\"", "M2|M|2||"},
+                        {"Notiz"},
+                        {}},
+                    Gueltig{"Utf8MitBom",
+                            "\xEF\xBB\xBFName;Proband;Sitzung\nJ\xC3\xBCrgen A;J\xC3\xBCrgen;A\n",
+                            {"J\u00fcrgen A|J\u00fcrgen|A|"},
+                            {},
+                            "UTF-8"},
+                    Gueltig{"Windows1252",
+                            "Name;Proband;Sitzung;Gruppe\nJ\xFCrgen A;J\xFCrgen;A;M\xFC\x64\x65\n",
+                            {"J\u00fcrgen A|J\u00fcrgen|A|M\u00fcde"},
+                            {},
+                            "Windows-1252"}),
+    [](const auto& info) { return std::string(info.param.fall); });
+
+struct Ungueltig {
+    const char* fall;
+    QByteArray bytes;
+    QStringList meldungen; // each must be part of one message
+};
+
+void PrintTo(const Ungueltig& u, std::ostream* os)
+{
+    *os << u.fall;
+}
+
+class UngueltigerBogen : public testing::TestWithParam<Ungueltig> {};
+
+TEST_P(UngueltigerBogen, RefusedWithEveryFault)
+{
+    const Ungueltig& u = GetParam();
+    const BogenGelesen r = StudienbogenLesen(u.bytes);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.bogen.zeilen.empty());
+    EXPECT_EQ(r.fehler.size(), u.meldungen.size()) << r.fehler.join('\n').toStdString();
+    for (const QString& m : u.meldungen)
+        EXPECT_TRUE(r.fehler.join('\n').contains(m))
+            << m.toStdString() << " fehlt in: " << r.fehler.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, UngueltigerBogen,
+    testing::Values(
+        Ungueltig{"Leer", "", {"ist leer"}},
+        Ungueltig{"NurKopf", "Name;Proband;Sitzung\n", {"nennt keine Sitzung"}},
+        Ungueltig{"SpaltenFehlen", "Name;Gruppe\nA;B\n", {"fehlt Proband, Sitzung"}},
+        Ungueltig{"SpalteDoppelt",
+                  "Name;Proband;Sitzung;Gruppe;gruppe\nA;A;1;x;y\n",
+                  {"„gruppe“ steht zweimal"}},
+        Ungueltig{"AlleFehlerDerZeilen",
+                  "Name;Proband;Sitzung;Gruppe\n"
+                  "A1;A;1;Schlaf\n"
+                  "A1;B;1;Wach\n"   // line 3: name again
+                  "A2;A;1;Schlaf\n" // line 4: A's session 1 again
+                  "A3;A;2;Wach\n"   // line 5: A in another group
+                  ";C;1;Wach\n"     // line 6: no name
+                  "C2;C\n",         // line 7: too few fields
+                  {"Zeile 3: der Name „A1“ steht schon in Zeile 2",
+                   "Zeile 4: Proband „A“ hat die Sitzung „1“ schon in Zeile 2",
+                   "Zeile 5: Proband „A“ steht in Zeile 2 in der Gruppe „Schlaf“, hier in „Wach“",
+                   "Zeile 6: leer ist Name", "Zeile 7 hat 2 Felder, die Kopfzeile 4"}},
+        Ungueltig{"WeitereSpalteWidersprichtSich",
+                  "Name;Proband;Sitzung;Alter\nA1;A;1;23\nA2;A;2;24\n",
+                  {"Zeile 3: Proband „A“ hat in Zeile 2 in der Spalte „Alter“ „23“, hier „24“"}},
+        Ungueltig{"OffeneAnfuehrung",
+                  "Name;Proband;Sitzung\nA1;A;1\n\"A2;A;2\n",
+                  {"Zeile 3: das Anführungszeichen wird nicht geschlossen"}}),
+    [](const auto& info) { return std::string(info.param.fall); });
+
+Sitzung sitzung(const QString& name, const QString& beginn)
+{
+    Sitzung s;
+    s.name = name;
+    if (!beginn.isEmpty()) {
+        Tastendaten t;
+        t.beginn = beginn;
+        s.tasten = t;
+    }
+    return s;
+}
+
+// code: label=session index, ... per participant.
+std::vector<std::string> aufbauText(const Studienaufbau& a)
+{
+    std::vector<std::string> z;
+    for (const Proband& p : a.probanden) {
+        QStringList teile;
+        for (const Teilnahme& t : p.sitzungen)
+            teile.append(QStringLiteral("%1=%2").arg(t.label).arg(t.sitzung));
+        z.push_back((p.code + QLatin1Char('/') + p.gruppe + QStringLiteral(": ") + teile.join(", "))
+                        .toStdString());
+    }
+    return z;
+}
+
+TEST(Studienaufbau, SessionsInTimeOrderNotSheetOrderAndEveryStrayNamed)
+{
+    const BogenGelesen b = StudienbogenLesen("Name;Proband;Sitzung;Gruppe;Alter\n"
+                                             "P1 spaet;P1;Nachtrag;S;\n"
+                                             "P1 frueh;P1;Abend;S;23\n"
+                                             "P1 mitte;P1;Morgen;S;\n"
+                                             "P2 a;P2;Abend;W;31\n"
+                                             "P2 b;P2;Morgen;W;31\n"
+                                             "Fehlt;P3;Abend;W;40\n");
+    ASSERT_TRUE(b.ok);
+    const std::vector<Sitzung> s = {
+        sitzung("P1 mitte", "2026-12-22 08:00:00"), sitzung("P2 b", "2026-12-22 09:00:00"),
+        sitzung("P1 frueh", "2026-12-21 20:00:00"), sitzung("Fremd", "2026-12-21 20:00:00"),
+        sitzung("P1 spaet", "2026-12-29 08:00:00"), sitzung("P2 a", "")};
+    const Studienaufbau a = AufbauNachBogen(b.bogen, s);
+    // P2's session "a" has no start time: the sheet's order stands, and that is said.
+    EXPECT_EQ(aufbauText(a), (std::vector<std::string>{"P1/S: Abend=2, Morgen=0, Nachtrag=4",
+                                                       "P2/W: Abend=5, Morgen=1"}));
+    // A further column given on one of a participant's rows holds for the participant.
+    EXPECT_EQ(a.weitereSpalten, QStringList{QStringLiteral("Alter")});
+    EXPECT_EQ(a.probanden[0].weitere, QStringList{QStringLiteral("23")});
+    EXPECT_EQ(a.probanden[1].weitere, QStringList{QStringLiteral("31")});
+    const QString hinweise = a.hinweise.join('\n');
+    EXPECT_TRUE(hinweise.contains(QStringLiteral("ohne Dateien: „Fehlt“")))
+        << hinweise.toStdString();
+    EXPECT_TRUE(hinweise.contains(QStringLiteral("ohne Zeile im Studienbogen")) &&
+                hinweise.contains(QStringLiteral("„Fremd“")))
+        << hinweise.toStdString();
+    EXPECT_TRUE(hinweise.contains(QStringLiteral("Sitzung von Proband „P2“ hat keine Beginnzeit")))
+        << hinweise.toStdString();
+    std::size_t stelle = 9;
+    ASSERT_NE(a.probandDer(4, &stelle), nullptr);
+    EXPECT_EQ(a.probandDer(4)->code, QStringLiteral("P1"));
+    EXPECT_EQ(stelle, 2u);
+    EXPECT_EQ(a.probandDer(3), nullptr);
+}
+
+TEST(Studienaufbau, WithoutASheetAPairIsOneParticipantOfTwoSessions)
+{
+    const std::vector<Sitzung> s = {sitzung("A Morgen", "2026-12-22 08:00:00"),
+                                    sitzung("Allein", ""),
+                                    sitzung("A Abend", "2026-12-21 20:00:00")};
+    const Studienaufbau a = AufbauNachPaaren({{"A Abend", "A Morgen"}, {"X", "Y"}}, s);
+    EXPECT_EQ(aufbauText(a),
+              (std::vector<std::string>{"A Abend/: Training=2, Retest=0", "Allein/: 1=1"}));
+    EXPECT_FALSE(a.mitBogen);
+}
+
+} // namespace
+} // namespace korvelin::auswertung
