@@ -284,19 +284,25 @@ void VersuchsLogik::taktAusfuehren()
 
 void VersuchsLogik::laufBeenden()
 {
-    // Whatever happens while the results are written, input comes free again.
-    Sperrwaechter waechter(m_sperre);
-    // Raised until the end message is shown and input released, so that a busy machine does
-    // not delay them; lowered on the way out whatever happens (before a failure is reported).
-    Prioritaetswaechter vorrang(m_prioritaet);
-    m_zustand.Testphase = false;
-    m_zustand.Beendet = true;
-    m_timer.setzeAktiv(false);
-    m_anzeige.setzeSichtbar(Beschriftung::Sequenz, false);
-    m_anzeige.setzeSichtbar(Beschriftung::Punkte, false);
+    {
+        // Whatever happens on the way, input comes free again.
+        Sperrwaechter waechter(m_sperre);
+        // Raised until the end message is shown and input released, so that a busy machine
+        // does not delay them; lowered before any file is touched.
+        Prioritaetswaechter vorrang(m_prioritaet);
+        m_zustand.Testphase = false;
+        m_zustand.Beendet = true;
+        m_timer.setzeAktiv(false);
+        m_anzeige.setzeSichtbar(Beschriftung::Sequenz, false);
+        m_anzeige.setzeSichtbar(Beschriftung::Punkte, false);
+        m_anzeige.setzeSichtbar(Beschriftung::Ende, true);
+        m_sperre.blockInput(false);
+    }
+    // On screen before the disk is touched, however long that takes.
+    m_anzeige.zeichnen();
+    // The data are in memory: a disk that stalls (a frozen file system, a share gone away) now
+    // holds up only the files, never the system's keyboard and mouse.
     AuswertungSchreiben();
-    m_anzeige.setzeSichtbar(Beschriftung::Ende, true);
-    m_sperre.blockInput(false);
 }
 
 void VersuchsLogik::AuswertungSchreiben()

@@ -404,7 +404,7 @@ private:
 
     void auswertungPruefen(const Laufdaten& d)
     {
-        EXPECT_TRUE(sperre.gesperrt()) << "results written with input free";
+        EXPECT_FALSE(sperre.gesperrt()) << "results written with input blocked";
         EXPECT_EQ(d.einstellungen.Wiederholungen, einstellungen.Wiederholungen);
         EXPECT_EQ(d.einstellungen.Sequenz, einstellungen.Sequenz);
         EXPECT_EQ(d.beginnMonoton, m_plan->enter);

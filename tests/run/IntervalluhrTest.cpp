@@ -324,7 +324,8 @@ TEST(Ende, StateAtTheEndOfARun)
     EXPECT_FALSE(u.sperre.gesperrt());
     ASSERT_EQ(u.ablage.geschrieben().size(), 1u);
     EXPECT_EQ(u.ablage.geschrieben()[0].tastenprotokoll[2], QStringLiteral("41"));
-    EXPECT_EQ(u.ablage.gesperrtBeimSchreiben(), std::vector<bool>{true});
+    // Input is free and the end message up before the files are touched.
+    EXPECT_EQ(u.ablage.gesperrtBeimSchreiben(), std::vector<bool>{false});
     EXPECT_TRUE(u.ablage.behandelt().empty());
 }
 
@@ -348,9 +349,10 @@ TEST(Ende, EndOfRunInItsOrder)
                            "Timer aus",
                            "Verbergen SequenzLabel",
                            "Verbergen PunkteLabel",
-                           "Schreiben",
                            "Zeigen EndeLabel",
                            "Sperre aus",
+                           "Zeichnen",
+                           "Schreiben",
                            "Farbe SequenzLabel 404040",
                            "Text PunkteLabel 'Pause'"};
     EXPECT_EQ(u.journal, erwartet);

@@ -62,10 +62,11 @@ TEST_P(Auswege, RaisedAtEnterAndLoweredOnTheWayOut)
               (std::vector<Wechsel>{{1000, true}, {GetParam().abgesenktBei, false}}));
     EXPECT_FALSE(u.prioritaet.angehoben());
     EXPECT_FALSE(u.sperre.gesperrt());
-    // Raised while the results are written, so that the end message and the release follow
-    // at once; never while the experimenter is asked what to do about a failure.
+    // Lowered once the end message is up and input released, before the files are written
+    // (a stalled disk must not hold a real-time thread); never raised while the experimenter
+    // is asked what to do about a failure.
     if (!u.ablage.geschrieben().empty()) {
-        EXPECT_EQ(angehobenBeimSchreiben, true);
+        EXPECT_EQ(angehobenBeimSchreiben, false);
     }
     if (angehobenBeimFehlschlag) {
         EXPECT_FALSE(*angehobenBeimFehlschlag);

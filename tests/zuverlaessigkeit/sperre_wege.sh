@@ -9,7 +9,21 @@ faelle=("$@")
 [ ${#faelle[@]} -gt 0 ] || faelle=(plus_im_ton schreibfehler sigterm sigint sigsegv xkill serie)
 wurzel=$(mktemp -d)
 pid=""
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$wurzel"' EXIT
+# A frozen file system is thawed before anything else: a process stuck on it cannot die, and
+# a mount left frozen would hang whoever touches it next.
+eis=""
+geraet=""
+aufraeumen() {
+    if [ -n "$eis" ]; then
+        fsfreeze -u "$eis" 2>/dev/null
+        [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+        umount "$eis" 2>/dev/null || umount -l "$eis" 2>/dev/null
+    fi
+    [ -n "$geraet" ] && losetup -d "$geraet" 2>/dev/null
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    rm -rf "$wurzel"
+}
+trap aufraeumen EXIT
 
 . "$(dirname "$0")/../support/x_hilfen.sh"
 fehler() {
@@ -170,6 +184,58 @@ fall_xkill() {
     xkill -id "$fenster" >/dev/null || fehler "xkill scheitert"
     ende_abwarten 10
     frei || fehler "Sperre nach verlorener Verbindung"
+}
+
+# The results folder on a file system that freezes during the last test interval: input comes
+# free at the end as ever, the files wait for the thaw and are complete after it.
+fall_eingefroren() {
+    if [ "$(id -u)" -ne 0 ] || ! command -v fsfreeze >/dev/null || ! command -v losetup >/dev/null; then
+        echo "ÜBERSPRUNGEN: ein eingefrorenes Dateisystem braucht root, losetup und fsfreeze" >&2
+        exit 77
+    fi
+    ordner="$wurzel/$fall"
+    mkdir -p "$ordner"
+    truncate -s 32M "$wurzel/platte.img"
+    mkfs.ext4 -q -F "$wurzel/platte.img" || fehler "mkfs.ext4 scheitert"
+    geraet=$(losetup -f --show "$wurzel/platte.img") || { echo "ÜBERSPRUNGEN: kein freies Loop-Gerät" >&2; exit 77; }
+    mount "$geraet" "$ordner" || fehler "das Abbild lässt sich nicht einhängen"
+    eis="$ordner"
+    starten "Frost" 2 5 1
+    tippen Return
+    local enter
+    enter=$(jetzt_ms)
+    # Past the tone that starts the test interval.
+    sleep 1.1
+    tippen 4 1 3 2 4 4 1 3 2 4
+    sync -f "$ordner"
+    fsfreeze -f "$eis" || fehler "fsfreeze scheitert"
+    # The test interval ends 2 s after ENTER with a tone of 900 ms.
+    warten 10 bash -c "[ \$((\$(date +%s%N) / 1000000 - $enter)) -ge 2900 ]"
+    warten 10 frei || fehler "Sperre bleibt, während die Platte steht"
+    local frei_ab=$(($(jetzt_ms) - enter))
+    echo "Eingabe frei $frei_ab ms nach ENTER, Endton bis 2900 ms"
+    # Generous against a loaded machine; before the mend the lock held until the thaw.
+    [ "$frei_ab" -le 5900 ] || fehler "Sperre erst $frei_ab ms nach ENTER frei"
+    local i
+    for i in $(seq 1 20); do
+        frei || fehler "Sperre kehrt zurück, während die Platte steht"
+        sleep 0.1
+    done
+    [ ! -e "$ordner/Auswertungen/Frost.csv" ] || fehler "Datei trotz eingefrorener Platte geschrieben"
+    fsfreeze -u "$eis" || fehler "fsfreeze -u scheitert"
+    warten 15 test -f "$ordner/Auswertungen/Tastenzeiten/Frost.csv" ||
+        fehler "keine Tastenzeiten nach dem Auftauen"
+    grep -q "^ 1; 2; 2; 0"$'\r'"\$" "$ordner/Auswertungen/Frost.csv" ||
+        { cat "$ordner/Auswertungen/Frost.csv" >&2; fehler "Ergebnisdatei unvollständig"; }
+    [ "$(grep -c . "$ordner/Auswertungen/Tastenzeiten/Frost.csv")" -eq 11 ] ||
+        { cat "$ordner/Auswertungen/Tastenzeiten/Frost.csv" >&2; fehler "Tastenzeiten unvollständig"; }
+    frei || fehler "Sperre nach dem Auftauen"
+    tippen KP_Add
+    warten 5 unsichtbar "Korvelin - Versuch" || fehler "Versuchsfenster bleibt"
+    kill -TERM "$pid"
+    ende_abwarten 10
+    umount "$eis" && eis=""
+    losetup -d "$geraet" && geraet=""
 }
 
 # 10 runs of the same name back to back, each of 2 trials of 3 s with 1 s pause, keys as fast

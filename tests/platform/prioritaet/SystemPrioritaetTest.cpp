@@ -206,8 +206,9 @@ TEST(SystemPrioritaet, TheGuiThreadIsRealTimeWhileARunLasts)
     ASSERT_EQ(u.ablage.geschrieben().size(), 1u);
     // Start, switch, four warnings, switch, the end's switch.
     EXPECT_EQ(politikBeimTon, std::vector<int>(8, SCHED_FIFO));
+    // The files are written at the thread's normal priority, after the run's timing is over.
     ASSERT_TRUE(beimSchreiben);
-    EXPECT_EQ(beimSchreiben->politik & ~SCHED_RESET_ON_FORK, SCHED_FIFO);
+    EXPECT_EQ(*beimSchreiben, vorher);
     EXPECT_EQ(standVon(gui), vorher);
 
     // A second run left with the keypad's plus key, typed during the tone that ends its
