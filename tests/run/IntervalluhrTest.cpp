@@ -227,7 +227,71 @@ TEST_P(Pausenlaenge, WarningsAndDuration)
 INSTANTIATE_TEST_SUITE_P(Tabelle, Pausenlaenge,
                          ::testing::Values(Pausenfall{20, 4, 18700}, Pausenfall{6, 4, 4700},
                                            Pausenfall{5, 4, 3700}, Pausenfall{4, 3, 1800},
-                                           Pausenfall{2, 1, 1200}, Pausenfall{1, 0, 900}));
+                                           Pausenfall{2, 1, 1200}, Pausenfall{1, 0, 900},
+                                           Pausenfall{10, 4, 8700}, Pausenfall{3, 2, 1500}));
+
+// How long a test interval really lasts, from the ENTER or the tone that opens it to the tone
+// that ends it, and how much of it is open to keys (from the release after the opening tone).
+// A run inherits the period the last tick set: 1000 ms for the first run after the window was
+// loaded and after a run left in its test interval, 100 ms after a finished run.
+enum class Vorlauf { keiner, beendet, abgebrochen };
+
+struct Testfall {
+    int test;
+    Vorlauf vorlauf;
+    long long erster, folgender;           // duration of trial 1 and of trial 2
+    long long ersterOffen, folgenderOffen; // of which open to keys
+};
+
+class Testintervalllaenge : public ::testing::TestWithParam<Testfall> {};
+
+TEST_P(Testintervalllaenge, DurationAndTimeOpenToKeys)
+{
+    const Testfall f = GetParam();
+    LaufUmgebung u;
+    u.einstellungen.TestIntervall = static_cast<std::uint8_t>(f.test);
+    u.einstellungen.PausenIntervall = 5;
+    u.einstellungen.Wiederholungen = 2;
+    long long enter = 0;
+    if (f.vorlauf == Vorlauf::beendet) {
+        u.zeigenUndStarten(ms(0));
+        u.bisRuhe();
+    } else if (f.vorlauf == Vorlauf::abgebrochen) {
+        u.zeigenUndStarten(ms(0));
+        u.laufenBis(ms(f.test * 1000 - 500));
+    }
+    if (f.vorlauf != Vorlauf::keiner) {
+        u.taste(107);
+        enter = alsMs(u.uhr.jetzt()) + 5000;
+    }
+    const std::size_t toene = u.ton.toene().size();
+    const std::size_t sperre = u.sperre.wechsel().size();
+    u.zeigenUndStarten(ms(enter));
+    u.bisRuhe();
+    std::vector<long long> wechsel, freigaben;
+    for (std::size_t i = toene; i < u.ton.toene().size(); ++i)
+        if (u.ton.toene()[i].frequenzHz == 1000)
+            wechsel.push_back(alsMs(u.ton.toene()[i].beginn));
+    for (std::size_t i = sperre; i < u.sperre.wechsel().size(); ++i)
+        if (!u.sperre.wechsel()[i].gesperrt)
+            freigaben.push_back(alsMs(u.sperre.wechsel()[i].zeit));
+    ASSERT_EQ(wechsel.size(), 4u);   // start, test to pause, pause to test, end
+    ASSERT_EQ(freigaben.size(), 3u); // after the start tone, after the pause, at the end
+    EXPECT_EQ(wechsel[0], enter);
+    EXPECT_EQ(wechsel[1] - wechsel[0], f.erster);
+    EXPECT_EQ(wechsel[3] - wechsel[2], f.folgender);
+    EXPECT_EQ(wechsel[1] - freigaben[0], f.ersterOffen);
+    EXPECT_EQ(wechsel[3] - freigaben[1], f.folgenderOffen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabelle, Testintervalllaenge,
+    ::testing::Values(Testfall{30, Vorlauf::keiner, 30000, 29900, 29100, 29000},
+                      Testfall{30, Vorlauf::beendet, 29900, 29900, 29000, 29000},
+                      Testfall{30, Vorlauf::abgebrochen, 30000, 29900, 29100, 29000},
+                      Testfall{5, Vorlauf::keiner, 5000, 4900, 4100, 4000},
+                      Testfall{1, Vorlauf::keiner, 1000, 900, 100, 0},
+                      Testfall{1, Vorlauf::beendet, 900, 900, 0, 0}));
 
 TEST(Zeitplan, TestIntervalTicksWithFourToOneSecondsLeftPlayNothing)
 {
