@@ -81,10 +81,6 @@ echo "Korvelin-Benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) Kerne, $(uname -m
     "Xvfb $DISPLAY, PulseAudio-Nullsenke"
 echo "Last vorher: $(uptime | sed 's/.*load average/load average/')"
 
-titel "1. Zeittreue realer Läufe"
-"$b/bench/programm/bench_zeittreue" $voll || fehler=1
-
-titel "2. Taste bis Punkt (XTest -> XGetImage der Punktzeile), 200 Tasten"
 lastAn() {
     for _ in $(seq 1 "$(nproc)"); do
         yes >/dev/null &
@@ -97,6 +93,17 @@ lastAus() {
     for p in "${last[@]}"; do wait "$p" 2>/dev/null; done
     last=()
 }
+
+titel "1. Zeittreue realer Läufe"
+echo "Leerlauf:"
+"$b/bench/programm/bench_zeittreue" $voll || fehler=1
+echo
+echo "Alle $(nproc) Kerne belegt (die kurzen Läufe):"
+lastAn
+"$b/bench/programm/bench_zeittreue" || fehler=1
+lastAus
+
+titel "2. Taste bis Punkt (XTest -> XGetImage der Punktzeile), 200 Tasten"
 echo "Ganzer Weg (XTest-Aufruf bis Punkt im Bild, ms):"
 printf '%-30s %6s | %8s %8s %8s %8s |\n' "Last" "Anzahl" "median" "p95" "max" "min"
 for lastfall in leerlauf voll; do
@@ -123,7 +130,7 @@ if programmStarten Punkte 20 5 1 bench_punktzeit; then
     "$xmess" punkte 200 || fehler=1
     warten 10 sh -c "! kill -0 $pid" || true
     echo "Programmseite derselben Tasten, alle $(nproc) Kerne belegt:"
-    grep -v '^ALSA\|^$' "$ordner/ausgabe.log" | grep -A6 '^Priorit' || fehler=1
+    grep -v '^ALSA\|^$' "$ordner/ausgabe.log" | grep -A9 '^Priorit' || fehler=1
 else
     fehler=1
 fi

@@ -146,11 +146,13 @@ void VersuchsForm::hideEvent(QHideEvent* ereignis)
 
 bool VersuchsForm::event(QEvent* ereignis)
 {
+    const bool beobachtet =
+        ereignis->type() == QEvent::UpdateRequest && m_zeichenbeobachter && !m_ungezeichnet.empty();
+    const Zeit beginn = beobachtet ? m_messuhr.jetzt() : Zeit{};
     const bool erledigt = QWidget::event(ereignis);
     // The backing store is painted and flushed when the update request has been handled.
-    if (ereignis->type() == QEvent::UpdateRequest && m_zeichenbeobachter &&
-        !m_ungezeichnet.empty()) {
-        m_zeichenbeobachter(m_ungezeichnet, m_messuhr.jetzt());
+    if (beobachtet) {
+        m_zeichenbeobachter(m_ungezeichnet, beginn, m_messuhr.jetzt());
         m_ungezeichnet.clear();
     }
     return erledigt;
@@ -166,7 +168,7 @@ void VersuchsForm::keyPressEvent(QKeyEvent* ereignis)
         taste.wiederholung = taste.wiederholung || wiederholung;
         m_logik->tasteGedrueckt(taste);
         if (m_zeichenbeobachter)
-            m_ungezeichnet.push_back({taste.zeit, angekommen});
+            m_ungezeichnet.push_back({taste.zeit, angekommen, m_messuhr.jetzt()});
     }
 }
 

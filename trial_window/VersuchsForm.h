@@ -63,14 +63,16 @@ public:
     static constexpr float TwipsProPixel = 15.0f;
 
     // For measurements: called after every update the window painted and flushed to the
-    // display, with the keys handled since the one before: each key's X server time stamp
-    // and the moment its handler ran.
+    // display, with the keys handled since the one before (each key's X server time stamp, the
+    // moment its handler began and the moment it returned), when that update began to be
+    // handled and when it was done.
     struct GezeichneteTaste {
         Zeit stempel;
         Zeit behandelt;
+        Zeit behandeltBis;
     };
-    using Zeichenbeobachter =
-        std::function<void(const std::vector<GezeichneteTaste>& tasten, Zeit fertig)>;
+    using Zeichenbeobachter = std::function<void(const std::vector<GezeichneteTaste>& tasten,
+                                                 Zeit zeichnenBeginn, Zeit fertig)>;
     void setzeZeichenbeobachter(Zeichenbeobachter beobachter)
     {
         m_zeichenbeobachter = std::move(beobachter);

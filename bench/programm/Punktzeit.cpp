@@ -59,7 +59,7 @@ int main(int argc, char* argv[])
 
     MainForm fenster(einstellungen, ton, sperre, ablage, uhr, &prioritaet);
     // Each key's own part; the ENTER that starts the run has no dot of its own.
-    std::vector<double> eigen, zustellung, behandlung;
+    std::vector<double> eigen, zustellung, behandlung, handler, schleife, zeichnen;
     QString stufe;
     bool erste = true;
     QObject::connect(&fenster, &MainForm::versuchsfensterGeaendert, &fenster, [&](QWindow* w) {
@@ -67,24 +67,27 @@ int main(int argc, char* argv[])
         VersuchsForm* form = fenster.versuchsForm();
         if (!w || !form)
             return;
-        form->setzeZeichenbeobachter(
-            [&](const std::vector<VersuchsForm::GezeichneteTaste>& tasten, Zeit fertig) {
-                if (prioritaet.angehoben())
-                    stufe = prioritaet.beschreibung();
-                const auto ms = [](Zeit d) {
-                    return std::chrono::duration<double, std::milli>(d).count();
-                };
-                for (const auto& t : tasten) {
-                    if (std::exchange(erste, false))
-                        continue;
-                    eigen.push_back(ms(fertig - t.stempel));
-                    zustellung.push_back(ms(t.behandelt - t.stempel));
-                    behandlung.push_back(ms(fertig - t.behandelt));
-                }
-            });
+        form->setzeZeichenbeobachter([&](const std::vector<VersuchsForm::GezeichneteTaste>& tasten,
+                                         Zeit zeichnenBeginn, Zeit fertig) {
+            if (prioritaet.angehoben())
+                stufe = prioritaet.beschreibung();
+            const auto ms = [](Zeit d) {
+                return std::chrono::duration<double, std::milli>(d).count();
+            };
+            for (const auto& t : tasten) {
+                if (std::exchange(erste, false))
+                    continue;
+                eigen.push_back(ms(fertig - t.stempel));
+                zustellung.push_back(ms(t.behandelt - t.stempel));
+                behandlung.push_back(ms(fertig - t.behandelt));
+                handler.push_back(ms(t.behandeltBis - t.behandelt));
+                schleife.push_back(ms(zeichnenBeginn - t.behandeltBis));
+                zeichnen.push_back(ms(fertig - zeichnenBeginn));
+            }
+        });
         QObject::connect(form, &VersuchsForm::verborgen, &app, [&] {
             // The client's first key only finds the dot row and is not counted there either.
-            for (auto* v : {&eigen, &zustellung, &behandlung})
+            for (auto* v : {&eigen, &zustellung, &behandlung, &handler, &schleife, &zeichnen})
                 if (!v->empty())
                     v->erase(v->begin());
             std::vector<double> mitte;
@@ -99,6 +102,11 @@ int main(int argc, char* argv[])
             // runs, then the program's handling, repaint and flush.
             zeile("davon Zeitstempel bis Tastenhandler", zustellung);
             zeile("davon Tastenhandler bis Punkt gezeichnet", behandlung);
+            // The last split again: the handler itself, the event loop up to the update that
+            // paints the dot, and that update's painting and flush.
+            zeile("  Tastenhandler selbst", handler);
+            zeile("  Handlerende bis Neuzeichnen (Schleife)", schleife);
+            zeile("  Zeichnen und Flush", zeichnen);
             std::fflush(stdout);
             // Once the hide has finished: quitting from inside it ends the modal display early.
             QMetaObject::invokeMethod(&app, &QApplication::quit, Qt::QueuedConnection);
