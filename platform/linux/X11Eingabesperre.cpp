@@ -152,8 +152,10 @@ void X11Eingabesperre::loslassen()
     m_tastaturGegriffen = false;
     m_mausGegriffen = false;
     // Qt queues the ungrab; push it to the server now, not at the next turn of the event loop.
+    // Not waited for: the server takes the grab off when it reads the request whether we wait
+    // or not, and a busy server's answer would hold up the handler that released.
     if (hatteGriff)
-        xAbgleichen();
+        xSenden();
 }
 
 void X11Eingabesperre::nachgreifen()

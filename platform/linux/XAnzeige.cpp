@@ -119,6 +119,16 @@ void xAbgleichen()
         XSync(anzeige, False);
 }
 
+void xSenden()
+{
+    if (Display* anzeige = xDisplay()) {
+        // XFlush alone sends nothing while Xlib's own buffer is empty; a request of Xlib's
+        // makes it write out the connection, Qt's requests queued before it first.
+        XNoOp(anzeige);
+        XFlush(anzeige);
+    }
+}
+
 void xGriffeLoesen()
 {
     if (Display* anzeige = xDisplay()) {

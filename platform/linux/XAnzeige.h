@@ -9,6 +9,8 @@ namespace korvelin {
 
 // Waits until the X server has handled every request sent so far (Qt's ungrab included).
 void xAbgleichen();
+// Hands every request queued so far to the server, without waiting for it to handle them.
+void xSenden();
 // Drops any keyboard and pointer grab this program holds, then waits for the server.
 void xGriffeLoesen();
 // The first-level keysym of a key in the group of `zustand`, or `ersatz` without an X server.
