@@ -3,12 +3,15 @@
 #include "auswertung/Bids.h"
 #include "auswertung/Einlesen.h"
 #include "auswertung/Lernkurven.h"
+#include "auswertung/Studienaufbau.h"
 #include "auswertung/SvgBild.h"
 #include "auswertung/Tabellen.h"
 #include "platform/Windows1252.h"
 #include "results/Ergebnisablage.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -147,17 +150,18 @@ bool dateiSchreiben(const QString& pfad, const QByteArray& inhalt, QString& fehl
 }
 
 // Every pair names two sessions that were read, and no session stands in two pairs.
-bool paarePruefen(const Studie& studie, QString& fehler)
+bool paarePruefen(const std::vector<Sitzung>& sitzungen, const std::vector<Paar>& paare,
+                  QString& fehler)
 {
     const auto findet = [&](const QString& name) {
-        for (const Sitzung& s : studie.sitzungen) {
+        for (const Sitzung& s : sitzungen) {
             if (s.name == name)
                 return true;
         }
         return false;
     };
     QStringList gepaart;
-    for (const Paar& p : studie.paare) {
+    for (const Paar& p : paare) {
         for (const QString& name : {p.training, p.retest}) {
             if (!findet(name)) {
                 fehler = QStringLiteral("Zum Paar „%1=%2“ fehlt die Sitzung „%3“: keine "
@@ -178,25 +182,65 @@ bool paarePruefen(const Studie& studie, QString& fehler)
     return true;
 }
 
-// A pair too short for N trials gets no offline gain; it is said, not left blank unseen.
-QStringList kurzePaare(const Studie& studie)
+// A session too short for N trials gives no offline gain to or from it; it is said, not left
+// blank unseen.
+QStringList kurzeSitzungen(const Studie& studie)
 {
     QStringList hinweise;
-    for (const Paar& p : studie.paare) {
-        for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
-            const Sitzung& s = studie.sitzungen[i];
-            if ((s.name == p.training || s.name == p.retest) &&
-                studie.kennwerte[i].durchgaenge.size() < static_cast<std::size_t>(studie.n))
-                hinweise.append(QStringLiteral("Hinweis: „%1“ hat %2 Durchgänge, weniger als N = "
-                                               "%3; das Paar „%4=%5“ bekommt keinen "
-                                               "Offline-Gewinn.")
-                                    .arg(s.name)
-                                    .arg(studie.kennwerte[i].durchgaenge.size())
-                                    .arg(studie.n)
-                                    .arg(p.training, p.retest));
+    for (const Proband& p : studie.aufbau.probanden) {
+        if (p.sitzungen.size() < 2)
+            continue;
+        for (const Teilnahme& t : p.sitzungen) {
+            const std::size_t durchgaenge = studie.kennwerte[t.sitzung].durchgaenge.size();
+            if (durchgaenge >= static_cast<std::size_t>(studie.n))
+                continue;
+            const QString& name = studie.sitzungen[t.sitzung].name;
+            hinweise.append(
+                studie.aufbau.mitBogen
+                    ? QStringLiteral("Hinweis: „%1“ hat %2 Durchgänge, weniger als N = %3; "
+                                     "Proband „%4“ bekommt zu und ab dieser Sitzung keinen "
+                                     "Offline-Gewinn.")
+                          .arg(name)
+                          .arg(durchgaenge)
+                          .arg(studie.n)
+                          .arg(p.code)
+                    : QStringLiteral("Hinweis: „%1“ hat %2 Durchgänge, weniger als N = %3; das "
+                                     "Paar „%4=%5“ bekommt keinen Offline-Gewinn.")
+                          .arg(name)
+                          .arg(durchgaenge)
+                          .arg(studie.n)
+                          .arg(studie.sitzungen[p.sitzungen[0].sitzung].name,
+                               studie.sitzungen[p.sitzungen[1].sitzung].name));
         }
     }
     return hinweise;
+}
+
+// The study sheet of --studie, every fault of it in one message.
+bool bogenLesen(const QString& pfad, Studienbogen& bogen, QStringList& hinweise, QString& fehler)
+{
+    QFile datei(pfad);
+    if (!datei.exists()) {
+        fehler = QStringLiteral("Den Studienbogen „%1“ gibt es nicht. Nichts wurde geschrieben.")
+                     .arg(anzeige(pfad));
+        return false;
+    }
+    if (!datei.open(QIODevice::ReadOnly)) {
+        fehler = QStringLiteral("Der Studienbogen „%1“ kann nicht gelesen werden. Nichts wurde "
+                                "geschrieben.")
+                     .arg(anzeige(pfad));
+        return false;
+    }
+    const BogenGelesen g = StudienbogenLesen(datei.readAll());
+    if (!g.ok) {
+        fehler = QStringLiteral("Studienbogen „%1“: %2 Nichts wurde geschrieben.")
+                     .arg(anzeige(pfad), g.fehler.join(QLatin1Char(' ')));
+        return false;
+    }
+    for (const QString& h : g.hinweise)
+        hinweise.append(QStringLiteral("Hinweis: ") + h);
+    bogen = g.bogen;
+    return true;
 }
 
 // The BIDS labels first, then the target folder and the BIDS folder: all before anything is
@@ -225,8 +269,11 @@ bool tabellenSchreiben(const Studie& studie, const Optionen& o, QStringList& mel
 {
     const Tabellenformat format{o.trennzeichen, o.utf8};
     const QDir ziel(o.ziel);
-    for (const Tabelle& t : {DurchgangsTabelle(studie), UebergangsTabelle(studie),
-                             ProbandenTabelle(studie), PruefTabelle(studie)}) {
+    std::vector<Tabelle> tabellen = {SitzungsTabelle(studie),   ProbandenTabelle(studie),
+                                     GruppenTabelle(studie),    DurchgangsTabelle(studie),
+                                     UebergangsTabelle(studie), PruefTabelle(studie)};
+    tabellen.push_back(SpaltenTabelle(tabellen));
+    for (const Tabelle& t : tabellen) {
         if (!dateiSchreiben(ziel.filePath(t.dateiname), TabelleAlsText(t, format), fehler))
             return false;
         meldungen.append(
@@ -235,79 +282,242 @@ bool tabellenSchreiben(const Studie& studie, const Optionen& o, QStringList& mel
     return true;
 }
 
-// One plot, and the name of its files without the extension.
-struct Lernkurve {
-    Diagramm diagramm;
-    QString datei;
-};
-
-// One plot per session, a pair's two sessions in one.
-std::vector<Lernkurve> lernkurvenDerSitzungen(const Studie& studie)
+// The file name of a plot of `name`, without the extension.
+QString bildDatei(const QString& name)
 {
-    const auto kurve = [&](const QString& name, bool retest, bool gepaart) {
-        const QString legende =
-            gepaart ? (retest ? QStringLiteral("Retest: ") : QStringLiteral("Training: ")) + name
-                    : name;
-        for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
-            if (studie.sitzungen[i].name == name)
-                return Kurve{legende, KorrekteSequenzen(studie.kennwerte[i]), retest};
-        }
-        return Kurve{legende, {}, retest};
-    };
-    std::vector<Lernkurve> kurven;
-    for (const Sitzung& s : studie.sitzungen) {
-        const Paar* paar = nullptr;
-        for (const Paar& p : studie.paare) {
-            if (p.training == s.name || p.retest == s.name)
-                paar = &p;
-        }
-        if (paar && paar->retest == s.name)
-            continue; // drawn with its training
-        Lernkurve l;
-        if (paar) {
-            l.diagramm.titel = paar->training + QStringLiteral(" / ") + paar->retest;
-            l.diagramm.kurven = {kurve(paar->training, false, true),
-                                 kurve(paar->retest, true, true)};
-            l.datei =
-                Ergebnisablage::Dateiname(paar->training + QStringLiteral(" - ") + paar->retest);
-        } else {
-            l.diagramm.titel = s.name;
-            l.diagramm.kurven = {kurve(s.name, false, false)};
-            l.datei = Ergebnisablage::Dateiname(s.name);
-        }
-        l.datei.chop(4);
-        l.datei.replace(QLatin1Char(':'), QLatin1Char('_'));
-        kurven.push_back(std::move(l));
-    }
-    return kurven;
+    QString datei = Ergebnisablage::Dateiname(name);
+    datei.chop(4);
+    datei.replace(QLatin1Char(':'), QLatin1Char('_'));
+    return datei;
 }
 
-// Each session's plot, then all of them side by side.
+QString abschnittTitel(const Sitzung& s, const QString& label)
+{
+    const QDateTime beginn =
+        QDateTime::fromString(s.beginn(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return beginn.isValid() ? QStringLiteral("%1 (%2)").arg(
+                                  label, beginn.toString(QStringLiteral("dd.MM. HH:mm")))
+                            : label;
+}
+
+// A participant's sessions one after the other, each in its own colour.
+Diagramm probandenDiagramm(const Studie& studie, const Proband& p)
+{
+    Diagramm d;
+    d.titel = p.gruppe.isEmpty() ? p.code : QStringLiteral("%1 (%2)").arg(p.code, p.gruppe);
+    for (std::size_t i = 0; i < p.sitzungen.size(); ++i) {
+        const Teilnahme& t = p.sitzungen[i];
+        const std::vector<double> werte = KorrekteSequenzen(studie.kennwerte[t.sitzung]);
+        d.abschnitte.push_back(
+            {abschnittTitel(studie.sitzungen[t.sitzung], t.label), static_cast<int>(werte.size())});
+        d.kurven.push_back({t.label, werte, {}, static_cast<int>(i), static_cast<int>(i)});
+    }
+    return d;
+}
+
+// Per group the mean curve of every session place with its standard-error band.
+Diagramm gruppenDiagramm(const Studie& studie, const QStringList& gruppen)
+{
+    const Studienaufbau& aufbau = studie.aufbau;
+    const std::size_t stellen = Sitzungshoechstzahl(aufbau);
+    Diagramm d;
+    d.titel = QStringLiteral("Mittlere Lernkurve je Gruppe (Band: ± 1 Standardfehler)");
+    for (std::size_t s = 0; s < stellen; ++s) {
+        int laengste = 1;
+        QString label;
+        bool einig = true;
+        bool erster = true;
+        for (const Proband& p : aufbau.probanden) {
+            if (s >= p.sitzungen.size())
+                continue;
+            laengste = std::max(
+                laengste,
+                static_cast<int>(studie.kennwerte[p.sitzungen[s].sitzung].durchgaenge.size()));
+            if (erster)
+                label = p.sitzungen[s].label;
+            else if (label != p.sitzungen[s].label)
+                einig = false;
+            erster = false;
+        }
+        d.abschnitte.push_back({einig ? label : QStringLiteral("Sitzung %1").arg(s + 1), laengste});
+    }
+    for (qsizetype g = 0; g < gruppen.size(); ++g) {
+        std::size_t mitglieder = 0;
+        for (const Proband& p : aufbau.probanden)
+            mitglieder += p.gruppe == gruppen[g] ? 1 : 0;
+        for (std::size_t s = 0; s < stellen; ++s) {
+            std::vector<std::vector<double>> jeDurchgang;
+            for (const Proband& p : aufbau.probanden) {
+                if (p.gruppe != gruppen[g] || s >= p.sitzungen.size())
+                    continue;
+                const std::vector<double> w =
+                    KorrekteSequenzen(studie.kennwerte[p.sitzungen[s].sitzung]);
+                if (jeDurchgang.size() < w.size())
+                    jeDurchgang.resize(w.size());
+                for (std::size_t i = 0; i < w.size(); ++i)
+                    jeDurchgang[i].push_back(w[i]);
+            }
+            Kurve k;
+            k.abschnitt = static_cast<int>(s);
+            k.farbe = static_cast<int>(g);
+            if (s == 0)
+                k.name = QStringLiteral("%1 (n = %2)")
+                             .arg(gruppen[g].isEmpty() ? QStringLiteral("ohne Gruppe") : gruppen[g])
+                             .arg(mitglieder);
+            bool band = true;
+            for (const std::vector<double>& werte : jeDurchgang) {
+                const Streuung st = StreuungBerechnen(werte);
+                k.werte.push_back(st.mittel.value_or(0));
+                k.fehler.push_back(st.se.value_or(0));
+                band = band && st.se.has_value();
+            }
+            if (!band)
+                k.fehler.clear();
+            if (!k.werte.empty())
+                d.kurven.push_back(std::move(k));
+        }
+    }
+    return d;
+}
+
+// Per step from one session to the next, the offline gain of every participant by group.
+std::vector<Punktdiagramm> gewinnDiagramme(const Studie& studie, const QStringList& gruppen,
+                                           double& yVon, double& yBis)
+{
+    const std::size_t stellen = Sitzungshoechstzahl(studie.aufbau);
+    std::vector<Punktdiagramm> diagramme;
+    yVon = 0;
+    yBis = 1;
+    for (std::size_t s = 0; s + 1 < stellen; ++s) {
+        Punktdiagramm d;
+        d.titel = QStringLiteral("Offline-Gewinn von Sitzung %1 zu %2").arg(s + 1).arg(s + 2);
+        d.achse = QStringLiteral("erste N minus letzte N [korrekte Sequenzen]");
+        for (const QString& gruppe : gruppen) {
+            Punktreihe r{gruppe, {}};
+            for (const Proband& p : studie.aufbau.probanden) {
+                if (p.gruppe != gruppe)
+                    continue;
+                const std::vector<Paarkennwerte> g = Gewinne(studie, p);
+                if (s < g.size() && g[s].gewinnLetzte) {
+                    r.werte.push_back(*g[s].gewinnLetzte);
+                    yVon = std::min(yVon, *g[s].gewinnLetzte);
+                    yBis = std::max(yBis, *g[s].gewinnLetzte);
+                }
+            }
+            d.reihen.push_back(std::move(r));
+        }
+        diagramme.push_back(std::move(d));
+    }
+    return diagramme;
+}
+
+double yHoechstwert(const Studie& studie)
+{
+    double y = 1;
+    for (const Sitzungskennwerte& k : studie.kennwerte) {
+        for (const double w : KorrekteSequenzen(k))
+            y = std::max(y, w);
+    }
+    return y;
+}
+
+// Each participant's plot, the groups' mean curves, the offline gain per group and an
+// overview of both, whose size does not grow with the number of participants.
 bool lernkurvenSchreiben(const Studie& studie, const QString& ziel, QStringList& meldungen,
                          QString& fehler)
 {
     const QString bilder = QDir(ziel).filePath(QStringLiteral("Lernkurven"));
-    if (!QDir().mkpath(bilder)) {
-        fehler = QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.").arg(anzeige(bilder));
+    const QString einzeln = QDir(bilder).filePath(QStringLiteral("Probanden"));
+    if (!QDir().mkpath(einzeln)) {
+        fehler =
+            QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.").arg(anzeige(einzeln));
         return false;
     }
-    std::vector<Diagramm> alle;
-    for (const Lernkurve& l : lernkurvenDerSitzungen(studie)) {
-        alle.push_back(l.diagramm);
-        const QString basis = QDir(bilder).filePath(l.datei);
-        if (!DiagrammeSpeichern(basis, QString(), {l.diagramm}, 1, &fehler))
+    const double yMax = yHoechstwert(studie);
+    const QString beschreibung = QStringLiteral("Lernkurve: korrekte Sequenzen je Durchgang");
+    for (const Proband& p : studie.aufbau.probanden) {
+        const Diagramm d = probandenDiagramm(studie, p);
+        const QString basis = QDir(einzeln).filePath(bildDatei(p.code));
+        const QSizeF groesse(1000, 620);
+        if (!BildSpeichern(
+                basis, groesse, d.titel, beschreibung,
+                [&](QPainter& m) {
+                    DiagrammZeichnen(m, QRectF(QPointF(0, 0), groesse), d, yMax, 1.0);
+                },
+                &fehler))
             return false;
         meldungen.append(geschrieben(basis));
     }
-    if (!alle.empty()) {
-        const int spalten =
-            static_cast<int>(std::ceil(std::sqrt(static_cast<double>(alle.size()))));
-        const QString basis = QDir(bilder).filePath(QStringLiteral("Uebersicht"));
-        if (!DiagrammeSpeichern(basis, QStringLiteral("Lernkurven aller Probanden"), alle, spalten,
-                                &fehler))
+    if (studie.aufbau.probanden.empty())
+        return true;
+
+    const QStringList gruppen = Gruppen(studie.aufbau);
+    const Diagramm mittel = gruppenDiagramm(studie, gruppen);
+    double yVon = 0, yBis = 1;
+    const std::vector<Punktdiagramm> gewinne = gewinnDiagramme(studie, gruppen, yVon, yBis);
+    const double rand = (yBis - yVon) * 0.05;
+    yVon -= rand;
+    yBis += rand;
+
+    const QSizeF kurvenGroesse(1100, 640);
+    const QString kurvenBasis = QDir(bilder).filePath(QStringLiteral("Gruppen"));
+    if (!BildSpeichern(
+            kurvenBasis, kurvenGroesse, mittel.titel, beschreibung,
+            [&](QPainter& m) {
+                DiagrammZeichnen(m, QRectF(QPointF(0, 0), kurvenGroesse), mittel, yMax, 1.0);
+            },
+            &fehler))
+        return false;
+    meldungen.append(geschrieben(kurvenBasis));
+
+    const double gewinnBreite =
+        200.0 + 160.0 * static_cast<double>(std::max<qsizetype>(gruppen.size(), 2));
+    if (!gewinne.empty()) {
+        const QSizeF groesse(gewinnBreite * static_cast<double>(gewinne.size()), 640);
+        const QString basis = QDir(bilder).filePath(QStringLiteral("Offline-Gewinn"));
+        if (!BildSpeichern(
+                basis, groesse, QStringLiteral("Offline-Gewinn je Gruppe"),
+                QStringLiteral("Offline-Gewinn je Proband und Gruppe"),
+                [&](QPainter& m) {
+                    for (std::size_t i = 0; i < gewinne.size(); ++i)
+                        PunktdiagrammZeichnen(m,
+                                              QRectF(gewinnBreite * static_cast<double>(i), 0,
+                                                     gewinnBreite, groesse.height()),
+                                              gewinne[i], yVon, yBis, 1.0);
+                },
+                &fehler))
             return false;
         meldungen.append(geschrieben(basis));
     }
+
+    const QSizeF uebersicht(kurvenGroesse.width() +
+                                gewinnBreite * static_cast<double>(gewinne.size()),
+                            kurvenGroesse.height() + 50);
+    const QString basis = QDir(bilder).filePath(QStringLiteral("Uebersicht"));
+    const QString titel = QStringLiteral("Übersicht: %1 Probanden in %2 Gruppen")
+                              .arg(studie.aufbau.probanden.size())
+                              .arg(gruppen.size());
+    if (!BildSpeichern(
+            basis, uebersicht, titel, beschreibung,
+            [&](QPainter& m) {
+                m.setPen(QColor(0x22, 0x22, 0x22));
+                QFont f(QStringLiteral("Liberation Sans"));
+                f.setPixelSize(22);
+                f.setBold(true);
+                m.setFont(f);
+                m.drawText(QRectF(0, 8, uebersicht.width(), 34), Qt::AlignCenter, titel);
+                DiagrammZeichnen(m, QRectF(0, 50, kurvenGroesse.width(), kurvenGroesse.height()),
+                                 mittel, yMax, 1.0);
+                for (std::size_t i = 0; i < gewinne.size(); ++i)
+                    PunktdiagrammZeichnen(
+                        m,
+                        QRectF(kurvenGroesse.width() + gewinnBreite * static_cast<double>(i), 50,
+                               gewinnBreite, kurvenGroesse.height()),
+                        gewinne[i], yVon, yBis, 1.0);
+            },
+            &fehler))
+        return false;
+    meldungen.append(geschrieben(basis));
     return true;
 }
 
@@ -359,15 +569,27 @@ Ablauf AuswertungAusfuehren(const Optionen& o)
         return ablehnen(gelesen.meldung + QStringLiteral(" Nichts wurde geschrieben."));
     Studie studie;
     studie.sitzungen = std::move(gelesen.daten);
-    studie.paare = o.paare;
     studie.n = o.n;
     QString fehler;
-    if (!paarePruefen(studie, fehler))
-        return ablehnen(fehler);
+    if (!o.studienbogen.isEmpty()) {
+        if (!o.paare.empty())
+            return ablehnen(QStringLiteral("Mit einem Studienbogen (--studie) gibt es keine Paare "
+                                           "(--paar, --paare): der Bogen ordnet die Sitzungen "
+                                           "den Probanden zu. Nichts wurde geschrieben."));
+        Studienbogen bogen;
+        if (!bogenLesen(o.studienbogen, bogen, a.fehler, fehler))
+            return ablehnen(fehler);
+        studie.aufbau = AufbauNachBogen(bogen, studie.sitzungen);
+    } else {
+        if (!paarePruefen(studie.sitzungen, o.paare, fehler))
+            return ablehnen(fehler);
+        studie.aufbau = AufbauNachPaaren(o.paare, studie.sitzungen);
+    }
+    a.fehler.append(studie.aufbau.hinweise);
 
     for (const Sitzung& s : studie.sitzungen)
         studie.kennwerte.push_back(KennwerteBerechnen(s, o.n));
-    a.fehler.append(kurzePaare(studie));
+    a.fehler.append(kurzeSitzungen(studie));
 
     BidsExport bids;
     if (!zieleVorbereiten(o, studie, bids, fehler))

@@ -16,6 +16,7 @@ struct Optionen {
     bool utf8 = false;
     QString trennzeichen = QStringLiteral(";");
     std::vector<Paar> paare;
+    QString studienbogen; // empty: no study sheet; then the pairs make the participants
     int n = 3;
     QString bids; // empty: no BIDS export
     bool ohneBilder = false;

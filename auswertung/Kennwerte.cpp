@@ -3,7 +3,10 @@
 #include "platform/Windows1252.h"
 #include "results/Durchgangswertung.h"
 
+#include <boost/math/distributions/students_t.hpp>
+
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace korvelin::auswertung {
@@ -46,6 +49,30 @@ std::optional<double> Mittelwert(const std::vector<double>& werte)
     if (werte.empty())
         return std::nullopt;
     return std::accumulate(werte.begin(), werte.end(), 0.0) / static_cast<double>(werte.size());
+}
+
+double TQuantil95(double freiheitsgrade)
+{
+    const boost::math::students_t verteilung(freiheitsgrade);
+    return boost::math::quantile(verteilung, 0.975);
+}
+
+Streuung StreuungBerechnen(const std::vector<double>& werte)
+{
+    Streuung s;
+    s.n = werte.size();
+    s.mittel = Mittelwert(werte);
+    if (s.n < 2)
+        return s;
+    double quadrate = 0;
+    for (const double w : werte)
+        quadrate += (w - *s.mittel) * (w - *s.mittel);
+    s.sd = std::sqrt(quadrate / static_cast<double>(s.n - 1));
+    s.se = *s.sd / std::sqrt(static_cast<double>(s.n));
+    const double halb = TQuantil95(static_cast<double>(s.n - 1)) * *s.se;
+    s.kiUnten = *s.mittel - halb;
+    s.kiOben = *s.mittel + halb;
+    return s;
 }
 
 std::optional<double> Median(std::vector<double> werte)

@@ -78,6 +78,21 @@ struct Paarkennwerte {
 Paarkennwerte PaarBerechnen(const std::vector<double>& training, const std::vector<double>& retest,
                             int n);
 
+// n, mean, standard deviation (n - 1), standard error and the 95 % confidence interval of the
+// mean (Student's t); the spread and the interval need two values.
+struct Streuung {
+    std::size_t n = 0;
+    std::optional<double> mittel;
+    std::optional<double> sd;
+    std::optional<double> se;
+    std::optional<double> kiUnten;
+    std::optional<double> kiOben;
+};
+
+Streuung StreuungBerechnen(const std::vector<double>& werte);
+// The two-sided 95 % quantile of Student's t with `freiheitsgrade` degrees of freedom (>= 1).
+double TQuantil95(double freiheitsgrade);
+
 std::optional<double> Mittelwert(const std::vector<double>& werte);
 std::optional<double> Median(std::vector<double> werte);
 std::optional<double> Steigung(const std::vector<double>& werte); // over x = 1, 2, ...

@@ -383,6 +383,20 @@ Studienaufbau AufbauNachBogen(const Studienbogen& bogen, const std::vector<Sitzu
     return a;
 }
 
+QString PaarCode(const Paar& paar, const std::vector<Sitzung>& sitzungen)
+{
+    const QStringList t = paar.training.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList r = paar.retest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList gemeinsam;
+    for (qsizetype i = 0; i < std::min(t.size(), r.size()) && t[i] == r[i]; ++i)
+        gemeinsam.append(t[i]);
+    const QString code = gemeinsam.join(QLatin1Char(' '));
+    // Never the name of another session, which would be a participant of its own.
+    const bool vergeben = std::any_of(sitzungen.begin(), sitzungen.end(),
+                                      [&](const Sitzung& s) { return s.name == code; });
+    return code.isEmpty() || vergeben ? paar.training : code;
+}
+
 Studienaufbau AufbauNachPaaren(const std::vector<Paar>& paare,
                                const std::vector<Sitzung>& sitzungen)
 {
@@ -400,11 +414,12 @@ Studienaufbau AufbauNachPaaren(const std::vector<Paar>& paare,
         const auto r = index(p.retest);
         if (!t || !r)
             continue;
-        a.probanden.push_back(
-            Proband{p.training,
-                    {},
-                    {},
-                    {{*t, QStringLiteral("Training")}, {*r, QStringLiteral("Retest")}}});
+        QString code = PaarCode(p, sitzungen);
+        if (std::any_of(a.probanden.begin(), a.probanden.end(),
+                        [&](const Proband& q) { return q.code == code; }))
+            code = p.training; // two pairs of one beginning stay two participants
+        a.probanden.push_back(Proband{
+            code, {}, {}, {{*t, QStringLiteral("Training")}, {*r, QStringLiteral("Retest")}}});
         gepaart.insert(*t);
         gepaart.insert(*r);
     }

@@ -69,9 +69,12 @@ struct Studienaufbau {
 // order when a session has none).
 Studienaufbau AufbauNachBogen(const Studienbogen& bogen, const std::vector<Sitzung>& sitzungen);
 
-// Without a sheet: a pair is one participant (code: the training's name) with the sessions
-// "Training" and "Retest"; every other session a participant of its own with the session "1".
+// Without a sheet: a pair is one participant with the sessions "Training" and "Retest"; every
+// other session a participant of its own (its name the code) with the session "1".
 Studienaufbau AufbauNachPaaren(const std::vector<Paar>& paare,
                                const std::vector<Sitzung>& sitzungen);
+// A pair's participant code: the whole words both names begin with ("P01" of "P01 Abend" and
+// "P01 Morgen"), or the training's name when they share none or that is another session's name.
+QString PaarCode(const Paar& paar, const std::vector<Sitzung>& sitzungen);
 
 } // namespace korvelin::auswertung

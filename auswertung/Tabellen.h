@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auswertung/Kennwerte.h"
+#include "auswertung/Studienaufbau.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,9 +11,14 @@
 
 namespace korvelin::auswertung {
 
-// One column of a table: its header beside what it shows of a row.
+// What a column holds, as the data dictionary names it.
+enum class Spaltentyp { Text, Ganzzahl, Zahl, Zeitpunkt, JaNein };
+
+// One column of a table: its header, its type and meaning beside what it shows of a row.
 template <typename Zeile> struct Spalte {
     QString kopf;
+    Spaltentyp typ;
+    QString bedeutung; // German, one sentence, for the data dictionary
     std::function<QString(const Zeile&)> wert;
 };
 
@@ -20,6 +26,8 @@ template <typename Zeile> struct Spalte {
 struct Tabelle {
     QString dateiname;
     QStringList kopf;
+    std::vector<Spaltentyp> typen;
+    QStringList bedeutungen;
     std::vector<QStringList> zeilen;
 };
 
@@ -29,8 +37,11 @@ Tabelle TabelleBauen(const QString& dateiname, const std::vector<Spalte<Zeile>>&
 {
     Tabelle t;
     t.dateiname = dateiname;
-    for (const Spalte<Zeile>& s : spalten)
+    for (const Spalte<Zeile>& s : spalten) {
         t.kopf.append(s.kopf);
+        t.typen.push_back(s.typ);
+        t.bedeutungen.append(s.bedeutung);
+    }
     t.zeilen.reserve(zeilen.size());
     for (const Zeile& z : zeilen) {
         QStringList felder;
@@ -54,19 +65,38 @@ QByteArray TabelleAlsText(const Tabelle& tabelle, const Tabellenformat& format);
 // A number with a decimal point and `stellen` places; empty when there is none.
 QString Zahl(const std::optional<double>& wert, int stellen);
 
-// What the sessions of a study give: their pairs (training and retest) found by name.
+// What the sessions of a study give, and which participant each belongs to.
 struct Studie {
     std::vector<Sitzung> sitzungen;
     std::vector<Sitzungskennwerte> kennwerte; // per session, same order
-    std::vector<Paar> paare;
+    Studienaufbau aufbau;
     int n = 3;
 };
 
 std::vector<double> KorrekteSequenzen(const Sitzungskennwerte& k);
 
+// The mean of the first, the last and the best n trials of one session; empty with fewer.
+struct Randmittel {
+    std::optional<double> erste;
+    std::optional<double> letzte;
+    std::optional<double> beste;
+};
+Randmittel RandmittelBerechnen(const std::vector<double>& werte, int n);
+
+// The offline gain of every step of a participant: from session i to session i + 1, at i.
+std::vector<Paarkennwerte> Gewinne(const Studie& studie, const Proband& proband);
+// The most sessions any participant has.
+std::size_t Sitzungshoechstzahl(const Studienaufbau& aufbau);
+// The groups in the order their first participant comes; "" for participants without one.
+QStringList Gruppen(const Studienaufbau& aufbau);
+
 Tabelle DurchgangsTabelle(const Studie& studie);
 Tabelle UebergangsTabelle(const Studie& studie);
+Tabelle SitzungsTabelle(const Studie& studie);
 Tabelle ProbandenTabelle(const Studie& studie);
+Tabelle GruppenTabelle(const Studie& studie);
 Tabelle PruefTabelle(const Studie& studie);
+// Every column of the given tables: table, column, type, unit, meaning.
+Tabelle SpaltenTabelle(const std::vector<Tabelle>& tabellen);
 
 } // namespace korvelin::auswertung

@@ -46,6 +46,12 @@ struct Kommandozeile {
         QStringLiteral("Datei mit einem Paar je Zeile: Training und Retest, getrennt durch ; , "
                        "Tabulator oder =."),
         QStringLiteral("DATEI")};
+    const QCommandLineOption studie{
+        QStringLiteral("studie"),
+        QStringLiteral("Studienbogen: eine Tabelle (; , oder Tabulator) mit einer Zeile je "
+                       "Sitzung und den Spalten Name, Proband, Sitzung, wahlweise Gruppe und "
+                       "weitere. Ordnet die Sitzungen Probanden und Gruppen zu; statt --paar."),
+        QStringLiteral("DATEI")};
     const QCommandLineOption n{QStringLiteral("n"),
                                QStringLiteral("Durchgänge je Mittelwert beim Offline-Gewinn und "
                                               "beim Zuwachs (Vorgabe 3)."),
@@ -63,14 +69,14 @@ struct Kommandozeile {
     {
         p.setApplicationDescription(QStringLiteral(
             "Liest alle Ergebnisdateien und Tastenzeiten-Dateien der angegebenen Ordner "
-            "Auswertungen (nie den Unterordner Ersetzt) und schreibt Tabellen je Durchgang, je "
-            "Übergang und je Proband, eine Prüfzeile je Proband und Lernkurven in den "
-            "Zielordner."));
+            "Auswertungen (nie den Unterordner Ersetzt) und schreibt Tabellen je Sitzung, je "
+            "Proband, je Gruppe, je Durchgang und je Übergang, eine Prüfzeile je Sitzung, ein "
+            "Verzeichnis der Spalten und Lernkurven in den Zielordner."));
         p.addPositionalArgument(QStringLiteral("ordner"),
                                 QStringLiteral("Ein oder mehrere Ordner Auswertungen."),
                                 QStringLiteral("ORDNER..."));
-        p.addOptions(
-            {ziel, ueberschreiben, utf8, trennzeichen, paar, paare, n, bids, ohneBilder, hilfe});
+        p.addOptions({ziel, ueberschreiben, utf8, trennzeichen, studie, paar, paare, n, bids,
+                      ohneBilder, hilfe});
     }
 };
 
@@ -138,6 +144,7 @@ bool optionenLesen(const Kommandozeile& k, Optionen& o, QString& fehler)
     o.utf8 = p.isSet(k.utf8);
     o.ohneBilder = p.isSet(k.ohneBilder);
     o.bids = p.value(k.bids);
+    o.studienbogen = p.value(k.studie);
     const QString t = p.value(k.trennzeichen).toLower();
     if (t == QStringLiteral("semikolon")) {
         o.trennzeichen = QStringLiteral(";");

@@ -8,6 +8,8 @@ pakete=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev
     portaudio19-dev libasound2-dev libx11-dev
+    # The t quantile of the analysis's confidence intervals (header-only).
+    libboost-math-dev
     # Running: the xcb platform plugin, the fonts, ALSA's way to a desktop's sound server.
     qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core libasound2-plugins
 )

@@ -4,6 +4,7 @@
 #include "auswertung/SvgBild.h"
 #include "platform/Windows1252.h"
 #include "tests/auswertung/Studienlauf.h"
+#include "tests/auswertung/Tabellenlesen.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string_view>
 
 namespace korvelin::test {
@@ -22,38 +24,6 @@ namespace {
 using auswertung::Ablauf;
 using auswertung::AuswertungAusfuehren;
 using auswertung::Optionen;
-
-QByteArray lesen(const QString& pfad)
-{
-    QFile f(pfad);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << pfad.toStdString();
-    return f.readAll();
-}
-
-// The lines of a written table, decoded from Windows-1252; each must end in CRLF.
-QStringList tabelle(const QString& pfad)
-{
-    const QByteArray bytes = lesen(pfad);
-    EXPECT_TRUE(bytes.endsWith("\r\n")) << pfad.toStdString();
-    QString text;
-    for (const char c : bytes)
-        text += zeichenAusWindows1252(static_cast<unsigned char>(c));
-    QStringList zeilen = text.split(QStringLiteral("\r\n"));
-    zeilen.removeLast();
-    for (const QString& z : zeilen)
-        EXPECT_FALSE(z.contains(QLatin1Char('\n'))) << "LF ohne CR in " << pfad.toStdString();
-    return zeilen;
-}
-
-QStringList zeilenVon(const QStringList& alle, const QString& anfang)
-{
-    QStringList treffer;
-    for (const QString& z : alle) {
-        if (z.startsWith(anfang))
-            treffer.append(z);
-    }
-    return treffer;
-}
 
 // Trial 1: two correct sequences with ragged gaps, a wrong key, an incomplete attempt. Trial 2:
 // three correct sequences of evenly spaced keys, 600 ms between them. Trial 3: a wrong key, then
@@ -121,23 +91,30 @@ TEST_F(Studie, TrialRowsHoldTheHandWorkedFigures)
     const Ablauf ab = AuswertungAusfuehren(optionen());
     ASSERT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
     const QStringList t = ausgabe(QStringLiteral("Durchgaenge.csv"));
-    EXPECT_EQ(t.value(0), QStringLiteral("Proband;Sequenz;Beginn;Durchgang;Sequenzen insgesamt;"
+    EXPECT_EQ(t.value(0), QStringLiteral("Name;Sequenz;Beginn;Durchgang;Sequenzen insgesamt;"
                                          "korrekte Sequenzen;Einzelfehler;Tasten;Tasten pro "
                                          "Sekunde;Sequenzdauer Mittelwert [ms];Sequenzdauer "
                                          "Median [ms];Haltedauer Mittelwert [ms];Haltedauer "
-                                         "Median [ms]"));
+                                         "Median [ms];Proband;Sitzung;Gruppe"));
     // 15 keys in 10 s; sequences of 1000 and 700 ms. 15 keys, three of 400 ms. 6 keys, one of
     // 400 ms.
     EXPECT_EQ(
         zeilenVon(t, QStringLiteral("Anna Beispiel;")),
         (QStringList{
             QStringLiteral(
-                "Anna Beispiel;41324;2026-12-21 20:15:01;1;3;2;5;15;1.50;850.0;850.0;60.0;60.0"),
+                "Anna Beispiel;41324;2026-12-21 20:15:01;1;3;2;5;15;1.50;850.0;850.0;60.0;60.0;"
+                "Anna Beispiel;1;"),
             QStringLiteral(
-                "Anna Beispiel;41324;2026-12-21 20:15:01;2;3;3;0;15;1.50;400.0;400.0;50.0;50.0"),
+                "Anna Beispiel;41324;2026-12-21 20:15:01;2;3;3;0;15;1.50;400.0;400.0;50.0;50.0;"
+                "Anna Beispiel;1;"),
             QStringLiteral(
-                "Anna Beispiel;41324;2026-12-21 20:15:01;3;1;1;1;6;0.60;400.0;400.0;91.7;75.0")}));
-    EXPECT_EQ(zeilenVon(t, QStringLiteral("P01 Morgen;")).size(), 3);
+                "Anna Beispiel;41324;2026-12-21 20:15:01;3;1;1;1;6;0.60;400.0;400.0;91.7;75.0;"
+                "Anna Beispiel;1;")}));
+    // A pair is one participant: its code is the words both names begin with.
+    const QStringList morgen = zeilenVon(t, QStringLiteral("P01 Morgen;"));
+    ASSERT_EQ(morgen.size(), 3);
+    for (const QString& z : morgen)
+        EXPECT_TRUE(z.endsWith(QStringLiteral(";P01;Retest;"))) << z.toStdString();
     EXPECT_EQ(t.size(), 1 + 3 + 4 + 3);
 }
 
@@ -145,51 +122,62 @@ TEST_F(Studie, TransitionRowsWithinAndBetweenCorrectSequences)
 {
     ASSERT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);
     const QStringList t = ausgabe(QStringLiteral("Uebergaenge.csv"));
-    EXPECT_EQ(t.value(0), QStringLiteral("Proband;Sequenz;Beginn;Durchgang;Stelle;Übergang;"
+    EXPECT_EQ(t.value(0), QStringLiteral("Name;Sequenz;Beginn;Durchgang;Stelle;Übergang;"
                                          "zwischen Sequenzen;Anzahl;Intervall Mittelwert [ms];"
-                                         "Intervall Median [ms]"));
+                                         "Intervall Median [ms];Proband;Sitzung;Gruppe"));
     const QString v = QStringLiteral("Anna Beispiel;41324;2026-12-21 20:15:01;");
-    EXPECT_EQ(zeilenVon(t, v), (QStringList{v + QStringLiteral("1;1;4-1;0;2;175.0;175.0"),
-                                            v + QStringLiteral("1;2;1-3;0;2;175.0;175.0"),
-                                            v + QStringLiteral("1;3;3-2;0;2;250.0;250.0"),
-                                            v + QStringLiteral("1;4;2-4;0;2;250.0;250.0"),
-                                            v + QStringLiteral("1;5;4-4;1;1;300.0;300.0"),
-                                            v + QStringLiteral("2;1;4-1;0;3;100.0;100.0"),
-                                            v + QStringLiteral("2;2;1-3;0;3;100.0;100.0"),
-                                            v + QStringLiteral("2;3;3-2;0;3;100.0;100.0"),
-                                            v + QStringLiteral("2;4;2-4;0;3;100.0;100.0"),
-                                            v + QStringLiteral("2;5;4-4;1;2;600.0;600.0"),
-                                            v + QStringLiteral("3;1;4-1;0;1;100.0;100.0"),
-                                            v + QStringLiteral("3;2;1-3;0;1;100.0;100.0"),
-                                            v + QStringLiteral("3;3;3-2;0;1;100.0;100.0"),
-                                            v + QStringLiteral("3;4;2-4;0;1;100.0;100.0"),
-                                            v + QStringLiteral("3;5;4-4;1;0;;")}));
+    const QString w = QStringLiteral(";Anna Beispiel;1;");
+    EXPECT_EQ(zeilenVon(t, v), (QStringList{v + QStringLiteral("1;1;4-1;0;2;175.0;175.0") + w,
+                                            v + QStringLiteral("1;2;1-3;0;2;175.0;175.0") + w,
+                                            v + QStringLiteral("1;3;3-2;0;2;250.0;250.0") + w,
+                                            v + QStringLiteral("1;4;2-4;0;2;250.0;250.0") + w,
+                                            v + QStringLiteral("1;5;4-4;1;1;300.0;300.0") + w,
+                                            v + QStringLiteral("2;1;4-1;0;3;100.0;100.0") + w,
+                                            v + QStringLiteral("2;2;1-3;0;3;100.0;100.0") + w,
+                                            v + QStringLiteral("2;3;3-2;0;3;100.0;100.0") + w,
+                                            v + QStringLiteral("2;4;2-4;0;3;100.0;100.0") + w,
+                                            v + QStringLiteral("2;5;4-4;1;2;600.0;600.0") + w,
+                                            v + QStringLiteral("3;1;4-1;0;1;100.0;100.0") + w,
+                                            v + QStringLiteral("3;2;1-3;0;1;100.0;100.0") + w,
+                                            v + QStringLiteral("3;3;3-2;0;1;100.0;100.0") + w,
+                                            v + QStringLiteral("3;4;2-4;0;1;100.0;100.0") + w,
+                                            v + QStringLiteral("3;5;4-4;1;0;;") + w}));
 }
 
 TEST_F(Studie, OfflineGainOfAPairAgainstLastAndBestTraining)
 {
     ASSERT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);
     const QStringList t = ausgabe(QStringLiteral("Probanden.csv"));
+    const QString sitzung = QStringLiteral(
+        "Sitzung %1;Sitzung %1 Name;Sitzung %1 Beginn;Sitzung %1 Durchgänge;Sitzung %1 "
+        "korrekte Sequenzen Mittelwert;Sitzung %1 erste N;Sitzung %1 letzte N;Sitzung %1 beste N");
     EXPECT_EQ(t.value(0),
-              QStringLiteral("Proband;Sequenz;Beginn;Durchgänge;Steigung [korrekte Sequenzen je "
-                             "Durchgang];Zuwachs letzte N - erste N;Rolle;Partner;N;Training "
-                             "letzte N;Training beste N;Retest erste N;Offline-Gewinn letzte N;"
-                             "Offline-Gewinn letzte N [%];Offline-Gewinn beste N;Offline-Gewinn "
-                             "beste N [%]"));
+              QStringLiteral("Proband;Gruppe;Sitzungen;N;") + sitzung.arg(1) + ';' +
+                  sitzung.arg(2) +
+                  QStringLiteral(";Offline-Gewinn 1-2 letzte N;Offline-Gewinn 1-2 letzte N [%];"
+                                 "Offline-Gewinn 1-2 beste N;Offline-Gewinn 1-2 beste N [%]"));
     // Training 2, 4, 5, 3; retest 6, 5, 7; N = 2: last 4.0, best 4.5, first retest 5.5. Anna's
-    // 2, 3, 1: slope -0.5, last two 2.0 minus first two 2.5.
-    const QString paar = QStringLiteral("2;4.00;4.50;5.50;1.50;37.5;1.00;22.2");
-    EXPECT_EQ(zeilenVon(t, QStringLiteral("P01 Abend;")),
-              QStringList{QStringLiteral("P01 Abend;41324;2026-12-21 20:15:01;4;0.400;1.00;"
-                                         "Training;P01 Morgen;") +
-                          paar});
-    EXPECT_EQ(zeilenVon(t, QStringLiteral("P01 Morgen;")),
-              QStringList{QStringLiteral("P01 Morgen;41324;2026-12-21 20:15:01;3;0.500;0.50;"
-                                         "Retest;P01 Abend;") +
-                          paar});
-    EXPECT_EQ(zeilenVon(t, QStringLiteral("Anna Beispiel;")),
-              QStringList{QStringLiteral("Anna Beispiel;41324;2026-12-21 20:15:01;3;-0.500;-0.50;"
-                                         ";;;;;;;;;")});
+    // 2, 3, 1: first two 2.5, last two 2.0, best two 2.5. One row per participant, so each gain
+    // stands once in the table.
+    EXPECT_EQ(t, (QStringList{t.value(0),
+                              QStringLiteral("P01;;2;2;Training;P01 Abend;2026-12-21 20:15:01;4;"
+                                             "3.50;3.00;4.00;4.50;Retest;P01 Morgen;2026-12-21 "
+                                             "20:15:01;3;6.00;5.50;6.00;6.50;1.50;37.5;1.00;22.2"),
+                              QStringLiteral("Anna Beispiel;;1;2;1;Anna Beispiel;2026-12-21 "
+                                             "20:15:01;3;2.00;2.50;2.00;2.50;;;;;;;;;;;;")}));
+    // Per session: the slope and the growth within it.
+    const QStringList s = ausgabe(QStringLiteral("Sitzungen.csv"));
+    EXPECT_EQ(s.value(0), QStringLiteral("Proband;Sitzung;Gruppe;Sitzung Nummer;Name;Sequenz;"
+                                         "Beginn;Durchgänge;korrekte Sequenzen Mittelwert;erste "
+                                         "N;letzte N;beste N;Steigung [korrekte Sequenzen je "
+                                         "Durchgang];Zuwachs letzte N - erste N;N"));
+    EXPECT_EQ(s.mid(1),
+              (QStringList{QStringLiteral("P01;Training;;1;P01 Abend;41324;2026-12-21 20:15:01;4;"
+                                          "3.50;3.00;4.00;4.50;0.400;1.00;2"),
+                           QStringLiteral("P01;Retest;;2;P01 Morgen;41324;2026-12-21 20:15:01;3;"
+                                          "6.00;5.50;6.00;6.50;0.500;0.50;2"),
+                           QStringLiteral("Anna Beispiel;1;;1;Anna Beispiel;41324;2026-12-21 "
+                                          "20:15:01;3;2.00;2.50;2.00;2.50;-0.500;-0.50;2")}));
 }
 
 TEST(Offline, GainWithTheDefaultNAndTooFewTrials)
@@ -218,9 +206,10 @@ TEST_F(Studie, APairShorterThanNIsSaid)
         QStringLiteral("Hinweis: „P01 Morgen“ hat 3 Durchgänge, weniger als N = 4; das Paar "
                        "„P01 Abend=P01 Morgen“ bekommt keinen Offline-Gewinn.")))
         << ab.fehler.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(zeilenVon(ausgabe(QStringLiteral("Probanden.csv")), QStringLiteral("P01 Abend;"))
-                    .value(0)
-                    .endsWith(QStringLiteral(";Training;P01 Morgen;4;;;;;;;")));
+    EXPECT_TRUE(
+        zeilenVon(ausgabe(QStringLiteral("Probanden.csv")), QStringLiteral("P01;"))
+            .value(0)
+            .endsWith(QStringLiteral(";Retest;P01 Morgen;2026-12-21 20:15:01;3;6.00;;;;;;;")));
 }
 
 TEST_F(Studie, EveryCheckLineAgreesForFilesAsTheProgramWroteThem)
@@ -275,10 +264,11 @@ TEST_F(Studie, AMissingPartnerFileIsReportedNotHidden)
     // Without keystrokes the scores still come from the results file, the key figures are
     // empty; without the results file they come from re-scoring the keystrokes.
     EXPECT_EQ(zeilenVon(t, QStringLiteral("P01 Morgen;")).value(0),
-              QStringLiteral("P01 Morgen;41324;;1;6;6;0;;;;;;"));
+              QStringLiteral("P01 Morgen;41324;;1;6;6;0;;;;;;;P01;Retest;"));
     EXPECT_EQ(
         zeilenVon(t, QStringLiteral("P01 Abend;")).value(1),
-        QStringLiteral("P01 Abend;41324;2026-12-21 20:15:01;2;4;4;0;20;;600.0;600.0;75.0;75.0"));
+        QStringLiteral("P01 Abend;41324;2026-12-21 20:15:01;2;4;4;0;20;;600.0;600.0;75.0;75.0;P01;"
+                       "Training;"));
 }
 
 struct Ablehnung {
@@ -398,7 +388,7 @@ TEST_F(Studie, Utf8AndCommaOnRequest)
     o.trennzeichen = QStringLiteral(",");
     ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
     const QByteArray t = lesen(QDir(ziel()).filePath(QStringLiteral("Durchgaenge.csv")));
-    EXPECT_TRUE(t.startsWith("Proband,Sequenz,Beginn,Durchgang,"));
+    EXPECT_TRUE(t.startsWith("Name,Sequenz,Beginn,Durchgang,"));
     EXPECT_TRUE(t.contains("\r\n\"J\xC3\xB6rg, M.\",41324,2026-12-21 20:15:01,1,1,1,0,5,1.67,"));
     o.utf8 = false;
     o.ueberschreiben = true;
@@ -407,28 +397,40 @@ TEST_F(Studie, Utf8AndCommaOnRequest)
                     .contains("\r\n\"J\xF6rg, M.\",41324,"));
 }
 
+// The x extent of the pixels of one colour.
+struct Ausdehnung {
+    int anzahl = 0;
+    int links = std::numeric_limits<int>::max();
+    int rechts = -1;
+};
+
+Ausdehnung farbflaeche(const QImage& bild, QRgb farbe, int abZeile = 0)
+{
+    Ausdehnung a;
+    for (int y = abZeile; y < bild.height(); ++y) {
+        for (int x = 0; x < bild.width(); ++x) {
+            if (bild.pixel(x, y) == farbe) {
+                ++a.anzahl;
+                a.links = std::min(a.links, x);
+                a.rechts = std::max(a.rechts, x);
+            }
+        }
+    }
+    return a;
+}
+
 TEST_F(Studie, LearningCurvesArePngAndSvg)
 {
     ASSERT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);
     const QDir bilder(QDir(ziel()).filePath(QStringLiteral("Lernkurven")));
-    for (const QString& name :
-         {QStringLiteral("Anna Beispiel"), QStringLiteral("P01 Abend - P01 Morgen"),
-          QStringLiteral("Uebersicht")}) {
+    const QRgb blau = qRgb(0x1f, 0x5f, 0xa8), orange = qRgb(0xd4, 0x5a, 0x00);
+    for (const QString& name : {QStringLiteral("Probanden/Anna Beispiel"),
+                                QStringLiteral("Probanden/P01"), QStringLiteral("Gruppen"),
+                                QStringLiteral("Offline-Gewinn"), QStringLiteral("Uebersicht")}) {
         const QImage bild(bilder.filePath(name + QStringLiteral(".png")));
         ASSERT_FALSE(bild.isNull()) << name.toStdString();
-        // Both line colours of a pair are drawn.
-        int blau = 0, orange = 0;
-        for (int y = 0; y < bild.height(); ++y) {
-            for (int x = 0; x < bild.width(); ++x) {
-                const QRgb p = bild.pixel(x, y);
-                blau += p == qRgb(0x1f, 0x5f, 0xa8) ? 1 : 0;
-                orange += p == qRgb(0xd4, 0x5a, 0x00) ? 1 : 0;
-            }
-        }
-        EXPECT_GT(blau, 100) << name.toStdString();
-        if (name != QStringLiteral("Anna Beispiel")) {
-            EXPECT_GT(orange, 100) << name.toStdString();
-        }
+        // Training and group drawn in blue.
+        EXPECT_GT(farbflaeche(bild, blau).anzahl, 10) << name.toStdString();
         const QString svgPfad = bilder.filePath(name + QStringLiteral(".svg"));
         if (!auswertung::SvgMoeglich()) {
             // A build without Qt Svg writes no SVG at all, not an empty or broken one.
@@ -437,7 +439,18 @@ TEST_F(Studie, LearningCurvesArePngAndSvg)
         }
         const QByteArray svg = lesen(svgPfad);
         EXPECT_TRUE(svg.contains("<svg")) << name.toStdString();
-        EXPECT_TRUE(svg.contains("Durchgang"));
+    }
+    // The retest stands after the training on one axis, not over its first trials: every
+    // orange pixel of the plot area (below title and legend) lies right of every blue one.
+    const QImage paar(bilder.filePath(QStringLiteral("Probanden/P01.png")));
+    const int flaeche = paar.height() / 5;
+    const Ausdehnung training = farbflaeche(paar, blau, flaeche),
+                     retest = farbflaeche(paar, orange, flaeche);
+    EXPECT_GT(retest.anzahl, 30);
+    EXPECT_GT(retest.links, training.rechts);
+    if (auswertung::SvgMoeglich()) {
+        const QByteArray svg = lesen(bilder.filePath(QStringLiteral("Probanden/P01.svg")));
+        EXPECT_TRUE(svg.contains("Durchgang, je Sitzung in zeitlicher Folge"));
         EXPECT_TRUE(svg.contains("korrekte Sequenzen"));
     }
 }
@@ -564,7 +577,8 @@ TEST(GrosseEingabe, TwoHundredFiftyFiveTrialsOf255Seconds)
     ASSERT_EQ(t.size(), 256);
     EXPECT_EQ(t[255],
               QStringLiteral(
-                  "Lang;41324;2026-12-21 20:15:01;255;400;400;0;2000;7.84;500.0;500.0;62.0;62.0"));
+                  "Lang;41324;2026-12-21 20:15:01;255;400;400;0;2000;7.84;500.0;500.0;62.0;62.0;"
+                  "Lang;1;"));
     EXPECT_EQ(tabelle(QDir(o.ziel).filePath(QStringLiteral("Uebergaenge.csv"))).size(),
               1 + 255 * 5);
 }

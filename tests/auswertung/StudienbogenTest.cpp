@@ -211,8 +211,28 @@ TEST(Studienaufbau, WithoutASheetAPairIsOneParticipantOfTwoSessions)
                                     sitzung("A Abend", "2026-12-21 20:00:00")};
     const Studienaufbau a = AufbauNachPaaren({{"A Abend", "A Morgen"}, {"X", "Y"}}, s);
     EXPECT_EQ(aufbauText(a),
-              (std::vector<std::string>{"A Abend/: Training=2, Retest=0", "Allein/: 1=1"}));
+              (std::vector<std::string>{"A/: Training=2, Retest=0", "Allein/: 1=1"}));
     EXPECT_FALSE(a.mitBogen);
+    // Two pairs of one beginning: the second keeps its training's name as its code.
+    const std::vector<Sitzung> vier = {sitzung("A 1", ""), sitzung("A 2", ""), sitzung("A 3", ""),
+                                       sitzung("A 4", "")};
+    EXPECT_EQ(aufbauText(AufbauNachPaaren({{"A 1", "A 2"}, {"A 3", "A 4"}}, vier)),
+              (std::vector<std::string>{"A/: Training=0, Retest=1", "A 3/: Training=2, Retest=3"}));
+}
+
+TEST(Studienaufbau, APairsCodeIsTheWholeWordsBothNamesBeginWith)
+{
+    const std::vector<Sitzung> s = {sitzung("P02", ""), sitzung("P01 Abend", "")};
+    const struct {
+        Paar paar;
+        QString code;
+    } faelle[] = {{{"P01 Abend", "P01 Morgen"}, "P01"},
+                  {{"Anna Maria 1", "Anna Maria 2"}, "Anna Maria"},
+                  {{"Anna", "Andreas"}, "Anna"},           // no whole word in common
+                  {{"Abend P7", "Morgen P7"}, "Abend P7"}, // only a common beginning counts
+                  {{"P02 A", "P02 B"}, "P02 A"}};          // "P02" is a session of its own
+    for (const auto& f : faelle)
+        EXPECT_EQ(PaarCode(f.paar, s), f.code) << f.paar.training.toStdString();
 }
 
 } // namespace
