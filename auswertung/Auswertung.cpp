@@ -15,7 +15,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QThread>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace korvelin::auswertung {
 
@@ -435,20 +438,44 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ziel, QStringList&
     }
     const double yMax = yHoechstwert(studie);
     const QString beschreibung = QStringLiteral("Lernkurve: korrekte Sequenzen je Durchgang");
-    for (const Proband& p : studie.aufbau.probanden) {
-        const Diagramm d = probandenDiagramm(studie, p);
-        const QString basis = QDir(einzeln).filePath(bildDatei(p.code));
-        const QSizeF groesse(1000, 620);
-        if (!BildSpeichern(
-                basis, groesse, d.titel, beschreibung,
-                [&](QPainter& m) {
-                    DiagrammZeichnen(m, QRectF(QPointF(0, 0), groesse), d, yMax, 1.0);
-                },
-                &fehler))
+    const std::vector<Proband>& probanden = studie.aufbau.probanden;
+    std::vector<QString> basen;
+    for (const Proband& p : probanden)
+        basen.push_back(QDir(einzeln).filePath(bildDatei(p.code)));
+    // Encoding the PNGs takes most of the time: a few threads, each drawing its own images.
+    std::vector<QString> fehlerJeBild(probanden.size());
+    std::atomic<std::size_t> naechstes{0};
+    std::atomic<bool> gescheitert{false};
+    const auto arbeiten = [&] {
+        for (std::size_t i = naechstes++; i < probanden.size() && !gescheitert; i = naechstes++) {
+            const Diagramm d = probandenDiagramm(studie, probanden[i]);
+            const QSizeF groesse(1000, 620);
+            if (!BildSpeichern(
+                    basen[i], groesse, d.titel, beschreibung,
+                    [&](QPainter& m) {
+                        DiagrammZeichnen(m, QRectF(QPointF(0, 0), groesse), d, yMax, 1.0);
+                    },
+                    &fehlerJeBild[i]))
+                gescheitert = true;
+        }
+    };
+    const std::size_t anzahl =
+        std::min<std::size_t>({static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())),
+                               4, std::max<std::size_t>(1, probanden.size() / 8)});
+    std::vector<std::thread> helfer;
+    for (std::size_t t = 1; t < anzahl; ++t)
+        helfer.emplace_back(arbeiten);
+    arbeiten();
+    for (std::thread& t : helfer)
+        t.join();
+    for (std::size_t i = 0; i < probanden.size(); ++i) {
+        if (!fehlerJeBild[i].isEmpty()) {
+            fehler = fehlerJeBild[i];
             return false;
-        meldungen.append(geschrieben(basis));
+        }
+        meldungen.append(geschrieben(basen[i]));
     }
-    if (studie.aufbau.probanden.empty())
+    if (probanden.empty())
         return true;
 
     const QStringList gruppen = Gruppen(studie.aufbau);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # korvelin-auswertung as a user calls it, on the files of a small study written by whole runs in
-# virtual time: exit status 0 with every table and plot, 1 with a German message and nothing
-# written for a refusal, 2 when a check line finds a row changed by hand.
+# virtual time: exit status 0 with every table and plot, with pairs and with the study sheet, 1
+# with a German message and nothing written for a refusal, 2 when a check line finds a row
+# changed by hand.
 # Usage: kommandozeile.sh KORVELIN_AUSWERTUNG AUSWERTUNG_BEISPIEL [ohne-svg]
 # (ohne-svg: a build without Qt Svg, which must write the PNG plots and no SVG)
 set -u
@@ -17,10 +18,10 @@ printf 'Training;Retest\r\nP01 Abend;P01 Morgen\r\nP02 Abend;P02 Morgen\r\nP03 A
 "$programm" "$A" "$B" --paare paare.csv --bids bids >aus.txt 2>fehler.txt
 rc=$?
 [ $rc -eq 0 ] || { cat fehler.txt >&2; fehler "Rückgabe $rc statt 0"; }
-for f in Durchgaenge Uebergaenge Probanden Pruefung; do
+for f in Sitzungen Probanden Gruppen Durchgaenge Uebergaenge Pruefung Spalten; do
     [ -s "Zusammenfassung/$f.csv" ] || fehler "Zusammenfassung/$f.csv fehlt"
 done
-for f in Uebersicht "P01 Abend - P01 Morgen" "Anna Beispiel"; do
+for f in Uebersicht Gruppen Offline-Gewinn Probanden/P01 "Probanden/Anna Beispiel"; do
     [ -s "Zusammenfassung/Lernkurven/$f.png" ] || fehler "Lernkurve $f.png fehlt"
     if [ "$svg" = ohne-svg ]; then
         [ ! -e "Zusammenfassung/Lernkurven/$f.svg" ] || fehler "Lernkurve $f.svg ohne Qt Svg geschrieben"
@@ -29,7 +30,20 @@ for f in Uebersicht "P01 Abend - P01 Morgen" "Anna Beispiel"; do
     fi
 done
 [ -s bids/sub-P02Morgen/beh/sub-P02Morgen_task-mst_beh.tsv ] || fehler "BIDS-Datei fehlt"
-[ "$(grep -c 'stimmt überein' aus.txt)" = 7 ] || fehler "nicht alle sieben Prüfzeilen stimmen"
+[ "$(grep -c 'stimmt überein' aus.txt)" = 12 ] || fehler "nicht alle zwölf Prüfzeilen stimmen"
+
+# The study sheet: one row per participant, both groups, the session without a row named.
+"$programm" "$A" "$B" --studie studie/Studie.csv --ziel bogen >aus.txt 2>fehler.txt
+rc=$?
+[ $rc -eq 0 ] || { cat fehler.txt >&2; fehler "Studienbogen: Rückgabe $rc statt 0"; }
+[ "$(wc -l <bogen/Probanden.csv)" = 6 ] || fehler "Probanden.csv: nicht fünf Probanden: $(cat bogen/Probanden.csv)"
+grep -q $'^P03;Schlaf;27;3;' bogen/Probanden.csv || fehler "Probanden.csv: P03 fehlt oder falsch"
+grep -q '^Wach;Offline-Gewinn letzte N;1-2;Morgen-Abend;2;' bogen/Gruppen.csv || fehler "Gruppen.csv: Wach fehlt"
+grep -q 'ohne Zeile im Studienbogen.*„Anna Beispiel“' fehler.txt || fehler "kein Hinweis auf Anna Beispiel: $(cat fehler.txt)"
+[ -s bogen/Lernkurven/Probanden/P03.png ] || fehler "Lernkurve P03 fehlt"
+"$programm" "$A" --studie studie/Studie.csv --paar "P01 Abend=P01 Morgen" --ziel z0 2>fehler.txt &&
+    fehler "--studie mit --paar angenommen"
+[ ! -e z0 ] || fehler "abgelehnter Studienbogen legte einen Zielordner an"
 
 # The same target again: refused, nothing touched.
 vorher=$(stat -c %Y Zusammenfassung/Durchgaenge.csv)
