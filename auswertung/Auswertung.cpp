@@ -521,9 +521,14 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ziel, QStringList&
                                 gewinnBreite * static_cast<double>(gewinne.size()),
                             kurvenGroesse.height() + 50);
     const QString basis = QDir(bilder).filePath(QStringLiteral("Uebersicht"));
-    const QString titel = QStringLiteral("Übersicht: %1 Probanden in %2 Gruppen")
-                              .arg(studie.aufbau.probanden.size())
-                              .arg(gruppen.size());
+    const bool ohneGruppen = gruppen == QStringList{QString()};
+    const QString titel =
+        ohneGruppen
+            ? QStringLiteral("Übersicht: %1 Probanden").arg(studie.aufbau.probanden.size())
+            : QStringLiteral("Übersicht: %1 Probanden in %2 %3")
+                  .arg(studie.aufbau.probanden.size())
+                  .arg(gruppen.size())
+                  .arg(gruppen.size() == 1 ? QStringLiteral("Gruppe") : QStringLiteral("Gruppen"));
     if (!BildSpeichern(
             basis, uebersicht, titel, beschreibung,
             [&](QPainter& m) {

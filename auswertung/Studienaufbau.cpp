@@ -179,6 +179,14 @@ BogenGelesen StudienbogenLesen(const QByteArray& bytes)
             spalteSitzung = nr;
         else if (schluessel == QStringLiteral("gruppe"))
             spalteGruppe = nr;
+        else if (schluessel == QStringLiteral("sitzungen") || schluessel == QStringLiteral("n") ||
+                 schluessel.startsWith(QStringLiteral("sitzung ")) ||
+                 schluessel.startsWith(QStringLiteral("offline-gewinn")))
+            // The participants' table has columns of these names itself.
+            g.fehler.append(QStringLiteral("Zeile %1: die Spalte „%2“ ist eine Spalte der "
+                                           "Probandentabelle; bitte umbenennen.")
+                                .arg(kopf.zeile)
+                                .arg(titel));
         else {
             weitereSpalten.push_back(nr);
             g.bogen.weitereSpalten.append(titel);
@@ -357,8 +365,8 @@ Studienaufbau AufbauNachBogen(const Studienbogen& bogen, const std::vector<Sitzu
             ohneZeile.append(QStringLiteral("„%1“").arg(sitzungen[i].name));
     }
     if (!ohneZeile.isEmpty())
-        a.hinweise.append(QStringLiteral("Hinweis: Dateien ohne Zeile im Studienbogen, in keiner "
-                                         "Probanden- und Gruppentabelle: %1.")
+        a.hinweise.append(QStringLiteral("Hinweis: Dateien ohne Zeile im Studienbogen, bei keinem "
+                                         "Probanden und in keiner Gruppe: %1.")
                               .arg(ohneZeile.join(QStringLiteral(", "))));
 
     for (Proband& p : a.probanden) {
