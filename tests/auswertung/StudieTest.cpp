@@ -283,6 +283,46 @@ TEST_F(Bogenstudie, PlotsShowSessionsInTimeOrderAndTheGainPerGroup)
               4);
 }
 
+// Enough participants that their plots are drawn by several threads: each plot is its own.
+TEST(VieleProbanden, EveryParticipantsPlotIsWrittenAndShowsThatParticipant)
+{
+    QTemporaryDir tmp;
+    const QString ordner = tmp.filePath(QStringLiteral("Auswertungen"));
+    QByteArray bogen = "Name;Proband;Sitzung;Gruppe\r\n";
+    constexpr int anzahl = 24; // three threads
+    for (int p = 0; p < anzahl; ++p) {
+        const QString code = QStringLiteral("V%1").arg(p, 2, 10, QLatin1Char('0'));
+        // Participant p types p % 4 + 1 sequences in its first session and one more later.
+        virtuellerLauf(ordner, code + QStringLiteral(" a"), 3, 2, {sequenzen(p % 4 + 1, 100)},
+                       um(21, 20));
+        virtuellerLauf(ordner, code + QStringLiteral(" b"), 3, 2, {sequenzen(p % 4 + 2, 100)},
+                       um(22, 8));
+        bogen += QStringLiteral("%1 a;%1;a;G%2\r\n%1 b;%1;b;G%2\r\n").arg(code).arg(p % 2).toUtf8();
+    }
+    schreiben(tmp.filePath(QStringLiteral("Studie.csv")), bogen);
+    Optionen o;
+    o.ordner = {ordner};
+    o.ziel = tmp.filePath(QStringLiteral("Zusammenfassung"));
+    o.studienbogen = tmp.filePath(QStringLiteral("Studie.csv"));
+    o.n = 1;
+    const Ablauf ab = AuswertungAusfuehren(o);
+    ASSERT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    const QDir bilder(tmp.filePath(QStringLiteral("Zusammenfassung/Lernkurven/Probanden")));
+    ASSERT_EQ(bilder.entryList({QStringLiteral("*.png")}, QDir::Files).size(), anzahl);
+    // Participants of the same typing are drawn alike, the others not: no image was drawn
+    // with another participant's figures (their titles differ, so compare below the title).
+    const auto flaeche = [&](int p) {
+        const QImage bild(
+            bilder.filePath(QStringLiteral("V%1.png").arg(p, 2, 10, QLatin1Char('0'))));
+        EXPECT_FALSE(bild.isNull()) << p;
+        return bild.copy(0, bild.height() / 5, bild.width(), bild.height() * 4 / 5);
+    };
+    for (int p = 0; p + 4 < anzahl; p += 3) {
+        EXPECT_EQ(flaeche(p), flaeche(p + 4)) << p;
+        EXPECT_NE(flaeche(p), flaeche(p + 1)) << p;
+    }
+}
+
 TEST_F(Bogenstudie, ABadSheetIsRefusedWithEveryFaultAndNothingWritten)
 {
     schreiben(bogen(), "Name;Proband;Sitzung\r\nS1 Abend;S1;Abend\r\nS1 Morgen;S1;Abend\r\n"
