@@ -442,7 +442,8 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ziel, QStringList&
     std::vector<QString> basen;
     for (const Proband& p : probanden)
         basen.push_back(QDir(einzeln).filePath(bildDatei(p.code)));
-    // Encoding the PNGs takes most of the time: a few threads, each drawing its own images.
+    // Encoding the PNGs takes most of the time (libpng and zlib: 70 % of it for 500 plots): up
+    // to six threads, one per eight participants, each drawing its own images.
     std::vector<QString> fehlerJeBild(probanden.size());
     std::atomic<std::size_t> naechstes{0};
     std::atomic<bool> gescheitert{false};
@@ -461,7 +462,7 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ziel, QStringList&
     };
     const std::size_t anzahl =
         std::min<std::size_t>({static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())),
-                               4, std::max<std::size_t>(1, probanden.size() / 8)});
+                               6, std::max<std::size_t>(1, probanden.size() / 8)});
     std::vector<std::thread> helfer;
     for (std::size_t t = 1; t < anzahl; ++t)
         helfer.emplace_back(arbeiten);

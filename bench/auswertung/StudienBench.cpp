@@ -2,7 +2,8 @@
 // session (12 trials of 30 s) and a morning session (3 trials), two groups, a study sheet, with
 // and without plots. The program runs as a user starts it; its peak memory is the child's
 // maximum resident set. The targets: 500 participants with plots in at most 5 s and 200 MB.
-// Usage: bench_studie [PROBANDEN...]   (default 50 and 500)
+// Usage: bench_studie [PROBANDEN...]   (default 50 and 500; BEHALTEN=1 keeps the study and its
+// evaluation and names the folder)
 #include "results/Ergebnisablage.h"
 
 #include <QCoreApplication>
@@ -145,6 +146,10 @@ int main(int argc, char** argv)
     bool gut = true;
     for (const int probanden : groessen) {
         QTemporaryDir tmp;
+        if (qEnvironmentVariableIsSet("BEHALTEN")) {
+            tmp.setAutoRemove(false);
+            std::fprintf(stderr, "%s\n", qPrintable(tmp.path()));
+        }
         const QString ordner = tmp.filePath(QStringLiteral("Auswertungen"));
         const QString bogen = tmp.filePath(QStringLiteral("Studie.csv"));
         const long long tasten = studieSchreiben(ordner, bogen, probanden);
