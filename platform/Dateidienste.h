@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileDevice>
 #include <QString>
+#include <cstdint>
 
 namespace korvelin {
 
@@ -33,5 +36,57 @@ QString systemGrund(int fehlernummer);
 void systemfehlerLoeschen();
 // The system's reason for the last failed call on this thread, or empty when none is recorded.
 QString letzterSystemgrund();
+
+// What stands at a name inside a folder: a link is a link, whatever it points to (on Windows
+// every reparse point counts as one).
+enum class Eintrag { Keiner, Datei, Ordner, Verweis, Anderes };
+
+// A folder held open in which entries are made, looked at, renamed and removed by their names
+// alone, never through a link that stands at such a name: a file made here is always a new,
+// ordinary file in this very folder, and renaming a link moves the link, not what it points to.
+// The folder itself is reached as its path says, links included, for it is the place the
+// experimenter chose; the folders below it are not (`unterordner`).
+class Ordnerzugang {
+public:
+    Ordnerzugang() = default;
+    ~Ordnerzugang();
+    Ordnerzugang(Ordnerzugang&& anderer) noexcept;
+    Ordnerzugang& operator=(Ordnerzugang&& anderer) noexcept;
+    Ordnerzugang(const Ordnerzugang&) = delete;
+    Ordnerzugang& operator=(const Ordnerzugang&) = delete;
+
+    // An existing folder; on failure `ok()` is false and `fehler()` says why.
+    static Ordnerzugang oeffnen(const QString& pfad);
+    // The folder of that name inside this one, made when missing and `anlegen` is set; a link
+    // or a file at its name is refused with a German message.
+    Ordnerzugang unterordner(const QString& name, bool anlegen) const;
+
+    bool ok() const { return m_fehler.ok; }
+    const Dateiergebnis& fehler() const { return m_fehler; }
+    const QString& pfad() const { return m_pfad; }
+    // The path of a name inside the folder, for messages.
+    QString pfadVon(const QString& name) const;
+
+    Eintrag eintrag(const QString& name) const;
+    // The last change of the entry itself (of a link, not of its target); invalid when none.
+    QDateTime geaendert(const QString& name) const;
+    // A new ordinary file under a fresh name `stamm`.XXXXXX, opened for writing into `datei`;
+    // its name goes to `name`.
+    Dateiergebnis neueDatei(const QString& stamm, QFile& datei, QString& name) const;
+    // Gives the entry `name` (a link itself, when it is one) the name `neu` in `ziel`; never
+    // replaces what stands there already.
+    Dateiergebnis umbenennen(const QString& name, const Ordnerzugang& ziel,
+                             const QString& neu) const;
+    // Removes a file or a link (never what it points to).
+    Dateiergebnis entfernen(const QString& name) const;
+    // Makes the renames in this folder durable (see ordnerSichern).
+    Dateiergebnis sichern() const;
+
+private:
+    QString m_pfad;
+    // The folder's descriptor where the system has one, otherwise -1.
+    std::intptr_t m_griff = -1;
+    Dateiergebnis m_fehler;
+};
 
 } // namespace korvelin

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -33,95 +32,107 @@ Dateiergebnis ordnerSicherstellen(const QString& pfad)
     return ordnerAnlegen(pfad);
 }
 
-// A file written completely beside its target before it takes the target's name.
+// A file written completely beside its target before it takes the target's name. Every step
+// goes by names inside the folder and never through a link: a link at the target's name is
+// moved aside like any earlier file, and the new file is an ordinary one.
 class Entwurf {
 public:
-    Entwurf(QString ziel, const std::function<bool(Textschreiber&)>& inhalt)
-        : m_ziel(std::move(ziel)), m_datei(m_ziel)
+    Entwurf(const Ordnerzugang& ordner, QString name,
+            const std::function<bool(Textschreiber&)>& inhalt)
+        : m_ordner(ordner), m_name(std::move(name)), m_ziel(ordner.pfadVon(m_name))
     {
-        // Never write into the target itself, even where no temporary file can be made.
-        m_datei.setDirectWriteFallback(false);
-        if (QFileInfo(m_ziel).isDir()) {
+        if (!m_ordner.ok()) {
+            m_ergebnis = m_ordner.fehler();
+            return;
+        }
+        if (m_ordner.eintrag(m_name) == Eintrag::Ordner) {
             m_ergebnis = Dateiergebnis::fehler(
                 QStringLiteral("Die Datei „%1“ konnte nicht angelegt werden: Dort steht ein "
                                "Ordner dieses Namens.")
                     .arg(anzeige(m_ziel)));
             return;
         }
-        if (!m_datei.open(QIODevice::WriteOnly)) {
+        if (auto r = m_ordner.neueDatei(m_name, m_datei, m_entwurf); !r.ok) {
             m_ergebnis = Dateiergebnis::fehler(
                 QStringLiteral("Die Datei „%1“ konnte nicht angelegt werden: %2")
-                    .arg(anzeige(m_ziel), m_datei.errorString()));
+                    .arg(anzeige(m_ziel), r.meldung));
             return;
         }
+        // The bytes are flushed and synced to disk before the file gets its name.
         Textschreiber schreiber(m_datei, m_ziel);
         inhalt(schreiber);
         schreiber.schliessen();
+        m_datei.close();
         m_ergebnis = schreiber.ergebnis();
         if (!m_ergebnis.ok)
-            m_datei.cancelWriting();
+            verwerfen();
     }
+    ~Entwurf() { verwerfen(); }
+    Entwurf(const Entwurf&) = delete;
+    Entwurf& operator=(const Entwurf&) = delete;
 
     const Dateiergebnis& ergebnis() const { return m_ergebnis; }
 
-    // Moves an earlier file of the target's name into `ersetztOrdner`, then gives the new
-    // file its name (QSaveFile syncs it to disk before the rename).
-    Dateiergebnis festschreiben(const QString& ersetztOrdner, const QString& stamm)
+    // Moves an earlier entry of the target's name into the subfolder `ersetzt`, then gives
+    // the new file its name.
+    Dateiergebnis festschreiben(const QString& ersetzt, const QString& stamm)
     {
         if (!m_ergebnis.ok)
             return m_ergebnis;
-        const QFileInfo alt(m_ziel);
-        if (alt.exists()) {
-            if (auto r = ordnerSicherstellen(ersetztOrdner); !r.ok)
-                return abbrechen(r);
-            if (auto r = beiseiteLegen(alt, ersetztOrdner, stamm); !r.ok)
-                return abbrechen(r);
+        if (m_ordner.eintrag(m_name) != Eintrag::Keiner) {
+            const Ordnerzugang ersetztOrdner = m_ordner.unterordner(ersetzt, true);
+            if (!ersetztOrdner.ok())
+                return ersetztOrdner.fehler();
+            if (auto r = beiseiteLegen(ersetztOrdner, stamm); !r.ok)
+                return r;
         }
-        if (!m_datei.commit()) {
+        if (auto r = m_ordner.umbenennen(m_entwurf, m_ordner, m_name); !r.ok) {
             return Dateiergebnis::fehler(
                 QStringLiteral("Die Datei „%1“ konnte nicht gespeichert werden: %2")
-                    .arg(anzeige(m_ziel), m_datei.errorString()));
+                    .arg(anzeige(m_ziel), r.meldung));
         }
-        return ordnerSichern(alt.absolutePath());
+        m_entwurf.clear();
+        return m_ordner.sichern();
     }
 
 private:
-    Dateiergebnis abbrechen(const Dateiergebnis& grund)
+    void verwerfen()
     {
-        m_datei.cancelWriting();
-        m_datei.commit();
-        return grund;
+        if (m_entwurf.isEmpty())
+            return;
+        m_ordner.entfernen(m_entwurf);
+        m_entwurf.clear();
     }
 
-    static Dateiergebnis beiseiteLegen(const QFileInfo& alt, const QString& ersetztOrdner,
-                                       const QString& stamm)
+    Dateiergebnis beiseiteLegen(const Ordnerzugang& ersetztOrdner, const QString& stamm)
     {
-        const QString zeit = alt.lastModified().toLocalTime().toString(Zeitformat);
-        const QDir ordner(ersetztOrdner);
+        const QString zeit = m_ordner.geaendert(m_name).toLocalTime().toString(Zeitformat);
         // Never overwrite what is already there: the rename refuses an existing name.
         for (int n = 1; n <= kHoechsterZaehler; ++n) {
             const QString name = Ergebnisablage::ErsetztName(stamm, zeit, n);
-            const QString neu = ordner.filePath(name);
-            if (QFileInfo::exists(neu))
+            if (ersetztOrdner.eintrag(name) != Eintrag::Keiner)
                 continue;
-            QFile datei(alt.absoluteFilePath());
-            if (datei.rename(neu))
-                return ordnerSichern(ersetztOrdner);
-            if (!QFileInfo::exists(neu)) {
+            const Dateiergebnis r = m_ordner.umbenennen(m_name, ersetztOrdner, name);
+            if (r.ok)
+                return ersetztOrdner.sichern();
+            if (ersetztOrdner.eintrag(name) == Eintrag::Keiner) {
                 return Dateiergebnis::fehler(
                     QStringLiteral("Die frühere Datei „%1“ konnte nicht nach „%2“ verschoben "
                                    "werden: %3")
-                        .arg(anzeige(alt.absoluteFilePath()), anzeige(neu), datei.errorString()));
+                        .arg(anzeige(m_ziel), anzeige(ersetztOrdner.pfadVon(name)), r.meldung));
             }
         }
         return Dateiergebnis::fehler(
             QStringLiteral("Die frühere Datei „%1“ konnte nicht verschoben werden: Im Ordner "
                            "„%2“ ist kein freier Name mehr.")
-                .arg(anzeige(alt.absoluteFilePath()), anzeige(ersetztOrdner)));
+                .arg(anzeige(m_ziel), anzeige(ersetztOrdner.pfad())));
     }
 
+    const Ordnerzugang& m_ordner;
+    QString m_name;
     QString m_ziel;
-    QSaveFile m_datei;
+    QString m_entwurf;
+    QFile m_datei;
     Dateiergebnis m_ergebnis;
 };
 
@@ -212,21 +223,24 @@ Schreibergebnis Ergebnisablage::inOrdnerSchreiben(const QString& ordner, const L
     const QString tastenOrdner = basis.filePath(OrdnerTastenzeiten);
     const QString ergebnisPfad = basis.filePath(name);
     const QString tastenPfad = QDir(tastenOrdner).filePath(name);
+    const Ordnerzugang auswertungen = Ordnerzugang::oeffnen(ordner);
 
     // The results file first: it is the one the laboratory cannot do without.
     Dateiergebnis e;
     if (welche != Dateien::Tastenzeiten) {
-        Entwurf ergebnis(ergebnisPfad,
+        Entwurf ergebnis(auswertungen, name,
                          [&](Textschreiber& aus) { return ErgebnisdateiSchreiben(aus, daten); });
-        e = ergebnis.festschreiben(basis.filePath(OrdnerErsetzt), stamm);
+        e = ergebnis.festschreiben(OrdnerErsetzt, stamm);
     }
     Dateiergebnis t;
     if (welche != Dateien::Ergebnisdatei) {
-        t = ordnerSicherstellen(tastenOrdner);
+        const Ordnerzugang tasten = auswertungen.unterordner(OrdnerTastenzeiten, true);
+        t = tasten.fehler();
         if (t.ok) {
-            Entwurf tastenzeiten(
-                tastenPfad, [&](Textschreiber& aus) { return TastenzeitenSchreiben(aus, daten); });
-            t = tastenzeiten.festschreiben(QDir(tastenOrdner).filePath(OrdnerErsetzt), stamm);
+            Entwurf tastenzeiten(tasten, name, [&](Textschreiber& aus) {
+                return TastenzeitenSchreiben(aus, daten);
+            });
+            t = tastenzeiten.festschreiben(OrdnerErsetzt, stamm);
         }
     }
     if (e.ok && t.ok)

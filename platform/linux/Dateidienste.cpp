@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvelin {
@@ -52,6 +55,203 @@ bool istSystemordner(const QString& ordner)
             return true;
     }
     return false;
+}
+
+namespace {
+
+QByteArray eintragsname(const QString& name)
+{
+    return QFile::encodeName(name);
+}
+
+int griffVon(std::intptr_t griff)
+{
+    return static_cast<int>(griff);
+}
+
+} // namespace
+
+Ordnerzugang::~Ordnerzugang()
+{
+    if (m_griff >= 0)
+        ::close(griffVon(m_griff));
+}
+
+Ordnerzugang::Ordnerzugang(Ordnerzugang&& anderer) noexcept
+    : m_pfad(std::move(anderer.m_pfad)), m_griff(anderer.m_griff),
+      m_fehler(std::move(anderer.m_fehler))
+{
+    anderer.m_griff = -1;
+}
+
+Ordnerzugang& Ordnerzugang::operator=(Ordnerzugang&& anderer) noexcept
+{
+    if (this != &anderer) {
+        if (m_griff >= 0)
+            ::close(griffVon(m_griff));
+        m_pfad = std::move(anderer.m_pfad);
+        m_griff = anderer.m_griff;
+        m_fehler = std::move(anderer.m_fehler);
+        anderer.m_griff = -1;
+    }
+    return *this;
+}
+
+Ordnerzugang Ordnerzugang::oeffnen(const QString& pfad)
+{
+    Ordnerzugang z;
+    z.m_pfad = pfad;
+    const int fd = ::open(QFile::encodeName(pfad).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        z.m_fehler =
+            Dateiergebnis::fehler(QStringLiteral("Der Ordner „%1“ konnte nicht geöffnet werden: %2")
+                                      .arg(pfad, systemGrund(errno)));
+        return z;
+    }
+    z.m_griff = fd;
+    return z;
+}
+
+QString Ordnerzugang::pfadVon(const QString& name) const
+{
+    return QDir(m_pfad).filePath(name);
+}
+
+Ordnerzugang Ordnerzugang::unterordner(const QString& name, bool anlegen) const
+{
+    Ordnerzugang z;
+    z.m_pfad = pfadVon(name);
+    if (!ok()) {
+        z.m_fehler = m_fehler;
+        return z;
+    }
+    const QByteArray n = eintragsname(name);
+    const Eintrag vorher = eintrag(name);
+    if (vorher == Eintrag::Keiner && anlegen) {
+        if (::mkdirat(griffVon(m_griff), n.constData(), 0777) != 0 && errno != EEXIST) {
+            z.m_fehler = Dateiergebnis::fehler(
+                QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden: %2")
+                    .arg(z.m_pfad, systemGrund(errno)));
+            return z;
+        }
+    }
+    const int fd =
+        ::openat(griffVon(m_griff), n.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int nummer = errno;
+        const Eintrag jetzt = eintrag(name);
+        QString grund = systemGrund(nummer);
+        if (jetzt == Eintrag::Verweis)
+            grund = QStringLiteral("Dort steht ein Verweis (symbolischer Link) statt eines "
+                                   "Ordners.");
+        else if (jetzt == Eintrag::Datei)
+            grund = QStringLiteral("Dort steht bereits eine Datei dieses Namens.");
+        z.m_fehler =
+            Dateiergebnis::fehler(QStringLiteral("Der Ordner „%1“ konnte nicht geöffnet werden: %2")
+                                      .arg(z.m_pfad, grund));
+        return z;
+    }
+    z.m_griff = fd;
+    return z;
+}
+
+Eintrag Ordnerzugang::eintrag(const QString& name) const
+{
+    if (m_griff < 0)
+        return Eintrag::Keiner;
+    struct stat st {};
+    if (::fstatat(griffVon(m_griff), eintragsname(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Eintrag::Keiner : Eintrag::Anderes;
+    if (S_ISLNK(st.st_mode))
+        return Eintrag::Verweis;
+    if (S_ISDIR(st.st_mode))
+        return Eintrag::Ordner;
+    if (S_ISREG(st.st_mode))
+        return Eintrag::Datei;
+    return Eintrag::Anderes;
+}
+
+QDateTime Ordnerzugang::geaendert(const QString& name) const
+{
+    struct stat st {};
+    if (m_griff < 0 ||
+        ::fstatat(griffVon(m_griff), eintragsname(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec) * 1000 +
+                                          st.st_mtim.tv_nsec / 1000000);
+}
+
+Dateiergebnis Ordnerzugang::neueDatei(const QString& stamm, QFile& datei, QString& name) const
+{
+    if (!ok())
+        return m_fehler;
+    static const char zeichen[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    int nummer = EEXIST;
+    for (int versuch = 0; versuch < 100 && nummer == EEXIST; ++versuch) {
+        QString kandidat = stamm + QLatin1Char('.');
+        for (int i = 0; i < 6; ++i)
+            kandidat += QLatin1Char(zeichen[QRandomGenerator::global()->bounded(62)]);
+        // O_EXCL makes a new file or fails, also where a link stands; O_NOFOLLOW says so twice.
+        const int fd = ::openat(griffVon(m_griff), eintragsname(kandidat).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (!datei.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                ::unlinkat(griffVon(m_griff), eintragsname(kandidat).constData(), 0);
+                return Dateiergebnis::fehler(datei.errorString());
+            }
+            name = kandidat;
+            return {};
+        }
+        nummer = errno;
+    }
+    return Dateiergebnis::fehler(systemGrund(nummer));
+}
+
+Dateiergebnis Ordnerzugang::umbenennen(const QString& name, const Ordnerzugang& ziel,
+                                       const QString& neu) const
+{
+    if (!ok())
+        return m_fehler;
+    if (!ziel.ok())
+        return ziel.fehler();
+    const QByteArray von = eintragsname(name);
+    const QByteArray nach = eintragsname(neu);
+    // rename moves a link itself; RENAME_NOREPLACE refuses a name that is taken.
+    if (::renameat2(griffVon(m_griff), von.constData(), griffVon(ziel.m_griff), nach.constData(),
+                    RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return Dateiergebnis::fehler(systemGrund(errno));
+    // A file system without RENAME_NOREPLACE: looked at first, then renamed.
+    if (ziel.eintrag(neu) != Eintrag::Keiner)
+        return Dateiergebnis::fehler(systemGrund(EEXIST));
+    if (::renameat(griffVon(m_griff), von.constData(), griffVon(ziel.m_griff), nach.constData()) !=
+        0)
+        return Dateiergebnis::fehler(systemGrund(errno));
+    return {};
+}
+
+Dateiergebnis Ordnerzugang::entfernen(const QString& name) const
+{
+    if (!ok())
+        return m_fehler;
+    if (::unlinkat(griffVon(m_griff), eintragsname(name).constData(), 0) != 0)
+        return Dateiergebnis::fehler(systemGrund(errno));
+    return {};
+}
+
+Dateiergebnis Ordnerzugang::sichern() const
+{
+    if (!ok())
+        return m_fehler;
+    // Some file systems cannot sync a folder; the data itself is already on disk then.
+    if (::fsync(griffVon(m_griff)) != 0 && errno != EINVAL && errno != ENOTSUP) {
+        return Dateiergebnis::fehler(
+            QStringLiteral("Der Ordner „%1“ konnte nicht gesichert werden: %2")
+                .arg(m_pfad, systemGrund(errno)));
+    }
+    return {};
 }
 
 QString systemGrund(int fehlernummer)

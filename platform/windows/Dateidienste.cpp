@@ -1,10 +1,13 @@
 #include "platform/Dateidienste.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <io.h>
+#include <string>
 #include <windows.h>
 
 namespace korvelin {
@@ -40,6 +43,211 @@ Dateiergebnis ordnerSichern(const QString& pfad)
         QStringLiteral("Der Ordner „%1“ konnte nicht gesichert werden: %2")
             .arg(QDir::toNativeSeparators(pfad),
                  !grund.isEmpty() ? grund : QStringLiteral("kein Ordner")));
+}
+
+namespace {
+
+std::wstring breit(const QString& pfad)
+{
+    return QDir::toNativeSeparators(pfad).toStdWString();
+}
+
+QString grundOder(const QString& ersatz)
+{
+    const QString grund = letzterSystemgrund();
+    return !grund.isEmpty() ? grund : ersatz;
+}
+
+// The attributes of the entry itself: for a symbolic link or a junction those of the reparse
+// point, not of its target.
+DWORD eintragsattribute(const QString& pfad)
+{
+    return GetFileAttributesW(breit(pfad).c_str());
+}
+
+} // namespace
+
+// Windows has no handle-relative names in its common calls: the folder is kept by its path,
+// and every entry is looked at without following a reparse point before it is used.
+Ordnerzugang::~Ordnerzugang() = default;
+
+Ordnerzugang::Ordnerzugang(Ordnerzugang&& anderer) noexcept
+    : m_pfad(std::move(anderer.m_pfad)), m_griff(anderer.m_griff),
+      m_fehler(std::move(anderer.m_fehler))
+{
+}
+
+Ordnerzugang& Ordnerzugang::operator=(Ordnerzugang&& anderer) noexcept
+{
+    m_pfad = std::move(anderer.m_pfad);
+    m_griff = anderer.m_griff;
+    m_fehler = std::move(anderer.m_fehler);
+    return *this;
+}
+
+Ordnerzugang Ordnerzugang::oeffnen(const QString& pfad)
+{
+    Ordnerzugang z;
+    z.m_pfad = pfad;
+    systemfehlerLoeschen();
+    const DWORD a = eintragsattribute(pfad);
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
+        z.m_fehler = Dateiergebnis::fehler(
+            QStringLiteral("Der Ordner „%1“ konnte nicht geöffnet werden: %2")
+                .arg(QDir::toNativeSeparators(pfad), grundOder(QStringLiteral("kein Ordner"))));
+    }
+    return z;
+}
+
+QString Ordnerzugang::pfadVon(const QString& name) const
+{
+    return QDir(m_pfad).filePath(name);
+}
+
+Ordnerzugang Ordnerzugang::unterordner(const QString& name, bool anlegen) const
+{
+    Ordnerzugang z;
+    z.m_pfad = pfadVon(name);
+    if (!ok()) {
+        z.m_fehler = m_fehler;
+        return z;
+    }
+    const QString anzeige = QDir::toNativeSeparators(z.m_pfad);
+    if (eintrag(name) == Eintrag::Keiner && anlegen) {
+        systemfehlerLoeschen();
+        if (!CreateDirectoryW(breit(z.m_pfad).c_str(), nullptr) &&
+            GetLastError() != ERROR_ALREADY_EXISTS) {
+            z.m_fehler = Dateiergebnis::fehler(
+                QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden: %2")
+                    .arg(anzeige, grundOder(QStringLiteral("unbekannter Grund"))));
+            return z;
+        }
+    }
+    switch (eintrag(name)) {
+    case Eintrag::Ordner:
+        return z;
+    case Eintrag::Verweis:
+        z.m_fehler = Dateiergebnis::fehler(
+            QStringLiteral("Der Ordner „%1“ konnte nicht geöffnet werden: Dort steht ein Verweis "
+                           "(symbolischer Link oder Abzweigung) statt eines Ordners.")
+                .arg(anzeige));
+        return z;
+    case Eintrag::Datei:
+        z.m_fehler = Dateiergebnis::fehler(
+            QStringLiteral("Der Ordner „%1“ konnte nicht geöffnet werden: Dort steht bereits "
+                           "eine Datei dieses Namens.")
+                .arg(anzeige));
+        return z;
+    case Eintrag::Keiner:
+    case Eintrag::Anderes:
+        break;
+    }
+    z.m_fehler =
+        Dateiergebnis::fehler(QStringLiteral("Der Ordner „%1“ konnte nicht geöffnet werden: %2")
+                                  .arg(anzeige, QStringLiteral("Er ist nicht vorhanden.")));
+    return z;
+}
+
+Eintrag Ordnerzugang::eintrag(const QString& name) const
+{
+    const DWORD a = eintragsattribute(pfadVon(name));
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        const DWORD f = GetLastError();
+        return f == ERROR_FILE_NOT_FOUND || f == ERROR_PATH_NOT_FOUND ? Eintrag::Keiner
+                                                                      : Eintrag::Anderes;
+    }
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT)
+        return Eintrag::Verweis;
+    if (a & FILE_ATTRIBUTE_DIRECTORY)
+        return Eintrag::Ordner;
+    if (a & FILE_ATTRIBUTE_DEVICE)
+        return Eintrag::Anderes;
+    return Eintrag::Datei;
+}
+
+QDateTime Ordnerzugang::geaendert(const QString& name) const
+{
+    WIN32_FILE_ATTRIBUTE_DATA daten{};
+    if (!GetFileAttributesExW(breit(pfadVon(name)).c_str(), GetFileExInfoStandard, &daten))
+        return {};
+    ULARGE_INTEGER t;
+    t.LowPart = daten.ftLastWriteTime.dwLowDateTime;
+    t.HighPart = daten.ftLastWriteTime.dwHighDateTime;
+    // 100 ns steps since 1601.
+    constexpr qint64 bis1970 = 11644473600000LL;
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(t.QuadPart / 10000) - bis1970);
+}
+
+Dateiergebnis Ordnerzugang::neueDatei(const QString& stamm, QFile& datei, QString& name) const
+{
+    if (!ok())
+        return m_fehler;
+    static const char zeichen[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int versuch = 0; versuch < 100; ++versuch) {
+        QString kandidat = stamm + QLatin1Char('.');
+        for (int i = 0; i < 6; ++i)
+            kandidat += QLatin1Char(zeichen[QRandomGenerator::global()->bounded(62)]);
+        systemfehlerLoeschen();
+        // CREATE_NEW makes a new file or fails, also where a reparse point stands, which
+        // FILE_FLAG_OPEN_REPARSE_POINT never follows.
+        const HANDLE h =
+            CreateFileW(breit(pfadVon(kandidat)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD f = GetLastError();
+            if (f == ERROR_FILE_EXISTS || f == ERROR_ALREADY_EXISTS)
+                continue;
+            return Dateiergebnis::fehler(grundOder(QStringLiteral("unbekannter Grund")));
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(h);
+            DeleteFileW(breit(pfadVon(kandidat)).c_str());
+            return Dateiergebnis::fehler(systemGrund(errno));
+        }
+        if (!datei.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            _close(fd);
+            DeleteFileW(breit(pfadVon(kandidat)).c_str());
+            return Dateiergebnis::fehler(datei.errorString());
+        }
+        name = kandidat;
+        return {};
+    }
+    return Dateiergebnis::fehler(QStringLiteral("kein freier Name für eine neue Datei"));
+}
+
+Dateiergebnis Ordnerzugang::umbenennen(const QString& name, const Ordnerzugang& ziel,
+                                       const QString& neu) const
+{
+    if (!ok())
+        return m_fehler;
+    if (!ziel.ok())
+        return ziel.fehler();
+    systemfehlerLoeschen();
+    // Without MOVEFILE_REPLACE_EXISTING a taken name is refused; a reparse point moves itself.
+    if (MoveFileExW(breit(pfadVon(name)).c_str(), breit(ziel.pfadVon(neu)).c_str(),
+                    MOVEFILE_WRITE_THROUGH))
+        return {};
+    return Dateiergebnis::fehler(grundOder(QStringLiteral("unbekannter Grund")));
+}
+
+Dateiergebnis Ordnerzugang::entfernen(const QString& name) const
+{
+    if (!ok())
+        return m_fehler;
+    systemfehlerLoeschen();
+    const std::wstring pfad = breit(pfadVon(name));
+    // A link to a folder is removed as a folder, which removes the link alone.
+    const bool ordnerVerweis = eintrag(name) == Eintrag::Verweis &&
+                               (eintragsattribute(pfadVon(name)) & FILE_ATTRIBUTE_DIRECTORY);
+    if (ordnerVerweis ? RemoveDirectoryW(pfad.c_str()) : DeleteFileW(pfad.c_str()))
+        return {};
+    return Dateiergebnis::fehler(grundOder(QStringLiteral("unbekannter Grund")));
+}
+
+Dateiergebnis Ordnerzugang::sichern() const
+{
+    return ok() ? ordnerSichern(m_pfad) : m_fehler;
 }
 
 // On Windows the folder beside the program is the rule.

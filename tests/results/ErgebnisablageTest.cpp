@@ -14,8 +14,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <gtest/gtest.h>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace korvelin {
 namespace {
@@ -233,6 +237,133 @@ TEST_F(Ablage, ZweiterLaufGleichenNamensLegtDenErstenNachErsetzt)
     EXPECT_EQ(QDir(auswertungen()).entryList({QStringLiteral("*.csv")}, QDir::Files),
               QStringList{QStringLiteral("Anna.csv")});
 }
+
+#ifndef Q_OS_WIN
+// A link where a file of the run goes: nothing is written through it, the link itself moves to
+// Ersetzt with its target untouched, and the new file is an ordinary one.
+struct Verweisfall {
+    const char* name;
+    bool tastenzeiten;  // in Tastenzeiten/ instead of Auswertungen/
+    const char* ziel;   // the link's target: %A the folder "anderswo", relative when not absolute
+    bool zielIstOrdner; // "anderswo/Ziel" is made as a folder instead of a file
+    bool zielFehlt;     // nothing at the target (a dangling link)
+};
+
+class AblageVerweise : public Ablage, public testing::WithParamInterface<Verweisfall> {};
+
+TEST_P(AblageVerweise, VerweisWirdBeiseitegelegtUndNieDurchschrieben)
+{
+    const Verweisfall& f = GetParam();
+    const QString anderswo = m_dir.filePath(QStringLiteral("anderswo"));
+    ASSERT_TRUE(QDir().mkpath(anderswo));
+    ASSERT_TRUE(QDir().mkpath(auswertungen() + QStringLiteral("/Tastenzeiten")));
+    const QString zielpfad = anderswo + QStringLiteral("/Ziel");
+    if (f.zielIstOrdner)
+        ASSERT_TRUE(QDir().mkpath(zielpfad + QStringLiteral("/drin")));
+    else if (!f.zielFehlt)
+        schreibeDatei(zielpfad, "fremde Daten");
+    const QString stelle =
+        f.tastenzeiten ? tastenzeiten(QStringLiteral("Anna")) : datei(QStringLiteral("Anna"));
+    QString zieltext = QString::fromLatin1(f.ziel);
+    if (zieltext.contains(QLatin1String("%1")))
+        zieltext = zieltext.arg(anderswo);
+    const QByteArray ziel = QFile::encodeName(zieltext);
+    ASSERT_EQ(::symlink(ziel.constData(), QFile::encodeName(stelle).constData()), 0)
+        << std::strerror(errno);
+
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    const auto daten = test::lauf(QStringLiteral("Anna"), {QStringLiteral("41324")});
+    const Schreibergebnis r = ablage.schreiben(daten);
+    ASSERT_TRUE(r.ok) << r.meldung.toStdString();
+
+    // What the link pointed to is as it was, and nothing new appeared beside it.
+    if (f.zielIstOrdner)
+        EXPECT_EQ(eintraege(zielpfad), QStringList{QStringLiteral("drin")});
+    else if (f.zielFehlt)
+        EXPECT_FALSE(QFileInfo(zielpfad).exists());
+    else
+        EXPECT_EQ(lesen(zielpfad), "fremde Daten");
+    EXPECT_EQ(eintraege(anderswo),
+              f.zielFehlt ? QStringList{} : QStringList{QStringLiteral("Ziel")});
+    // Both files are ordinary files in their folders with the run's contents.
+    for (const QString& p : {datei(QStringLiteral("Anna")), tastenzeiten(QStringLiteral("Anna"))}) {
+        const QFileInfo info(p);
+        EXPECT_FALSE(info.isSymLink()) << p.toStdString();
+        EXPECT_TRUE(info.isFile()) << p.toStdString();
+    }
+    EXPECT_EQ(lesen(datei(QStringLiteral("Anna"))), erwarteteErgebnisdatei(daten));
+    EXPECT_EQ(lesen(tastenzeiten(QStringLiteral("Anna"))), erwarteteTastenzeiten(daten));
+    // The link itself lies in Ersetzt, pointing where it did.
+    const QString ersetzt = QFileInfo(stelle).absolutePath() + QStringLiteral("/Ersetzt");
+    // With QDir::System, which alone lists a dangling link.
+    const QStringList beiseite =
+        QDir(ersetzt).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    ASSERT_EQ(beiseite.size(), 1) << beiseite.join(QLatin1Char(',')).toStdString();
+    const QByteArray abgelegt = QFile::encodeName(ersetzt + QLatin1Char('/') + beiseite.first());
+    char gelesen[4096] = {};
+    const auto n = ::readlink(abgelegt.constData(), gelesen, sizeof gelesen - 1);
+    ASSERT_GT(n, 0) << "not a link in Ersetzt: " << abgelegt.constData();
+    EXPECT_EQ(QByteArray(gelesen, static_cast<int>(n)), ziel);
+    // No temporary file is left anywhere.
+    EXPECT_EQ(QDir(auswertungen()).entryList({QStringLiteral("*.csv.*")}, QDir::AllEntries),
+              QStringList{});
+    EXPECT_EQ(QDir(auswertungen() + QStringLiteral("/Tastenzeiten"))
+                  .entryList({QStringLiteral("*.csv.*")}, QDir::AllEntries),
+              QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arten, AblageVerweise,
+    testing::Values(Verweisfall{"AbsolutAufDatei", false, "%1/Ziel", false, false},
+                    Verweisfall{"RelativAufDatei", false, "../anderswo/Ziel", false, false},
+                    Verweisfall{"Haengend", false, "%1/Ziel", false, true},
+                    Verweisfall{"AufOrdner", false, "%1/Ziel", true, false},
+                    Verweisfall{"TastenzeitenAbsolut", true, "%1/Ziel", false, false},
+                    Verweisfall{"TastenzeitenRelativ", true, "../../anderswo/Ziel", false, false},
+                    Verweisfall{"TastenzeitenHaengend", true, "%1/Ziel", false, true},
+                    Verweisfall{"TastenzeitenAufOrdner", true, "%1/Ziel", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A link where a folder of the store goes (Tastenzeiten, Ersetzt) is refused: nothing lands
+// where it points, the other file is still saved and the message names the link.
+struct Ordnerverweisfall {
+    const char* name;
+    const char* ordner; // the link, inside Auswertungen
+    Dateien fehlt;
+};
+
+class AblageOrdnerverweise : public Ablage,
+                             public testing::WithParamInterface<Ordnerverweisfall> {};
+
+TEST_P(AblageOrdnerverweise, NichtsLandetWoDerVerweisHinzeigt)
+{
+    const Ordnerverweisfall& f = GetParam();
+    const QString anderswo = m_dir.filePath(QStringLiteral("anderswo"));
+    ASSERT_TRUE(QDir().mkpath(anderswo));
+    ASSERT_TRUE(QDir().mkpath(auswertungen() + QStringLiteral("/Tastenzeiten")));
+    const QString stelle = auswertungen() + QLatin1Char('/') + QString::fromLatin1(f.ordner);
+    QDir().rmdir(stelle);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(anderswo).constData(), QFile::encodeName(stelle).constData()),
+        0);
+    // An earlier run, so that something has to move to Ersetzt.
+    schreibeDatei(datei(QStringLiteral("Anna")), "frueher");
+
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    const Schreibergebnis r = ablage.schreiben(test::lauf(QStringLiteral("Anna"), {QString()}));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.fehlt, f.fehlt);
+    EXPECT_TRUE(pfade(r.meldung).contains(stelle)) << r.meldung.toStdString();
+    EXPECT_TRUE(r.meldung.contains(QStringLiteral("Verweis"))) << r.meldung.toStdString();
+    EXPECT_EQ(eintraege(anderswo), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ordner, AblageOrdnerverweise,
+    testing::Values(Ordnerverweisfall{"Tastenzeiten", "Tastenzeiten", Dateien::Tastenzeiten},
+                    Ordnerverweisfall{"Ersetzt", "Ersetzt", Dateien::Ergebnisdatei}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 // The longest name the setup accepts for this store, made of `zeichen`.
 QString laengsterName(const Ergebnisablage& ablage, QChar zeichen)
