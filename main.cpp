@@ -25,6 +25,7 @@ int main(int argc, char* argv[])
 
     // A signal that ends the program must not leave the system's input blocked.
     korvelin::freigabeBeiProgrammendeEinrichten();
+    korvelin::sitzungsendeAlsProgrammende();
 
     korvelin::Schnittstelle einstellungen;
     korvelin::SystemUhr uhr;

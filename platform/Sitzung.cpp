@@ -1,5 +1,11 @@
 #include "platform/Sitzung.h"
 
+#include "platform/Programmende.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QSessionManager>
+
 namespace korvelin {
 
 bool istWaylandSitzung(const QProcessEnvironment& umgebung)
@@ -27,6 +33,37 @@ QString waylandHinweis()
         "X11-Sitzung wählen: den Benutzer anklicken, dann das Zahnrad unten rechts und "
         "„GNOME auf Xorg“ (bei anderen Desktops den Eintrag mit „Xorg“ oder „X11“). Alles "
         "andere funktioniert auch unter Wayland.");
+}
+
+namespace {
+
+// A quit that comes from outside the program's own windows (the session's end on Windows
+// arrives as one) while a dialog may be open.
+class Beendenbeobachter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* ziel, QEvent* ereignis) override
+    {
+        if (ziel == QCoreApplication::instance() && ereignis->type() == QEvent::Quit)
+            programmendeAnfordern();
+        return QObject::eventFilter(ziel, ereignis);
+    }
+};
+
+} // namespace
+
+void sitzungsendeAlsProgrammende()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    app->installEventFilter(new Beendenbeobachter(app));
+    QObject::connect(app, &QGuiApplication::commitDataRequest, app, [](QSessionManager&) {
+        programmendeAnfordern();
+        QCoreApplication::exit(0);
+    });
 }
 
 } // namespace korvelin

@@ -19,4 +19,9 @@ void x11UnterWaylandVorziehen();
 // What the experimenter is told once in a Wayland session, in German.
 QString waylandHinweis();
 
+// Needs the QGuiApplication: the desktop session ending (on Windows WM_QUERYENDSESSION, then
+// WM_ENDSESSION's quit) counts as a request to end the program (platform/Programmende.h), so
+// that unsaved results are saved before the session takes the program down.
+void sitzungsendeAlsProgrammende();
+
 } // namespace korvelin

@@ -1,14 +1,17 @@
 #include "results/Ergebnisablage.h"
 
 #include "platform/Dateigrenzen.h"
+#include "platform/Programmende.h"
 #include "results/Ergebnisdatei.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace korvelin {
 
@@ -306,18 +309,106 @@ Fehltexte fehltexte(Dateien fehlt, const QString& proband)
 
 } // namespace
 
+QStringList Ergebnisablage::NotkopieOrte()
+{
+    QStringList orte;
+    const QString dokumente = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!dokumente.isEmpty())
+        orte.append(dokumente);
+    orte.append(QDir::tempPath());
+    return orte;
+}
+
+std::optional<QString> Ergebnisablage::notkopieSchreiben(const Laufdaten& daten, Dateien welche,
+                                                         const QStringList& orte, QString& fehler)
+{
+    const QString zeit = QDateTime::currentDateTime().toString(Zeitformat);
+    QStringList gruende;
+    for (const QString& ort : orte) {
+        // A folder of its own, never one that is there already.
+        QString ordner;
+        for (int n = 1; n <= kHoechsterZaehler && ordner.isEmpty(); ++n) {
+            const QString name = n == 1
+                                     ? QStringLiteral("Korvelin-Notkopie %1").arg(zeit)
+                                     : QStringLiteral("Korvelin-Notkopie %1 (%2)").arg(zeit).arg(n);
+            const QString kandidat = QDir(ort).filePath(name);
+            if (QFileInfo::exists(kandidat) || QFileInfo(kandidat).isSymLink())
+                continue;
+            if (!QDir().mkpath(ort) || !QDir().mkdir(kandidat)) {
+                gruende.append(QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.")
+                                   .arg(anzeige(kandidat)));
+                break;
+            }
+            ordner = kandidat;
+        }
+        if (ordner.isEmpty())
+            continue;
+        const Schreibergebnis r = inOrdnerSchreiben(ordner, daten, welche);
+        if (r.ok)
+            return ordner;
+        gruende.append(r.meldung);
+    }
+    fehler = gruende.join(QStringLiteral("\n"));
+    return std::nullopt;
+}
+
+void Ergebnisablage::notkopieMelden(const Laufdaten& daten, Dateien welche) const
+{
+    QString fehler;
+    const auto ordner = notkopieSchreiben(daten, welche, m_notkopieOrte, fehler);
+    const QString proband = daten.einstellungen.Proband;
+    if (ordner) {
+        qCritical("Korvelin: %s",
+                  qUtf8Printable(QStringLiteral("Programmende angefordert: Die nicht gespeicherten "
+                                                "Ergebnisse von „%1“ wurden als Notkopie im "
+                                                "Ordner „%2“ gespeichert.")
+                                     .arg(proband, anzeige(*ordner))));
+    } else {
+        qCritical("Korvelin: %s",
+                  qUtf8Printable(QStringLiteral("Programmende angefordert: Die Ergebnisse von "
+                                                "„%1“ konnten nirgends gespeichert werden: %2")
+                                     .arg(proband, fehler)));
+    }
+}
+
 void Ergebnisablage::fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler)
 {
     QString meldung = fehler.meldung;
     Dateien fehlt = fehler.fehlt;
     QString vorschlag = QDir::homePath();
+    // A request to end the program makes every dialog return at once: the files still
+    // missing then go to the emergency copy, once, and no question is asked any more.
+    bool gesichert = false;
+    const auto notkopie = [&] {
+        if (!std::exchange(gesichert, true))
+            notkopieMelden(daten, fehlt);
+    };
+    struct Wiederherstellen {
+        std::function<void()> vorher;
+        ~Wiederherstellen() { beiProgrammende(std::move(vorher)); }
+    } wiederherstellen{beiProgrammende(notkopie)};
+    const auto endet = [&] {
+        if (!programmendeAngefordert())
+            return false;
+        notkopie();
+        return true;
+    };
     for (;;) {
+        if (endet())
+            return;
         const Fehltexte texte = fehltexte(fehlt, daten.einstellungen.Proband);
         m_rueckfrage.mitteilen(meldung + QStringLiteral("\n\n") + texte.ordnerFrage);
         for (;;) {
+            if (endet())
+                return;
             const std::optional<QString> ordner = m_rueckfrage.ordnerWaehlen(vorschlag);
+            if (endet())
+                return;
             if (!ordner) {
-                if (m_rueckfrage.verwerfenBestaetigen(texte.verwerfenFrage))
+                const bool verwerfen = m_rueckfrage.verwerfenBestaetigen(texte.verwerfenFrage);
+                if (endet())
+                    return;
+                if (verwerfen)
                     return;
                 continue;
             }
@@ -330,6 +421,8 @@ void Ergebnisablage::fehlschlagBehandeln(const Laufdaten& daten, const Schreiber
             else
                 r = inOrdnerSchreiben(*ordner, daten, fehlt);
             if (r.ok) {
+                // Saved: nothing is left for an emergency copy.
+                gesichert = true;
                 m_rueckfrage.mitteilen(texte.gespeichert.arg(anzeige(*ordner)));
                 return;
             }

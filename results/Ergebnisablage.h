@@ -6,6 +6,8 @@
 #include "results/Rueckfrage.h"
 
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace korvelin {
 
@@ -44,9 +46,23 @@ public:
     QString ablageordner() const override { return auswertungsordner(); }
     QString ablagegrund() const override { return m_ort.grund; }
 
+    // When the program is asked to end while results are unsaved, they go as an emergency
+    // copy into a new folder "Korvelin-Notkopie <time>" in the first of these places that
+    // takes them: the user's documents folder, else the temporary folder.
+    static QStringList NotkopieOrte();
+    void setzeNotkopieOrte(QStringList orte) { m_notkopieOrte = std::move(orte); }
+    // Writes `welche` of the run there; the folder on success, otherwise nothing and the
+    // reasons in `fehler`.
+    static std::optional<QString> notkopieSchreiben(const Laufdaten& daten, Dateien welche,
+                                                    const QStringList& orte, QString& fehler);
+
 private:
+    // The emergency copy, named on standard error and in the log.
+    void notkopieMelden(const Laufdaten& daten, Dateien welche) const;
+
     Ablageort m_ort;
     Rueckfrage& m_rueckfrage;
+    QStringList m_notkopieOrte = NotkopieOrte();
 };
 
 } // namespace korvelin

@@ -1,5 +1,6 @@
 #include "platform/linux/X11Eingabesperre.h"
 
+#include "platform/Programmende.h"
 #include "platform/Sitzung.h"
 #include "platform/linux/XAnzeige.h"
 
@@ -221,6 +222,8 @@ bool X11Eingabesperre::signalFreigabeEinrichten(QString* fehler)
         if (::read(lesen, &byte, 1) != 1)
             return;
         alleFreigeben();
+        // Results still unsaved (a write-failure dialog open) are saved before the end.
+        programmendeAnfordern();
         QCoreApplication::exit(128 + static_cast<unsigned char>(byte));
     });
     struct sigaction aktion {};

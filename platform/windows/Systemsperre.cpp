@@ -1,4 +1,5 @@
 #include "platform/Systemsperre.h"
+#include "platform/Programmende.h"
 #include "platform/windows/WindowsEingabesperre.h"
 
 #include <QCoreApplication>
@@ -17,15 +18,19 @@ LONG WINAPI absturzFreigeben(EXCEPTION_POINTERS*)
 
 BOOL WINAPI konsoleBeenden(DWORD signal)
 {
-    // Called on a thread of its own: the GUI thread that holds the lock releases it and ends the
-    // program as a signal does on Linux.
+    // Called on a thread of its own: the GUI thread that holds the lock releases it, saves
+    // what is unsaved and ends the program as a signal does on Linux. A closed console, a
+    // logoff or a shutdown ends the process once this returns: it waits for the GUI thread.
+    const bool endetGleich =
+        signal == CTRL_CLOSE_EVENT || signal == CTRL_LOGOFF_EVENT || signal == CTRL_SHUTDOWN_EVENT;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [signal] {
             WindowsEingabesperre::alleFreigeben();
+            programmendeAnfordern();
             QCoreApplication::exit(128 + static_cast<int>(signal == CTRL_C_EVENT ? 2 : 15));
         },
-        Qt::QueuedConnection);
+        endetGleich ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 #include "results/Ergebnisablage.h"
 #include "platform/Dateigrenzen.h"
+#include "platform/Programmende.h"
 #include "results/Ergebnisdatei.h"
 #include "settings/Einstellungspruefung.h"
 #include "tests/support/Testlauf.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -38,15 +40,17 @@ public:
     std::deque<bool> verwerfen;
     QStringList mitteilungen;
     QStringList ablauf;
+    // Called with each question's name as it is asked.
+    std::function<void(const QString&)> beiFrage;
 
     void mitteilen(const QString& text) override
     {
         mitteilungen.append(text);
-        ablauf.append(QStringLiteral("mitteilen"));
+        gefragt(QStringLiteral("mitteilen"));
     }
     std::optional<QString> ordnerWaehlen(const QString&) override
     {
-        ablauf.append(QStringLiteral("ordnerWaehlen"));
+        gefragt(QStringLiteral("ordnerWaehlen"));
         // An exhausted script discards, so a faulty loop ends instead of hanging.
         if (ordner.empty()) {
             ADD_FAILURE() << "more folder questions than scripted";
@@ -60,7 +64,7 @@ public:
     }
     bool verwerfenBestaetigen(const QString&) override
     {
-        ablauf.append(QStringLiteral("verwerfenBestaetigen"));
+        gefragt(QStringLiteral("verwerfenBestaetigen"));
         if (verwerfen.empty()) {
             ADD_FAILURE() << "more discard questions than scripted";
             return true;
@@ -68,6 +72,14 @@ public:
         const bool antwort = verwerfen.front();
         verwerfen.pop_front();
         return antwort;
+    }
+
+private:
+    void gefragt(const QString& frage)
+    {
+        ablauf.append(frage);
+        if (beiFrage)
+            beiFrage(frage);
     }
 };
 
@@ -364,6 +376,91 @@ INSTANTIATE_TEST_SUITE_P(
                     Ordnerverweisfall{"Ersetzt", "Ersetzt", Dateien::Ergebnisdatei}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
+
+// A request to end the program makes every dialog return at once, wherever the experimenter
+// is in the save-elsewhere questions: the missing files go to the first place of the emergency
+// copy that takes them, once, and no question follows.
+struct Endefall {
+    const char* name;
+    const char* bei;    // the question during which the request comes
+    bool ersterOrtFrei; // the first place (the documents) can take the copy
+    Dateien fehlt;      // what the failed write left to save
+};
+
+class AblageProgrammende : public Ablage, public testing::WithParamInterface<Endefall> {
+protected:
+    void TearDown() override
+    {
+        programmendeVergessen();
+        Ablage::TearDown();
+    }
+};
+
+TEST_P(AblageProgrammende, NotkopieStattFragenOhneEnde)
+{
+    const Endefall& f = GetParam();
+    const QString dokumente = m_dir.filePath(QStringLiteral("Dokumente"));
+    const QString temp = m_dir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    if (!f.ersterOrtFrei)
+        schreibeDatei(dokumente, "im Weg");
+    // Once the request has come, every question returns at once, as a dialog's exec() does.
+    m_rueckfrage.beiFrage = [&](const QString& frage) {
+        if (frage == QLatin1String(f.bei))
+            programmendeAnfordern();
+    };
+    m_rueckfrage.ordner = {QString(), QString(), QString()};
+    m_rueckfrage.verwerfen = {false, false, false};
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    ablage.setzeNotkopieOrte({dokumente, temp});
+    const auto daten = test::lauf(QStringLiteral("Anna"), {QStringLiteral("41324")});
+    ablage.fehlschlagBehandeln(daten, {false, QStringLiteral("Kein Schreibrecht"), f.fehlt});
+
+    EXPECT_EQ(m_rueckfrage.ablauf.last(), QLatin1String(f.bei))
+        << m_rueckfrage.ablauf.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(m_rueckfrage.ablauf.count(QLatin1String(f.bei)), 1);
+    const QString ort = f.ersterOrtFrei ? dokumente : temp;
+    const QStringList kopien = QDir(ort).entryList({QStringLiteral("Korvelin-Notkopie *")},
+                                                   QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(kopien.size(), 1) << ort.toStdString();
+    const QString kopie = ort + QLatin1Char('/') + kopien.first();
+    EXPECT_EQ(lesen(kopie + QStringLiteral("/Anna.csv")), f.fehlt == Dateien::Tastenzeiten
+                                                              ? QByteArray("<fehlt>")
+                                                              : erwarteteErgebnisdatei(daten));
+    EXPECT_EQ(lesen(kopie + QStringLiteral("/Tastenzeiten/Anna.csv")),
+              f.fehlt == Dateien::Ergebnisdatei ? QByteArray("<fehlt>")
+                                                : erwarteteTastenzeiten(daten));
+    if (f.ersterOrtFrei) {
+        EXPECT_EQ(eintraege(temp), QStringList{});
+    }
+    // Nothing is left to be saved by a later request.
+    EXPECT_FALSE(beiProgrammende({}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fragen, AblageProgrammende,
+    testing::Values(Endefall{"BeiDerMeldung", "mitteilen", true, Dateien::Beide},
+                    Endefall{"BeiDerOrdnerwahl", "ordnerWaehlen", true, Dateien::Beide},
+                    Endefall{"BeimVerwerfen", "verwerfenBestaetigen", true, Dateien::Beide},
+                    Endefall{"NurTastenzeitenFehlen", "ordnerWaehlen", true, Dateien::Tastenzeiten},
+                    Endefall{"NurErgebnisdateiFehlt", "mitteilen", true, Dateien::Ergebnisdatei},
+                    Endefall{"DokumenteVersperrt", "ordnerWaehlen", false, Dateien::Beide}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A request that came before the dialogs would open: none opens.
+TEST_F(Ablage, ProgrammendeVorDenFragenFragtNichts)
+{
+    const QString temp = m_dir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    ablage.setzeNotkopieOrte({temp});
+    programmendeAnfordern();
+    ablage.fehlschlagBehandeln(test::lauf(QStringLiteral("Anna"), {QString()}),
+                               {false, QStringLiteral("Kein Schreibrecht"), Dateien::Beide});
+    programmendeVergessen();
+    EXPECT_TRUE(m_rueckfrage.ablauf.isEmpty());
+    EXPECT_EQ(QDir(temp).entryList({QStringLiteral("Korvelin-Notkopie *")}, QDir::Dirs).size(), 1);
+}
 
 // The longest name the setup accepts for this store, made of `zeichen`.
 QString laengsterName(const Ergebnisablage& ablage, QChar zeichen)

@@ -9,6 +9,8 @@ faelle=("$@")
 [ ${#faelle[@]} -gt 0 ] || faelle=(plus_im_ton schreibfehler sigterm sigint sigsegv xkill serie)
 wurzel=$(mktemp -d)
 pid=""
+# Further environment of the program, for the next start only.
+programm_env=()
 # A frozen file system is thawed before anything else: a process stuck on it cannot die, and
 # a mount left frozen would hang whoever touches it next.
 eis=""
@@ -40,7 +42,7 @@ starten() {
     ordner="$wurzel/$fall"
     mkdir -p "$ordner"
     cp "$programm" "$ordner/korvelin"
-    "$ordner/korvelin" >"$ordner/ausgabe.log" 2>&1 &
+    env "${programm_env[@]}" "$ordner/korvelin" >"$ordner/ausgabe.log" 2>&1 &
     pid=$!
     warten 20 sichtbar Korvelin || fehler "Setup-Fenster erscheint nicht"
     setup=$(sichtbar Korvelin | head -n1)
@@ -237,6 +239,59 @@ fall_eingefroren() {
     umount "$eis" && eis=""
     losetup -d "$geraet" && geraet=""
 }
+
+# A quit request while the write-failure dialogs are open: the program ends at once with the
+# signal's status and leaves an emergency copy, named in its output, in the documents folder
+# ($3 "dokumente") or, where that cannot take it, in the temporary folder ($3 "temp").
+# $1 signal, $2 the dialog open at that moment ("meldung" or "ordnerwahl").
+notkopie_bei_signal() {
+    local signal=$1 dialog=$2 ort=$3
+    local heim="$wurzel/$fall-heim"
+    mkdir -p "$heim/.config" "$heim/tmp"
+    printf 'XDG_DOCUMENTS_DIR="%s/Dokumente"\n' "$heim" >"$heim/.config/user-dirs.dirs"
+    # A file where the documents folder belongs: nothing can be made in it.
+    [ "$ort" = temp ] && echo "im Weg" >"$heim/Dokumente"
+    programm_env=(HOME="$heim" XDG_CONFIG_HOME="$heim/.config" TMPDIR="$heim/tmp")
+    starten "Notfall" 2 5 1
+    programm_env=()
+    echo "im Weg" >"$ordner/Auswertungen"
+    tippen Return
+    # Past the tone that starts the test interval.
+    sleep 1.1
+    tippen 4 1 3 2 4
+    warten 15 bash -c "[ \$(xdotool search --onlyvisible --name '^Korvelin\$' | wc -l) -ge 2 ]" ||
+        fehler "keine Meldung des Schreibfehlers"
+    if [ "$dialog" = ordnerwahl ]; then
+        sleep 0.3
+        tippen Return
+        warten 10 sichtbar "Ordner für die Ergebnisse wählen" || fehler "kein Ordnerdialog"
+    fi
+    sleep 0.3
+    kill -"$signal" "$pid"
+    ende_abwarten 10
+    local erwartet=143
+    [ "$signal" = INT ] && erwartet=130
+    [ "$rc" -eq "$erwartet" ] || fehler "Programm endet mit $rc statt $erwartet"
+    local kopie
+    kopie=$(sed -n 's/.*als Notkopie im Ordner „\(.*\)“ gespeichert\..*/\1/p' "$ordner/ausgabe.log")
+    [ -n "$kopie" ] || fehler "die Ausgabe nennt keine Notkopie"
+    local basis="$heim/Dokumente"
+    [ "$ort" = temp ] && basis="$heim/tmp"
+    case "$kopie" in
+    "$basis"/Korvelin-Notkopie\ *) ;;
+    *) fehler "Notkopie in „$kopie“ statt in $basis" ;;
+    esac
+    grep -q "^ 1; 1; 1; 0"$'\r'"\$" "$kopie/Notfall.csv" ||
+        { cat "$kopie/Notfall.csv" >&2; fehler "Notkopie der Ergebnisdatei unvollständig"; }
+    [ "$(grep -c . "$kopie/Tastenzeiten/Notfall.csv")" -eq 6 ] ||
+        { cat "$kopie/Tastenzeiten/Notfall.csv" >&2; fehler "Notkopie der Tastenzeiten unvollständig"; }
+    [ "$(cat "$ordner/Auswertungen")" = "im Weg" ] || fehler "die Datei im Weg wurde verändert"
+    frei || fehler "Sperre nach dem Ende"
+    echo "Notkopie in $kopie"
+}
+fall_notkopie_sigterm() { notkopie_bei_signal TERM meldung dokumente; }
+fall_notkopie_sigint() { notkopie_bei_signal INT ordnerwahl dokumente; }
+fall_notkopie_temp() { notkopie_bei_signal TERM ordnerwahl temp; }
 
 # 10 runs of the same name back to back, each of 2 trials of 3 s with 1 s pause, keys as fast
 # as XTest delivers them inside the test intervals; every key must be recorded.
