@@ -22,12 +22,18 @@
 #include <QSaveFile>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
 using namespace korvelin;
 
 namespace {
+
+// A tenth of a second still measures a few ticks of each timer; an hour per period is a
+// check of many hours already.
+constexpr double kKuerzesteDauer = 0.1;
+constexpr double kLaengsteDauer = 3600;
 
 struct Aufruf {
     double dauer = 60;
@@ -77,8 +83,14 @@ std::optional<int> aufrufLesen(int argc, char* argv[], Aufruf& aufruf)
     }
     bool zahlOk = false;
     aufruf.dauer = optionen.value(dauerOption).toDouble(&zahlOk);
-    if (!zahlOk || aufruf.dauer <= 0) {
-        std::fprintf(stderr, "Die Messdauer muss eine positive Zahl von Sekunden sein.\n");
+    // toDouble takes "nan", "inf" and 1e300, which no clock can measure and whose conversion
+    // to milliseconds is undefined.
+    if (!zahlOk || !std::isfinite(aufruf.dauer) || aufruf.dauer < kKuerzesteDauer ||
+        aufruf.dauer > kLaengsteDauer) {
+        std::fprintf(stderr,
+                     "Die Messdauer muss eine Zahl von Sekunden zwischen 0,1 und 3600 sein, "
+                     "nicht „%s“.\n",
+                     optionen.value(dauerOption).toUtf8().constData());
         return 2;
     }
     aufruf.ordner = QDir(optionen.value(ordnerOption)).absolutePath();

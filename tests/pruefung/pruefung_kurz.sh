@@ -16,6 +16,14 @@ rc=$?
 ausgabe=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$programm" --gibtsnicht 2>&1)
 rc=$?
 [ $rc -eq 2 ] && grep -q '^Unbekannte Option: gibtsnicht (Hilfe: --hilfe)' <<<"$ausgabe" || fehler "falscher Aufruf: Rückgabewert $rc"
+# A duration no clock can measure is refused before anything is measured.
+for dauer in nan NaN inf -inf 1e300 0 -1 0.01 3601 zwei ""; do
+    ausgabe=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$programm" --dauer "$dauer" --ordner "$ordner/nie" 2>&1)
+    rc=$?
+    [ $rc -eq 2 ] && grep -q '^Die Messdauer muss eine Zahl von Sekunden zwischen 0,1 und 3600 sein' <<<"$ausgabe" ||
+        fehler "--dauer '$dauer': Rückgabewert $rc"
+    [ ! -e "$ordner/nie" ] || fehler "--dauer '$dauer' hat gemessen"
+done
 ausgabe=$("$programm" --dauer 1.5 --ordner "$ordner/Auswertungen" 2>&1)
 rc=$?
 [ $rc -eq 0 ] || fehler "Rückgabewert $rc"
