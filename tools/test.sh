@@ -33,6 +33,18 @@ elif [ $# -gt 0 ]; then
 fi
 tools/pakete.sh --tests
 
+# ctest in the build folder $1 with the further options given; its output also goes to
+# $1/ctest.log, in which a skipped fault test that must run as root fails the command.
+tests_laufen() {
+    local ordner=$1
+    shift
+    set -o pipefail
+    ctest --test-dir "$ordner" --output-on-failure --no-tests=error -j "$jobs" "$@" |
+        tee "$ordner/ctest.log"
+    set +o pipefail
+    tools/pflichttests.sh "$ordner/ctest.log"
+}
+
 echo "== Formatting"
 tools/format.sh --check
 echo "== Paths named in README.md and docs/"
@@ -44,7 +56,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WERROR
     -DKORVELIN_TESTS=ON -DKORVELIN_BENCH=ON -DKORVELIN_SANITIZE=OFF -DKORVELIN_FUZZ=OFF >/dev/null
 cmake --build build -j "$jobs"
 echo "== Tests"
-ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
+tests_laufen build
 
 echo "== Build with clang (warnings as errors)"
 # clang warns of what GCC lets pass (unused private fields, for one).
@@ -53,14 +65,14 @@ CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=RelWi
     -DKORVELIN_FUZZ=OFF >/dev/null
 cmake --build build-clang -j "$jobs"
 echo "== Tests of the clang build (all but the real-time ones)"
-ctest --test-dir build-clang --output-on-failure --no-tests=error -j "$jobs" -LE echtzeit
+tests_laufen build-clang -LE echtzeit
 
 echo "== Build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVELIN_WERROR=ON \
     -DKORVELIN_SANITIZE=ON -DKORVELIN_TESTS=ON -DKORVELIN_BENCH=OFF -DKORVELIN_FUZZ=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 echo "== Tests under the sanitizers"
-ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs"
+tests_laufen build-asan
 echo "== Fuzzing (libFuzzer, clang)"
 tools/fuzz.sh 30
 echo "== Windows (mingw-w64 cross build, tests under wine)"
