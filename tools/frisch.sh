@@ -10,15 +10,39 @@
 #      that both files landed in ~/Dokumente/Korvelin/Auswertungen, evaluates them with the
 #      installed korvelin-auswertung and makes a short run of the installed korvelin-pruefung.
 # Every mount is released on every way out. Logs stay in the work folder.
+# The work folder is one this script made (it holds the file .korvelin-frisch): any other
+# folder that exists is refused, for its basis, eins and zwei would be deleted.
 # Usage: tools/frisch.sh [work folder, default /var/tmp/korvelin-frisch]
+#        tools/frisch.sh --loesen WORK_FOLDER   only ends the processes in its roots and
+#                                               releases every mount below it
 # With KORVELIN_FRISCH_PAKET=path/korvelin_….deb only step 3, for that package (a few minutes).
 set -eu
+nur_loesen=""
+if [ "${1:-}" = --loesen ]; then
+    nur_loesen=1
+    shift
+    [ $# -eq 1 ] || { echo "Aufruf: tools/frisch.sh --loesen ARBEITSORDNER" >&2; exit 2; }
+fi
+arbeit=${1:-/var/tmp/korvelin-frisch}
+marke=.korvelin-frisch
+# The real path, made absolute before the script changes folder: the mount table and the
+# processes' roots name only real, absolute paths.
+if [ -e "$arbeit" ] || [ -L "$arbeit" ]; then
+    [ -d "$arbeit" ] || { echo "FEHLER: „$arbeit“ ist kein Ordner" >&2; exit 1; }
+    [ -f "$arbeit/$marke" ] || {
+        echo "FEHLER: Den Ordner „$arbeit“ hat tools/frisch.sh nicht angelegt (die Datei $marke" \
+            "fehlt); er wird nicht angetastet. Bitte einen Ordner angeben, den es noch nicht gibt." >&2
+        exit 1
+    }
+    arbeit=$(realpath -e "$arbeit")
+else
+    [ -z "$nur_loesen" ] || { echo "FEHLER: Den Ordner „$arbeit“ gibt es nicht" >&2; exit 1; }
+    arbeit=$(realpath -m "$arbeit")
+fi
 cd "$(dirname "$0")/.."
 quelle=$PWD
-arbeit=${1:-/var/tmp/korvelin-frisch}
 nur_paket=${KORVELIN_FRISCH_PAKET:+$(realpath "$KORVELIN_FRISCH_PAKET")}
 [ "$(id -u)" -eq 0 ] || { echo "tools/frisch.sh needs root (debootstrap, chroot, mount)" >&2; exit 1; }
-tools/pakete.sh --tests debootstrap imagemagick
 
 basis=$arbeit/basis eins=$arbeit/eins zwei=$arbeit/zwei
 # The tests inside use 6 cores, as the project's machine is shared.
@@ -32,6 +56,22 @@ scheitern() {
     exit 1
 }
 
+# The mount points below the folder $1 (a real path), innermost first, one a line, as the
+# mount table names them: it writes a blank, a tab, a line feed and a backslash as \040, \011,
+# \012 and \134, decoded here.
+einhaengungen_unter() {
+    awk -v r="$1/" '
+        function oktal(z) { return substr(z, 1, 1) * 64 + substr(z, 2, 1) * 8 + substr(z, 3, 1) }
+        function dekodiert(s, t, i) {
+            t = ""
+            while ((i = match(s, /\\[0-7][0-7][0-7]/)) > 0) {
+                t = t substr(s, 1, i - 1) sprintf("%c", oktal(substr(s, i + 1, 3)))
+                s = substr(s, i + 4)
+            }
+            return t s
+        }
+        { m = dekodiert($2); if (index(m, r) == 1) print m }' /proc/self/mounts | sort -r
+}
 # Ends every process still running inside a root (the script killed while a test runs there),
 # then releases every mount below it, innermost first.
 loesen() {
@@ -42,19 +82,29 @@ loesen() {
         "$wurzel" | "$wurzel"/*) kill -9 "${p#/proc/}" 2>/dev/null ;;
         esac
     done
-    for m in $(awk -v r="$wurzel/" 'index($2, r) == 1 { print $2 }' /proc/self/mounts | sort -r); do
+    while IFS= read -r m; do
         umount "$m" 2>/dev/null || umount -l "$m"
-    done
+    done < <(einhaengungen_unter "$wurzel")
 }
+if [ -n "$nur_loesen" ]; then
+    loesen "$arbeit"
+    rest=$(einhaengungen_unter "$arbeit")
+    [ -z "$rest" ] || { echo "FEHLER: Einhängungen unter $arbeit bleiben:" >&2; echo "$rest" >&2; exit 1; }
+    exit 0
+fi
+tools/pakete.sh --tests debootstrap imagemagick
+
 xvfb_pid=""
 aufraeumen() {
     local rc=$?
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     loesen "$eins"
     loesen "$zwei"
-    if awk -v r="$arbeit/" 'index($2, r) == 1 { f = 1 } END { exit !f }' /proc/self/mounts; then
+    local rest
+    rest=$(einhaengungen_unter "$arbeit")
+    if [ -n "$rest" ]; then
         echo "Einhängungen unter $arbeit bleiben:" >&2
-        grep " $arbeit/" /proc/self/mounts >&2
+        echo "$rest" >&2
     fi
     [ $rc -eq 0 ] && stufe "Fresh machines passed" || stufe "Fresh machines FAILED (status $rc), logs in $arbeit"
 }
@@ -91,6 +141,7 @@ loesen "$eins"
 loesen "$zwei"
 rm -rf --one-file-system "$basis" "$eins" "$zwei"
 mkdir -p "$arbeit"
+touch "$arbeit/$marke"
 
 stufe "debootstrap bookworm (minbase, git)"
 debootstrap --variant=minbase --include=git,ca-certificates bookworm "$basis" "$spiegel" \
