@@ -7,8 +7,11 @@
 set -u
 ausgabe=$(mktemp)
 trap 'rm -f "$ausgabe"' EXIT
-"$@" 2>&1 | tee "$ausgabe"
-rc=${PIPESTATUS[0]}
+# Into a file, shown once the program has ended: a pipe and its reader beside a real-time test
+# were seen to cost it its deadlines on two cores.
+"$@" >"$ausgabe" 2>&1
+rc=$?
+cat "$ausgabe"
 if [ "$rc" -eq 0 ] && grep -q '^\[  SKIPPED \] ' "$ausgabe"; then
     echo "GoogleTest hat Tests übersprungen: als übersprungen gemeldet" >&2
     exit 77
