@@ -6,6 +6,7 @@
 #include "results/Tastenzeitenformat.h"
 
 #include <QHash>
+#include <algorithm>
 #include <chrono>
 
 namespace korvelin {
@@ -140,7 +141,8 @@ bool ErgebnisdateiSchreiben(Textschreiber& aus, const Laufdaten& daten)
         aus.zeileSchreiben(latin1(z.bezeichnung) + t + einstellungswert(e, z.einstellung));
     aus.leerzeilenSchreiben(1);
     aus.zeileSchreiben(ergebnisformat::Kopfzeile(t));
-    const int w = e.Wiederholungen;
+    const int w = daten.abgeschlossen ? std::clamp(*daten.abgeschlossen, 0, int{e.Wiederholungen})
+                                      : int{e.Wiederholungen};
     QString zeile;
     for (int i = 1; i <= w; ++i) {
         // A record missing for a trial scores as an empty one rather than reading past the end.

@@ -6,6 +6,7 @@
 #include "settings/Schnittstelle.h"
 
 #include <QDateTime>
+#include <optional>
 #include <vector>
 
 namespace korvelin {
@@ -19,6 +20,8 @@ struct Laufdaten {
     QDateTime beginn;                               // local time of the ENTER
     Zeit beginnMonoton{};                           // the ENTER's own time stamp
     std::vector<Zeit> durchgangsBeginn;             // trial d at d - 1
+    // Set for a run that was interrupted: the trials that had ended, the only ones with a row.
+    std::optional<int> abgeschlossen;
 };
 
 // The two files of a run.

@@ -1,0 +1,262 @@
+#include "results/Dateijournal.h"
+
+#include "platform/Dateidienste.h"
+#include "results/Ergebnisablage.h"
+#include "results/Journalformat.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace korvelin {
+
+namespace {
+
+const QString OrdnerJournal = QStringLiteral(".Laufjournal");
+const QString OrdnerUnterbrochen = QStringLiteral("Unterbrochen");
+const QString Endung = QStringLiteral(".journal");
+
+QString anzeige(const QString& pfad)
+{
+    return QDir::toNativeSeparators(pfad);
+}
+
+} // namespace
+
+Dateijournal::Dateijournal(QString auswertungsordner)
+    : m_ordner(Arbeitsordner(auswertungsordner)), m_faden([this] { arbeiten(); })
+{
+}
+
+Dateijournal::~Dateijournal()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_ende = true;
+    }
+    m_neu.notify_one();
+    m_faden.join();
+}
+
+QString Dateijournal::Arbeitsordner(const QString& auswertungsordner)
+{
+    return QDir(auswertungsordner).filePath(OrdnerJournal);
+}
+
+void Dateijournal::beginnen(const Schnittstelle& einstellungen, const QDateTime& beginn,
+                            Zeit beginnMonoton)
+{
+    einstellen(Art::Beginnen, journalformat::Kopf(einstellungen, beginn, beginnMonoton));
+}
+
+void Dateijournal::durchgangBeendet(const Journaldurchgang& durchgang)
+{
+    einstellen(Art::Anhaengen, journalformat::Durchgang(durchgang));
+}
+
+void Dateijournal::schliessen()
+{
+    einstellen(Art::Schliessen, {});
+}
+
+void Dateijournal::einstellen(Art art, QByteArray daten)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_auftraege.push_back({art, std::move(daten)});
+    }
+    m_neu.notify_one();
+}
+
+void Dateijournal::abwarten()
+{
+    std::unique_lock lock(m_mutex);
+    m_erledigt.wait(lock, [this] { return m_auftraege.empty() && !m_beschaeftigt; });
+}
+
+QString Dateijournal::pfad() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pfad;
+}
+
+void Dateijournal::arbeiten()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_neu.wait(lock, [this] { return m_ende || !m_auftraege.empty(); });
+        if (m_auftraege.empty())
+            break;
+        const Auftrag auftrag = std::move(m_auftraege.front());
+        m_auftraege.pop_front();
+        m_beschaeftigt = true;
+        lock.unlock();
+        ausfuehren(auftrag);
+        lock.lock();
+        m_beschaeftigt = false;
+        m_erledigt.notify_all();
+    }
+    // Closed without removal: a journal still open at the end is a run that did not end.
+    m_datei.reset();
+}
+
+void Dateijournal::ausfuehren(const Auftrag& auftrag)
+{
+    const auto entfernen = [this] {
+        if (!m_datei)
+            return;
+        const QString name = m_datei->fileName();
+        m_datei.reset();
+        if (!QFile::remove(name))
+            qWarning("Korvelin: Laufjournal %s nicht entfernt", qUtf8Printable(name));
+        ordnerSichern(m_ordner);
+        // The working folder goes when its last journal has gone; it stays while others remain.
+        QDir().rmdir(m_ordner);
+        std::lock_guard lock(m_mutex);
+        m_pfad.clear();
+    };
+    switch (auftrag.art) {
+    case Art::Schliessen:
+        entfernen();
+        return;
+    case Art::Beginnen: {
+        entfernen();
+        if (!QDir().mkpath(m_ordner)) {
+            qWarning("Korvelin: Ordner %s für das Laufjournal nicht angelegt",
+                     qUtf8Printable(m_ordner));
+            return;
+        }
+        const QString stamm =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
+            QLatin1Char('-') + QString::number(QCoreApplication::applicationPid());
+        // A name never taken before: NewOnly also refuses to follow a link left in its place.
+        for (int n = 0; n < 100 && !m_datei; ++n) {
+            auto datei = std::make_unique<QFile>(QDir(m_ordner).filePath(
+                stamm + (n > 0 ? QStringLiteral("-%1").arg(n) : QString()) + Endung));
+            if (datei->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                m_datei = std::move(datei);
+        }
+        if (!m_datei) {
+            qWarning("Korvelin: Laufjournal in %s nicht angelegt", qUtf8Printable(m_ordner));
+            return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_pfad = m_datei->fileName();
+        }
+        break;
+    }
+    case Art::Anhaengen:
+        if (!m_datei)
+            return;
+        break;
+    }
+    if (m_datei->write(auftrag.daten) != auftrag.daten.size() || !m_datei->flush()) {
+        qWarning("Korvelin: Laufjournal %s nicht geschrieben: %s",
+                 qUtf8Printable(m_datei->fileName()), qUtf8Printable(m_datei->errorString()));
+        return;
+    }
+    if (auto r = dateiSichern(*m_datei); !r.ok)
+        qWarning("Korvelin: Laufjournal nicht gesichert: %s", qUtf8Printable(r.meldung));
+    if (auftrag.art == Art::Beginnen)
+        ordnerSichern(m_ordner);
+}
+
+namespace {
+
+QString durchgaenge(int n)
+{
+    return n == 1 ? QStringLiteral("1 abgeschlossener Durchgang")
+                  : QStringLiteral("%1 abgeschlossene Durchgänge").arg(n);
+}
+
+Laufdaten laufdaten(const journalformat::Inhalt& inhalt, int n)
+{
+    Laufdaten daten;
+    daten.einstellungen = inhalt.einstellungen;
+    daten.beginn = inhalt.beginn;
+    daten.beginnMonoton = inhalt.beginnMonoton;
+    daten.abgeschlossen = n;
+    for (int d = 1; d <= n; ++d) {
+        const Journaldurchgang& j = inhalt.durchgaenge.at(d);
+        daten.tastenprotokoll.push_back(j.protokoll);
+        daten.tasten.push_back(j.tasten);
+        daten.durchgangsBeginn.push_back(j.beginn);
+    }
+    return daten;
+}
+
+} // namespace
+
+Wiederherstellung JournaleWiederherstellen(const QString& auswertungsordner)
+{
+    Wiederherstellung w;
+    const QDir arbeit(Dateijournal::Arbeitsordner(auswertungsordner));
+    if (!arbeit.exists())
+        return w;
+    const QStringList namen =
+        arbeit.entryList({QLatin1Char('*') + Endung}, QDir::Files | QDir::System, QDir::Name);
+    const QString ziel = QDir(auswertungsordner).filePath(OrdnerUnterbrochen);
+    QStringList meldungen;
+    for (const QString& name : namen) {
+        const QString pfad = arbeit.filePath(name);
+        QFile datei(pfad);
+        if (!datei.open(QIODevice::ReadOnly)) {
+            ++w.verblieben;
+            meldungen << QStringLiteral("Das Laufjournal „%1“ konnte nicht gelesen werden: %2")
+                             .arg(anzeige(pfad), datei.errorString());
+            continue;
+        }
+        const journalformat::Inhalt inhalt = journalformat::Lesen(datei.readAll());
+        datei.close();
+        const int n = inhalt.abgeschlossen();
+        const QString proband = inhalt.einstellungen.Proband;
+        const QString beginn = inhalt.beginn.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+        if (n == 0) {
+            // Nothing had ended: there is no trial to save.
+            if (inhalt.kopf) {
+                meldungen << QStringLiteral("Der Lauf von „%1“ vom %2 wurde im ersten Durchgang "
+                                            "unterbrochen; es gab noch keinen abgeschlossenen "
+                                            "Durchgang zu sichern.")
+                                 .arg(proband, beginn);
+            }
+            QFile::remove(pfad);
+            continue;
+        }
+        Schreibergebnis r;
+        if (!ordnerExistiert(ziel)) {
+            if (auto angelegt = ordnerAnlegen(ziel); !angelegt.ok)
+                r = {false, angelegt.meldung};
+        }
+        if (r.ok)
+            r = Ergebnisablage::inOrdnerSchreiben(ziel, laufdaten(inhalt, n));
+        if (!r.ok) {
+            ++w.verblieben;
+            meldungen << QStringLiteral("Der unterbrochene Lauf von „%1“ vom %2 konnte nicht "
+                                        "gesichert werden; das Programm versucht es beim "
+                                        "nächsten Start wieder.\n\n%3")
+                             .arg(proband, beginn, r.meldung);
+            continue;
+        }
+        ++w.gesichert;
+        const QString dateiname = Ergebnisablage::Dateiname(proband);
+        QString text =
+            QStringLiteral("Der Lauf von „%1“ vom %2 wurde unterbrochen. Gesichert: %3 von %4, "
+                           "in\n„%5“ und\n„%6“.")
+                .arg(proband, beginn, durchgaenge(n),
+                     QString::number(inhalt.einstellungen.Wiederholungen),
+                     anzeige(QDir(ziel).filePath(dateiname)),
+                     anzeige(QDir(ziel).filePath(QStringLiteral("Tastenzeiten/") + dateiname)));
+        if (inhalt.abgeschnitten)
+            text += QStringLiteral(
+                "\nEin unvollständig geschriebener Eintrag am Ende des Journals wurde verworfen.");
+        meldungen << text;
+        QFile::remove(pfad);
+    }
+    ordnerSichern(arbeit.absolutePath());
+    QDir().rmdir(arbeit.absolutePath());
+    w.meldung = meldungen.join(QStringLiteral("\n\n"));
+    return w;
+}
+
+} // namespace korvelin

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "results/Laufjournal.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace korvelin {
+
+// The crash journal as a file in a hidden working folder inside Auswertungen. A thread of its
+// own creates, appends to, syncs and removes the file; the GUI thread only hands it whole
+// records. Each trial's record is on disk early in the pause after its test interval.
+class Dateijournal final : public Laufjournal {
+public:
+    // `auswertungsordner` need not exist yet: the working folder is made at the first ENTER.
+    explicit Dateijournal(QString auswertungsordner);
+    // Finishes what was handed over (an open journal stays on disk for the next start).
+    ~Dateijournal() override;
+    Dateijournal(const Dateijournal&) = delete;
+    Dateijournal& operator=(const Dateijournal&) = delete;
+
+    void beginnen(const Schnittstelle& einstellungen, const QDateTime& beginn,
+                  Zeit beginnMonoton) override;
+    void durchgangBeendet(const Journaldurchgang& durchgang) override;
+    void schliessen() override;
+
+    // Waits until everything handed over so far is on disk (or has failed), for tests.
+    void abwarten();
+    // The open journal's path, once the thread has created it; empty otherwise.
+    QString pfad() const;
+
+    // The hidden working folder inside `auswertungsordner`.
+    static QString Arbeitsordner(const QString& auswertungsordner);
+
+private:
+    enum class Art { Beginnen, Anhaengen, Schliessen };
+    struct Auftrag {
+        Art art;
+        QByteArray daten;
+    };
+    void arbeiten();
+    void ausfuehren(const Auftrag& auftrag);
+    void einstellen(Art art, QByteArray daten);
+
+    const QString m_ordner;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_neu;
+    std::condition_variable m_erledigt;
+    std::deque<Auftrag> m_auftraege;
+    bool m_beschaeftigt = false;
+    bool m_ende = false;
+    QString m_pfad; // guarded by m_mutex; written by the thread
+    // Only the thread touches the open file.
+    std::unique_ptr<QFile> m_datei;
+    std::thread m_faden;
+};
+
+struct Wiederherstellung {
+    // German, for the experimenter: what was saved and where, or why not; empty when no
+    // journal was left behind.
+    QString meldung;
+    // Runs whose files are now in Unterbrochen.
+    int gesichert = 0;
+    // Journals left in place because their files could not be written.
+    int verblieben = 0;
+};
+
+// At program start, before any run: turns every journal left behind in the working folder of
+// `auswertungsordner` into the files of its completed trials in Auswertungen/Unterbrochen, and
+// removes it once they are in place.
+Wiederherstellung JournaleWiederherstellen(const QString& auswertungsordner);
+
+} // namespace korvelin

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Uhr.h"
+#include "results/ErfassteTaste.h"
+#include "settings/Schnittstelle.h"
+
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+namespace korvelin {
+
+// A trial as the journal keeps it once its test interval has ended.
+struct Journaldurchgang {
+    int nummer = 0; // from 1
+    Zeit beginn{};
+    QString protokoll;
+    std::vector<ErfassteTaste> tasten;
+};
+
+// Where a running run leaves its completed trials, so that a crash, a kill or a power cut
+// loses no trial that has ended. Every call comes from the GUI thread and returns at once:
+// whatever touches the disk happens elsewhere, and nothing is called between a key and its dot.
+class Laufjournal {
+public:
+    virtual ~Laufjournal() = default;
+    // ENTER: a new journal for this run; one still open is closed and removed first.
+    virtual void beginnen(const Schnittstelle& einstellungen, const QDateTime& beginn,
+                          Zeit beginnMonoton) = 0;
+    // The test interval of a trial has ended (again with the same number when a key of it
+    // changed afterwards: the later record counts).
+    virtual void durchgangBeendet(const Journaldurchgang& durchgang) = 0;
+    // The run needs its journal no more: both files are in place, or the run was left with
+    // the keypad's plus key. A no-op without an open journal.
+    virtual void schliessen() = 0;
+};
+
+} // namespace korvelin

@@ -1,0 +1,329 @@
+#include "results/Dateijournal.h"
+#include "results/Ergebnisdatei.h"
+#include "results/Journalformat.h"
+#include "tests/support/Testlauf.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace korvelin {
+namespace {
+
+using test::geschrieben;
+using test::zeilen;
+
+// Three trials with releases, a repeat and a key still held at the end; the name has an umlaut.
+Laufdaten dreiDurchgaenge()
+{
+    Laufdaten d = test::lauf(
+        QStringLiteral("Jörg Ü;x"),
+        {QStringLiteral("4132441324"), QStringLiteral("41399"), QStringLiteral("413244132")});
+    d.tasten[0][0].losgelassen = d.tasten[0][0].ereignis.zeit + std::chrono::milliseconds(93);
+    d.tasten[1][3].ereignis.wiederholung = true;
+    d.tasten[2][1].losgelassen = d.tasten[2][1].ereignis.zeit + std::chrono::microseconds(80500);
+    return d;
+}
+
+Journaldurchgang durchgang(const Laufdaten& d, int nummer)
+{
+    const auto i = static_cast<std::size_t>(nummer - 1);
+    return {nummer, d.durchgangsBeginn[i], d.tastenprotokoll[i], d.tasten[i]};
+}
+
+// The journal of a run after `n` trials, as the writer leaves it; also where each record ends.
+QByteArray journal(const Laufdaten& d, int n, std::vector<qsizetype>* grenzen = nullptr)
+{
+    QByteArray bytes = journalformat::Kopf(d.einstellungen, d.beginn, d.beginnMonoton);
+    if (grenzen)
+        grenzen->push_back(bytes.size());
+    for (int i = 1; i <= n; ++i) {
+        bytes += journalformat::Durchgang(durchgang(d, i));
+        if (grenzen)
+            grenzen->push_back(bytes.size());
+    }
+    return bytes;
+}
+
+void erwarteGleich(const ErfassteTaste& a, const ErfassteTaste& b)
+{
+    EXPECT_EQ(a.ereignis.code, b.ereignis.code);
+    EXPECT_EQ(a.ereignis.wiederholung, b.ereignis.wiederholung);
+    EXPECT_EQ(a.ereignis.zeit, b.ereignis.zeit);
+    EXPECT_EQ(a.versuch, b.versuch);
+    EXPECT_EQ(a.position, b.position);
+    EXPECT_EQ(a.losgelassen, b.losgelassen);
+}
+
+TEST(Journalformat, Crc32IsTheCommonOne)
+{
+    EXPECT_EQ(journalformat::Crc32("123456789"), 0xCBF43926u);
+    EXPECT_EQ(journalformat::Crc32(""), 0u);
+}
+
+TEST(Journalformat, ReadsBackWhatWasWritten)
+{
+    const Laufdaten d = dreiDurchgaenge();
+    const journalformat::Inhalt inhalt = journalformat::Lesen(journal(d, 3));
+    ASSERT_TRUE(inhalt.kopf);
+    EXPECT_FALSE(inhalt.abgeschnitten);
+    EXPECT_EQ(inhalt.einstellungen.Proband, d.einstellungen.Proband);
+    EXPECT_EQ(inhalt.einstellungen.Sequenz, d.einstellungen.Sequenz);
+    EXPECT_EQ(inhalt.einstellungen.TestIntervall, 30);
+    EXPECT_EQ(inhalt.einstellungen.PausenIntervall, 20);
+    EXPECT_EQ(inhalt.einstellungen.Wiederholungen, 3);
+    EXPECT_EQ(inhalt.einstellungen.Trennzeichen, QStringLiteral(";"));
+    EXPECT_EQ(inhalt.beginn, d.beginn);
+    EXPECT_EQ(inhalt.beginnMonoton, d.beginnMonoton);
+    ASSERT_EQ(inhalt.abgeschlossen(), 3);
+    for (int n = 1; n <= 3; ++n) {
+        const auto i = static_cast<std::size_t>(n - 1);
+        const Journaldurchgang& j = inhalt.durchgaenge.at(n);
+        EXPECT_EQ(j.beginn, d.durchgangsBeginn[i]);
+        EXPECT_EQ(j.protokoll, d.tastenprotokoll[i]);
+        ASSERT_EQ(j.tasten.size(), d.tasten[i].size());
+        for (std::size_t k = 0; k < j.tasten.size(); ++k)
+            erwarteGleich(j.tasten[k], d.tasten[i][k]);
+    }
+}
+
+TEST(Journalformat, EmptyOrHeaderOnly)
+{
+    const journalformat::Inhalt leer = journalformat::Lesen(QByteArray());
+    EXPECT_FALSE(leer.kopf);
+    EXPECT_FALSE(leer.abgeschnitten);
+    EXPECT_EQ(leer.abgeschlossen(), 0);
+
+    const journalformat::Inhalt kopf = journalformat::Lesen(journal(dreiDurchgaenge(), 0));
+    EXPECT_TRUE(kopf.kopf);
+    EXPECT_FALSE(kopf.abgeschnitten);
+    EXPECT_EQ(kopf.abgeschlossen(), 0);
+}
+
+// A power cut can end the file at any byte: every whole record before the cut is kept, the
+// torn one is dropped and reported.
+TEST(Journalformat, ATornRecordAtEveryByteIsDroppedAndNothingElse)
+{
+    std::vector<qsizetype> grenzen;
+    const QByteArray ganz = journal(dreiDurchgaenge(), 3, &grenzen);
+    for (qsizetype laenge = 0; laenge < ganz.size(); ++laenge) {
+        const journalformat::Inhalt inhalt = journalformat::Lesen(ganz.first(laenge));
+        const auto ganze =
+            std::upper_bound(grenzen.begin(), grenzen.end(), laenge) - grenzen.begin();
+        const bool anGrenze =
+            laenge == 0 || std::count(grenzen.begin(), grenzen.end(), laenge) == 1;
+        SCOPED_TRACE(laenge);
+        EXPECT_EQ(inhalt.kopf, ganze >= 1);
+        EXPECT_EQ(inhalt.abgeschlossen(), std::max<int>(0, static_cast<int>(ganze) - 1));
+        EXPECT_EQ(inhalt.abgeschnitten, !anGrenze);
+    }
+}
+
+// A flipped bit anywhere in a record (frame or payload) stops the reading there.
+TEST(Journalformat, AChecksumMismatchEndsTheReadingAtThatRecord)
+{
+    std::vector<qsizetype> grenzen;
+    const QByteArray ganz = journal(dreiDurchgaenge(), 3, &grenzen);
+    qsizetype anfang = 0;
+    for (std::size_t r = 0; r < grenzen.size(); ++r) {
+        for (const qsizetype stelle :
+             {anfang, anfang + 5, anfang + 8, (anfang + grenzen[r]) / 2, grenzen[r] - 1}) {
+            QByteArray kaputt = ganz;
+            kaputt[stelle] = static_cast<char>(kaputt[stelle] ^ 0x10);
+            const journalformat::Inhalt inhalt = journalformat::Lesen(kaputt);
+            SCOPED_TRACE(testing::Message() << "record " << r << " byte " << stelle);
+            EXPECT_TRUE(inhalt.abgeschnitten);
+            EXPECT_EQ(inhalt.kopf, r > 0);
+            EXPECT_EQ(inhalt.abgeschlossen(), r > 0 ? static_cast<int>(r) - 1 : 0);
+        }
+        anfang = grenzen[r];
+    }
+}
+
+TEST(Journalformat, ALaterRecordOfATrialReplacesTheEarlierAndGapsEndTheTrials)
+{
+    Laufdaten d = dreiDurchgaenge();
+    QByteArray bytes = journal(d, 2);
+    Journaldurchgang neu = durchgang(d, 1);
+    neu.tasten[0].losgelassen.reset();
+    bytes += journalformat::Durchgang(neu);
+    // Trial 4 without 3, and one beyond the run's number of trials, count as nothing.
+    Journaldurchgang fern = durchgang(d, 3);
+    fern.nummer = 4;
+    bytes += journalformat::Durchgang(fern);
+    const journalformat::Inhalt inhalt = journalformat::Lesen(bytes);
+    EXPECT_EQ(inhalt.abgeschlossen(), 2);
+    EXPECT_FALSE(inhalt.durchgaenge.at(1).tasten[0].losgelassen.has_value());
+    EXPECT_EQ(journalformat::Lesen(journal(d, 3) + journalformat::Durchgang(fern)).abgeschlossen(),
+              3);
+}
+
+QByteArray lesen(const QString& pfad)
+{
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<fehlt>";
+    return f.readAll();
+}
+
+TEST(Dateijournal, KeepsEachTrialOnDiskAndRemovesItselfWhenClosed)
+{
+    QTemporaryDir tmp;
+    const QString auswertungen = QDir(tmp.path()).filePath(QStringLiteral("Auswertungen"));
+    const Laufdaten d = dreiDurchgaenge();
+    Dateijournal j(auswertungen);
+    j.beginnen(d.einstellungen, d.beginn, d.beginnMonoton);
+    j.abwarten();
+    const QString pfad = j.pfad();
+    ASSERT_FALSE(pfad.isEmpty());
+    EXPECT_EQ(QFileInfo(pfad).absolutePath(), Dateijournal::Arbeitsordner(auswertungen));
+    EXPECT_EQ(lesen(pfad), journal(d, 0));
+    for (int n = 1; n <= 3; ++n) {
+        j.durchgangBeendet(durchgang(d, n));
+        j.abwarten();
+        EXPECT_EQ(lesen(pfad), journal(d, n)) << n;
+    }
+    j.schliessen();
+    j.abwarten();
+    EXPECT_FALSE(QFileInfo::exists(pfad));
+    EXPECT_TRUE(j.pfad().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Dateijournal::Arbeitsordner(auswertungen)));
+}
+
+TEST(Dateijournal, ANewRunReplacesAnOpenJournalAndAnUnclosedOneStays)
+{
+    QTemporaryDir tmp;
+    const Laufdaten d = dreiDurchgaenge();
+    QString erster;
+    QString zweiter;
+    {
+        Dateijournal j(tmp.path());
+        j.beginnen(d.einstellungen, d.beginn, d.beginnMonoton);
+        j.abwarten();
+        erster = j.pfad();
+        j.beginnen(d.einstellungen, d.beginn, d.beginnMonoton);
+        j.durchgangBeendet(durchgang(d, 1));
+        j.abwarten();
+        zweiter = j.pfad();
+    }
+    EXPECT_FALSE(QFileInfo::exists(erster));
+    EXPECT_NE(erster, zweiter);
+    EXPECT_EQ(lesen(zweiter), journal(d, 1));
+}
+
+// What a journal left after `n` of three trials becomes at the next start.
+class Wiederherstellen : public testing::TestWithParam<int> {};
+
+TEST_P(Wiederherstellen, TheCompletedTrialsAsTheCompleteRunsFilesHeldThem)
+{
+    const int n = GetParam();
+    QTemporaryDir tmp;
+    const QString auswertungen = tmp.path();
+    const Laufdaten d = dreiDurchgaenge();
+    ASSERT_TRUE(QDir().mkpath(Dateijournal::Arbeitsordner(auswertungen)));
+    const QString journalPfad =
+        QDir(Dateijournal::Arbeitsordner(auswertungen)).filePath(QStringLiteral("a.journal"));
+    {
+        QFile f(journalPfad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // The start of a fourth record that a power cut tore.
+        const QByteArray rest = journalformat::Durchgang(durchgang(d, std::min(n + 1, 3)));
+        f.write(journal(d, n) + rest.first(rest.size() / 2));
+    }
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    EXPECT_FALSE(QFileInfo::exists(journalPfad));
+    EXPECT_FALSE(QFileInfo::exists(Dateijournal::Arbeitsordner(auswertungen)));
+    const QString ergebnis =
+        QDir(auswertungen).filePath(QStringLiteral("Unterbrochen/Jörg Ü;x.csv"));
+    const QString tasten =
+        QDir(auswertungen).filePath(QStringLiteral("Unterbrochen/Tastenzeiten/Jörg Ü;x.csv"));
+    if (n == 0) {
+        EXPECT_EQ(w.gesichert, 0);
+        EXPECT_TRUE(w.meldung.contains(QStringLiteral("keinen abgeschlossenen Durchgang")))
+            << w.meldung.toStdString();
+        EXPECT_FALSE(
+            QFileInfo::exists(QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"))));
+        return;
+    }
+    EXPECT_EQ(w.gesichert, 1);
+    EXPECT_EQ(w.verblieben, 0);
+    EXPECT_TRUE(w.meldung.contains(QDir::toNativeSeparators(ergebnis))) << w.meldung.toStdString();
+    EXPECT_TRUE(w.meldung.contains(QDir::toNativeSeparators(tasten)));
+    EXPECT_TRUE(w.meldung.contains(QStringLiteral("verworfen")));
+
+    // The settings lines as set and the completed rows as the complete file has them; the
+    // sums over those rows only.
+    const QList<QByteArray> voll = zeilen(geschrieben(ErgebnisdateiSchreiben, d));
+    const QList<QByteArray> gerettet = zeilen(lesen(ergebnis));
+    ASSERT_EQ(gerettet.size(), 7 + n + 2);
+    EXPECT_EQ(gerettet.mid(0, 7 + n), voll.mid(0, 7 + n));
+    EXPECT_EQ(gerettet[4], "Anzahl der Wiederholungen:; 3");
+    EXPECT_EQ(gerettet[7 + n], "");
+    const QByteArray r = QByteArray::number(7 + n);
+    EXPECT_EQ(gerettet[8 + n],
+              "Summen:;=Summe(B8:B" + r + ");=Summe(C8:C" + r + ");=Summe(D8:D" + r + ")");
+
+    // Every key of those trials, byte for byte.
+    const QList<QByteArray> alleTasten = zeilen(geschrieben(TastenzeitenSchreiben, d));
+    qsizetype k = 0;
+    for (int i = 0; i < n; ++i)
+        k += static_cast<qsizetype>(d.tasten[static_cast<std::size_t>(i)].size());
+    EXPECT_EQ(zeilen(lesen(tasten)), alleTasten.mid(0, 1 + k));
+}
+
+INSTANTIATE_TEST_SUITE_P(NachDurchgang, Wiederherstellen, testing::Values(0, 1, 2, 3));
+
+TEST(Wiederherstellen, AnEarlierFileGoesToErsetztAndAFailureKeepsTheJournal)
+{
+    QTemporaryDir tmp;
+    const QString auswertungen = tmp.path();
+    const Laufdaten d = dreiDurchgaenge();
+    const QString arbeit = Dateijournal::Arbeitsordner(auswertungen);
+    ASSERT_TRUE(QDir().mkpath(arbeit));
+    const auto ablegen = [&](const QString& name) {
+        QFile f(QDir(arbeit).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(journal(d, 2));
+    };
+    const QString unterbrochen = QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"));
+
+    // A file where the folder Unterbrochen goes: nothing can be saved, the journal stays.
+    {
+        QFile f(unterbrochen);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ablegen(QStringLiteral("a.journal"));
+    Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    EXPECT_EQ(w.gesichert, 0);
+    EXPECT_EQ(w.verblieben, 1);
+    EXPECT_TRUE(w.meldung.contains(QStringLiteral("nächsten Start"))) << w.meldung.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(arbeit).filePath(QStringLiteral("a.journal"))));
+
+    // Once the way is free both journals are saved, the second one's earlier file moved aside.
+    ASSERT_TRUE(QFile::remove(unterbrochen));
+    ablegen(QStringLiteral("b.journal"));
+    w = JournaleWiederherstellen(auswertungen);
+    EXPECT_EQ(w.gesichert, 2);
+    EXPECT_EQ(w.verblieben, 0);
+    EXPECT_FALSE(QFileInfo::exists(arbeit));
+    EXPECT_EQ(
+        QDir(QDir(unterbrochen).filePath(QStringLiteral("Ersetzt"))).entryList(QDir::Files).size(),
+        1);
+    EXPECT_EQ(QDir(QDir(unterbrochen).filePath(QStringLiteral("Tastenzeiten/Ersetzt")))
+                  .entryList(QDir::Files)
+                  .size(),
+              1);
+}
+
+TEST(Wiederherstellen, NoWorkingFolderNoMessage)
+{
+    QTemporaryDir tmp;
+    const Wiederherstellung w = JournaleWiederherstellen(tmp.path());
+    EXPECT_TRUE(w.meldung.isEmpty());
+    EXPECT_EQ(w.gesichert + w.verblieben, 0);
+}
+
+} // namespace
+} // namespace korvelin
