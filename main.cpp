@@ -5,6 +5,7 @@
 #include "platform/Systemsperre.h"
 #include "platform/Uhr.h"
 #include "platform/Zeichensatz.h"
+#include "results/Dateijournal.h"
 #include "results/Ergebnisablage.h"
 #include "settings/Schnittstelle.h"
 #include "setup/DialogRueckfrage.h"
@@ -32,7 +33,18 @@ int main(int argc, char* argv[])
     korvelin::PortAudioTon ton;
     const auto sperre = korvelin::systemsperreErzeugen();
     korvelin::DialogRueckfrage rueckfrage;
-    korvelin::Ergebnisablage ablage(korvelin::AblageortDesProgramms(), rueckfrage);
+    const korvelin::Ablageort ort = korvelin::AblageortDesProgramms();
+    korvelin::Ergebnisablage ablage(ort, rueckfrage);
+    // Before any run: a journal that a crash left behind becomes the files of its trials.
+    korvelin::Dateijournal journal(ablage.auswertungsordner());
+    if (!ort.ordner.isEmpty()) {
+        if (const auto w = korvelin::JournaleWiederherstellen(ablage.auswertungsordner());
+            !w.meldung.isEmpty()) {
+            qWarning("Korvelin: %s", qUtf8Printable(w.meldung));
+            rueckfrage.mitteilen(w.meldung);
+        }
+        ablage.setzeJournal(&journal);
+    }
 
     // The GUI thread, the X event reader, the audio callback and the sound server client's
     // loop run at raised priority while a run lasts.

@@ -120,7 +120,7 @@ void Dateijournal::ausfuehren(const Auftrag& auftrag)
         entfernen();
         return;
     case Art::Beginnen: {
-        entfernen();
+        m_datei.reset();
         if (!QDir().mkpath(m_ordner)) {
             qWarning("Korvelin: Ordner %s für das Laufjournal nicht angelegt",
                      qUtf8Printable(m_ordner));

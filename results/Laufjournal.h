@@ -24,7 +24,8 @@ struct Journaldurchgang {
 class Laufjournal {
 public:
     virtual ~Laufjournal() = default;
-    // ENTER: a new journal for this run; one still open is closed and removed first.
+    // ENTER: a new journal for this run. One still open belongs to a run that never closed it
+    // (its results were not saved): it stays on disk for the next start.
     virtual void beginnen(const Schnittstelle& einstellungen, const QDateTime& beginn,
                           Zeit beginnMonoton) = 0;
     // The test interval of a trial has ended (again with the same number when a key of it

@@ -83,8 +83,12 @@ void VersuchsLogik::tasteGedrueckt(const Tastenereignis& taste)
                 m_losgelassen.erase(frueher);
                 auto& tasten = m_zustand.Tastenzeiten;
                 if (stelle.durchgang < tasten.size() &&
-                    stelle.taste < tasten[stelle.durchgang].size())
+                    stelle.taste < tasten[stelle.durchgang].size()) {
                     tasten[stelle.durchgang][stelle.taste].losgelassen.reset();
+                    // A trial already in the journal changed in the pause after it.
+                    if (static_cast<int>(stelle.durchgang) < m_journalisiert)
+                        journalisieren(static_cast<int>(stelle.durchgang) + 1);
+                }
                 if (m_zustand.Testphase)
                     m_gehalten[taste.code] = stelle;
             }
@@ -190,6 +194,10 @@ void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
         m_durchgangsBeginn.front() = enter.zeit;
     m_versuch = 1;
     halteNeuBeginnen();
+    m_journal = m_ablage.journal();
+    m_journalisiert = 0;
+    if (m_journal)
+        m_journal->beginnen(m_einstellungen, m_beginn, m_beginnMonoton);
 
     m_anzeige.setzeSichtbar(Beschriftung::Start, false);
     m_anzeige.setzeSichtbar(Beschriftung::Sequenz, true);
@@ -210,6 +218,10 @@ void VersuchsLogik::VersuchAbbrechen()
 {
     m_timer.setzeAktiv(false);
     prioritaetAbsenken();
+    // A run left before its end writes no file, so its journal goes; a finished run's journal
+    // is closed once its results are saved, and stays if they never were.
+    if (!m_zustand.Beendet)
+        journalSchliessen();
     m_zustand.Zuruecksetzen(m_einstellungen.Wiederholungen);
     halteNeuBeginnen();
     // A plus key typed during the tone that ends a test interval arrives with the pause's
@@ -261,6 +273,8 @@ void VersuchsLogik::taktAusfuehren()
         // A key still down at the end of the test interval keeps an empty hold.
         m_gehalten.clear();
         m_sperre.blockInput(true);
+        // Input is blocked: the trial's keys are final but for a repeat still queued.
+        journalisieren(z.Durchgang);
         if (z.Durchgang == m_einstellungen.Wiederholungen)
             laufBeenden();
         z.Restzeit = m_einstellungen.PausenIntervall;
@@ -327,19 +341,43 @@ void VersuchsLogik::AuswertungSchreiben()
                     QStringLiteral("Die Auswertung konnte nicht geschrieben werden: unbekannter "
                                    "Fehler.")};
     }
-    if (ergebnis.ok)
+    if (ergebnis.ok) {
+        journalSchliessen();
         return;
+    }
     // The experimenter must be able to answer the dialogs that follow, which may take long.
     if (m_sperre.gesperrt())
         m_sperre.blockInput(false);
     prioritaetAbsenken();
     try {
         m_ablage.fehlschlagBehandeln(daten, ergebnis);
+        // Saved elsewhere or knowingly discarded.
+        journalSchliessen();
     } catch (const std::exception& e) {
         qCritical("Korvelin: Auswertung nicht gesichert: %s", e.what());
     } catch (...) {
         qCritical("Korvelin: Auswertung nicht gesichert: unbekannter Fehler");
     }
+}
+
+void VersuchsLogik::journalisieren(int durchgang)
+{
+    const auto index = static_cast<std::size_t>(durchgang - 1);
+    if (!m_journal || durchgang < 1 || index >= m_zustand.Tastenprotokoll.size() ||
+        index >= m_zustand.Tastenzeiten.size())
+        return;
+    const Zeit beginn = index < m_durchgangsBeginn.size() ? m_durchgangsBeginn[index] : Zeit{};
+    m_journal->durchgangBeendet(
+        {durchgang, beginn, m_zustand.Tastenprotokoll[index], m_zustand.Tastenzeiten[index]});
+    m_journalisiert = std::max(m_journalisiert, durchgang);
+}
+
+void VersuchsLogik::journalSchliessen()
+{
+    if (m_journal)
+        m_journal->schliessen();
+    m_journal = nullptr;
+    m_journalisiert = 0;
 }
 
 void VersuchsLogik::notfall(const char* wo, const char* was) noexcept

@@ -7,6 +7,7 @@
 #include "platform/Uhr.h"
 #include "platform/Zeitgeber.h"
 #include "results/Laufdaten.h"
+#include "results/Laufjournal.h"
 #include "run/Laufzustand.h"
 #include "run/VersuchsAnzeige.h"
 #include "settings/Schnittstelle.h"
@@ -52,6 +53,9 @@ private:
     void prioritaetAbsenken() noexcept;
     // Last resort for an unexpected exception in a handler: input must not stay blocked.
     void notfall(const char* wo, const char* was) noexcept;
+    // Hands trial `durchgang` (from 1) to the journal as it stands now.
+    void journalisieren(int durchgang);
+    void journalSchliessen();
     void loslassen(const Tastenereignis& taste);
     void halteNeuBeginnen();
 
@@ -80,6 +84,10 @@ private:
     // The last release of each key code: a repeat press that follows shows it was the first
     // half of a repeat pair, which the platform could not tell when it delivered the release.
     std::map<std::int16_t, Stelle> m_losgelassen;
+    // The run's crash journal, from ENTER until its results are saved or it is left; may be
+    // absent. Trials 1 to m_journalisiert have been handed to it.
+    Laufjournal* m_journal = nullptr;
+    int m_journalisiert = 0;
 };
 
 } // namespace korvelin

@@ -192,7 +192,9 @@ TEST(Dateijournal, KeepsEachTrialOnDiskAndRemovesItselfWhenClosed)
     EXPECT_FALSE(QFileInfo::exists(Dateijournal::Arbeitsordner(auswertungen)));
 }
 
-TEST(Dateijournal, ANewRunReplacesAnOpenJournalAndAnUnclosedOneStays)
+// A journal never closed belongs to a run whose results were not saved: a new run leaves it,
+// and so does the end of the program.
+TEST(Dateijournal, AnUnclosedJournalStaysForTheNextStart)
 {
     QTemporaryDir tmp;
     const Laufdaten d = dreiDurchgaenge();
@@ -208,8 +210,8 @@ TEST(Dateijournal, ANewRunReplacesAnOpenJournalAndAnUnclosedOneStays)
         j.abwarten();
         zweiter = j.pfad();
     }
-    EXPECT_FALSE(QFileInfo::exists(erster));
     EXPECT_NE(erster, zweiter);
+    EXPECT_EQ(lesen(erster), journal(d, 0));
     EXPECT_EQ(lesen(zweiter), journal(d, 1));
 }
 

@@ -68,6 +68,8 @@ public:
     }
     QString ablageordner() const override { return m_ordner; }
     QString ablagegrund() const override { return m_grund; }
+    Laufjournal* journal() override { return m_journal; }
+    void setzeJournal(Laufjournal* journal) { m_journal = journal; }
 
     // Called with the data of each run as it is written, before the answer.
     std::function<void(const Laufdaten&)> beimSchreiben;
@@ -79,6 +81,7 @@ public:
     const std::vector<bool>& gesperrtBeimBehandeln() const { return m_gesperrtBeimBehandeln; }
 
 private:
+    Laufjournal* m_journal = nullptr;
     QString m_ordner;
     QString m_grund;
     void melden(const QString& was)

@@ -3,6 +3,8 @@
 #include "results/Laufdaten.h"
 
 #include "dateien/Textdatei.h"
+#include "results/Ergebnisdatei.h"
+#include "results/Ergebnisformat.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -76,6 +78,28 @@ inline QList<QByteArray> zeilen(const QByteArray& datei)
         zeile.chop(1);
     }
     return z;
+}
+
+// The lines of an interrupted run's two files after `n` completed trials, taken from the
+// complete run's files: the settings, the header and the first n rows, the sums over those
+// rows; the header and the keys of those trials.
+struct Unterbrochen {
+    QList<QByteArray> ergebnis;
+    QList<QByteArray> tasten;
+};
+inline Unterbrochen unterbrochen(const Laufdaten& voll, int n)
+{
+    const QList<QByteArray> e = zeilen(geschrieben(ErgebnisdateiSchreiben, voll));
+    Unterbrochen u;
+    u.ergebnis = e.mid(0, ergebnisformat::kopfzeile + n);
+    u.ergebnis.append(QByteArray());
+    u.ergebnis.append(
+        alsWindows1252(ergebnisformat::Summenzeile(voll.einstellungen.Trennzeichen, n)));
+    qsizetype k = 0;
+    for (int i = 0; i < n && i < static_cast<int>(voll.tasten.size()); ++i)
+        k += static_cast<qsizetype>(voll.tasten[static_cast<std::size_t>(i)].size());
+    u.tasten = zeilen(geschrieben(TastenzeitenSchreiben, voll)).mid(0, 1 + k);
+    return u;
 }
 
 } // namespace korvelin::test
