@@ -111,7 +111,10 @@ void Dateijournal::ausfuehren(const Auftrag& auftrag)
             qWarning("Korvelin: Laufjournal %s nicht entfernt", qUtf8Printable(name));
         ordnerSichern(m_ordner);
         // The working folder goes when its last journal has gone; it stays while others remain.
+        // So does Auswertungen when the journal made it: a run left early leaves nothing.
         QDir().rmdir(m_ordner);
+        if (m_auswertungenAngelegt && QDir().rmdir(QFileInfo(m_ordner).absolutePath()))
+            m_auswertungenAngelegt = false;
         std::lock_guard lock(m_mutex);
         m_pfad.clear();
     };
@@ -121,6 +124,8 @@ void Dateijournal::ausfuehren(const Auftrag& auftrag)
         return;
     case Art::Beginnen: {
         m_datei.reset();
+        const QString auswertungen = QFileInfo(m_ordner).absolutePath();
+        m_auswertungenAngelegt = m_auswertungenAngelegt || !QFileInfo::exists(auswertungen);
         if (!QDir().mkpath(m_ordner)) {
             qWarning("Korvelin: Ordner %s für das Laufjournal nicht angelegt",
                      qUtf8Printable(m_ordner));

@@ -58,6 +58,7 @@ private:
     QString m_pfad; // guarded by m_mutex; written by the thread
     // Only the thread touches the open file.
     std::unique_ptr<QFile> m_datei;
+    bool m_auswertungenAngelegt = false;
     std::thread m_faden;
 };
 

@@ -190,6 +190,17 @@ TEST(Dateijournal, KeepsEachTrialOnDiskAndRemovesItselfWhenClosed)
     EXPECT_FALSE(QFileInfo::exists(pfad));
     EXPECT_TRUE(j.pfad().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(Dateijournal::Arbeitsordner(auswertungen)));
+    // Made for the journal, Auswertungen goes with it; one that holds files stays.
+    EXPECT_FALSE(QFileInfo::exists(auswertungen));
+    ASSERT_TRUE(QDir().mkpath(auswertungen));
+    QFile anderes(QDir(auswertungen).filePath(QStringLiteral("Anna.csv")));
+    ASSERT_TRUE(anderes.open(QIODevice::WriteOnly));
+    anderes.close();
+    j.beginnen(d.einstellungen, d.beginn, d.beginnMonoton);
+    j.schliessen();
+    j.abwarten();
+    EXPECT_EQ(QDir(auswertungen).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("Anna.csv")});
 }
 
 // A journal never closed belongs to a run whose results were not saved: a new run leaves it,
