@@ -156,17 +156,25 @@ bool dateiSchreiben(const QString& pfad, const QByteArray& inhalt, QString& fehl
 bool paarePruefen(const std::vector<Sitzung>& sitzungen, const std::vector<Paar>& paare,
                   QString& fehler)
 {
-    const auto findet = [&](const QString& name) {
+    const auto finden = [&](const QString& name) -> const Sitzung* {
         for (const Sitzung& s : sitzungen) {
             if (s.name == name)
-                return true;
+                return &s;
         }
-        return false;
+        return nullptr;
     };
     QStringList gepaart;
     for (const Paar& p : paare) {
         for (const QString& name : {p.training, p.retest}) {
-            if (!findet(name)) {
+            const Sitzung* s = finden(name);
+            if (s && s->unterbrochen) {
+                // An interrupted run lacks trials: its gain would not be the session's.
+                fehler = QStringLiteral("„%1“ ist ein unterbrochener Lauf und kann in keinem "
+                                        "Paar stehen. Nichts wurde geschrieben.")
+                             .arg(name);
+                return false;
+            }
+            if (!s) {
                 fehler = QStringLiteral("Zum Paar „%1=%2“ fehlt die Sitzung „%3“: keine "
                                         "Ergebnisdatei und keine Tastenzeiten-Datei dieses "
                                         "Namens. Nichts wurde geschrieben.")

@@ -18,6 +18,7 @@ namespace korvelin::auswertung {
 namespace {
 
 const QString OrdnerTastenzeiten = QStringLiteral("Tastenzeiten");
+const QString OrdnerUnterbrochen = QStringLiteral("Unterbrochen");
 
 QString anzeige(const QString& pfad)
 {
@@ -239,7 +240,7 @@ bool wertSetzen(Durchgangswertung& d, ergebnisformat::Spalte spalte, long long w
 
 // The header line after an empty line, then one row per trial, numbered from 1.
 bool durchgaengeLesen(const std::vector<std::string_view>& z, char t, const QString& pfad,
-                      Ergebnisdaten& e, QString& meldung)
+                      Ergebnisdaten& e, QString& meldung, bool unterbrochen)
 {
     const std::size_t kopf = zeilenindex(ergebnisformat::kopfzeile);
     if (z.size() <= kopf || !z[kopf - 1].empty() ||
@@ -248,7 +249,14 @@ bool durchgaengeLesen(const std::vector<std::string_view>& z, char t, const QStr
                                   .arg(ergebnisformat::kopfzeile));
         return false;
     }
-    const auto w = static_cast<std::size_t>(e.wiederholungen);
+    auto w = static_cast<std::size_t>(e.wiederholungen);
+    if (unterbrochen) {
+        // The rows up to the empty line before the sums.
+        std::size_t n = 0;
+        while (n < w && kopf + n + 1 < z.size() && !z[kopf + n + 1].empty())
+            ++n;
+        w = n;
+    }
     for (std::size_t i = 1; i <= w; ++i) {
         const std::size_t zeile = kopf + i;
         if (zeile >= z.size()) {
@@ -450,6 +458,8 @@ QString Sitzung::sequenz() const
 
 int Sitzung::wiederholungen() const
 {
+    if (ergebnis && unterbrochen)
+        return static_cast<int>(ergebnis->durchgaenge.size());
     if (ergebnis)
         return ergebnis->wiederholungen;
     int w = 0;
@@ -460,18 +470,34 @@ int Sitzung::wiederholungen() const
     return w;
 }
 
-Gelesen<Ergebnisdaten> ErgebnisdateiLesen(const QByteArray& bytes, const QString& pfad)
+namespace {
+
+Gelesen<Ergebnisdaten> ergebnisdateiLesen(const QByteArray& bytes, const QString& pfad,
+                                          bool unterbrochen)
 {
     Gelesen<Ergebnisdaten> r;
     r.daten.pfad = pfad;
     const std::vector<std::string_view> z = zeilenVon(bytes);
     char t = 0;
     if (!einstellungenLesen(z, pfad, r.daten, t, r.meldung) ||
-        !durchgaengeLesen(z, t, pfad, r.daten, r.meldung))
+        !durchgaengeLesen(z, t, pfad, r.daten, r.meldung, unterbrochen))
         return r;
-    r.daten.summenZeileStimmt = summenzeileStimmt(z, t, r.daten.wiederholungen);
+    r.daten.summenZeileStimmt =
+        summenzeileStimmt(z, t, static_cast<int>(r.daten.durchgaenge.size()));
     r.ok = true;
     return r;
+}
+
+} // namespace
+
+Gelesen<Ergebnisdaten> ErgebnisdateiLesen(const QByteArray& bytes, const QString& pfad)
+{
+    return ergebnisdateiLesen(bytes, pfad, false);
+}
+
+Gelesen<Ergebnisdaten> UnterbrochenLesen(const QByteArray& bytes, const QString& pfad)
+{
+    return ergebnisdateiLesen(bytes, pfad, true);
 }
 
 Gelesen<Tastendaten> TastenzeitenLesen(const QByteArray& bytes, const QString& pfad)
@@ -616,7 +642,9 @@ bool sitzungLesen(const Ordnerinhalt& inhalt, const QString& dateiname, Sitzung&
                   QString& meldung)
 {
     if (inhalt.ergebnisse.contains(dateiname) &&
-        !dateiEinlesen(inhalt.ordner.filePath(dateiname), &ErgebnisdateiLesen, s.ergebnis, meldung))
+        !dateiEinlesen(inhalt.ordner.filePath(dateiname),
+                       s.unterbrochen ? &UnterbrochenLesen : &ErgebnisdateiLesen, s.ergebnis,
+                       meldung))
         return false;
     if (inhalt.tasten.contains(dateiname) && !dateiEinlesen(inhalt.tastenOrdner.filePath(dateiname),
                                                             &TastenzeitenLesen, s.tasten, meldung))
@@ -628,6 +656,37 @@ bool sitzungLesen(const Ordnerinhalt& inhalt, const QString& dateiname, Sitzung&
         s.name = s.tasten->proband;
     else
         s.name = QFileInfo(dateiname).completeBaseName();
+    if (s.unterbrochen)
+        s.name += UnterbrochenZusatz;
+    return true;
+}
+
+// The sessions of one folder; `herkunft` knows every name read so far and the file it came from.
+bool ordnerSitzungen(const Ordnerinhalt& inhalt, const QString& o, bool unterbrochen,
+                     QHash<QString, QString>& herkunft, std::vector<Sitzung>& sitzungen,
+                     QString& meldung)
+{
+    QStringList namen = inhalt.ergebnisse;
+    for (const QString& n : inhalt.tasten) {
+        if (!namen.contains(n))
+            namen.append(n);
+    }
+    for (const QString& dateiname : namen) {
+        Sitzung s;
+        s.ordner = o;
+        s.unterbrochen = unterbrochen;
+        if (!sitzungLesen(inhalt, dateiname, s, meldung))
+            return false;
+        const QString pfad = s.ergebnis ? s.ergebnis->pfad : s.tasten->pfad;
+        if (herkunft.contains(s.name)) {
+            meldung = QStringLiteral("Der Name „%1“ kommt zweimal vor: in „%2“ und in "
+                                     "„%3“. Bitte nur einen der Ordner angeben.")
+                          .arg(s.name, anzeige(herkunft.value(s.name)), anzeige(pfad));
+            return false;
+        }
+        herkunft.insert(s.name, pfad);
+        sitzungen.push_back(std::move(s));
+    }
     return true;
 }
 
@@ -638,29 +697,18 @@ Gelesen<std::vector<Sitzung>> OrdnerLesen(const QStringList& ordner)
     Gelesen<std::vector<Sitzung>> r;
     QHash<QString, QString> herkunft; // name -> file that brought it
     for (const QString& o : ordner) {
+        const bool selbst = QFileInfo(o).fileName() == OrdnerUnterbrochen;
         Ordnerinhalt inhalt;
-        if (!ordnerAuflisten(o, inhalt, r.meldung))
+        if (!ordnerAuflisten(o, inhalt, r.meldung) ||
+            !ordnerSitzungen(inhalt, o, selbst, herkunft, r.daten, r.meldung))
             return r;
-        QStringList namen = inhalt.ergebnisse;
-        for (const QString& n : inhalt.tasten) {
-            if (!namen.contains(n))
-                namen.append(n);
-        }
-        for (const QString& dateiname : namen) {
-            Sitzung s;
-            s.ordner = o;
-            if (!sitzungLesen(inhalt, dateiname, s, r.meldung))
-                return r;
-            const QString pfad = s.ergebnis ? s.ergebnis->pfad : s.tasten->pfad;
-            if (herkunft.contains(s.name)) {
-                r.meldung = QStringLiteral("Der Name „%1“ kommt zweimal vor: in „%2“ und in "
-                                           "„%3“. Bitte nur einen der Ordner angeben.")
-                                .arg(s.name, anzeige(herkunft.value(s.name)), anzeige(pfad));
-                return r;
-            }
-            herkunft.insert(s.name, pfad);
-            r.daten.push_back(std::move(s));
-        }
+        // Interrupted runs beside the complete ones, when there are any.
+        const QString u = QDir(o).filePath(OrdnerUnterbrochen);
+        QString leer;
+        Ordnerinhalt unterbrochen;
+        if (!selbst && QFileInfo(u).isDir() && ordnerAuflisten(u, unterbrochen, leer) &&
+            !ordnerSitzungen(unterbrochen, u, true, herkunft, r.daten, r.meldung))
+            return r;
     }
     r.ok = true;
     return r;

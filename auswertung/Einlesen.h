@@ -17,12 +17,17 @@ template <typename T> struct Gelesen {
 // A results file in the program's layout, from its bytes (Windows-1252); anything else is
 // refused as a foreign file.
 Gelesen<Ergebnisdaten> ErgebnisdateiLesen(const QByteArray& bytes, const QString& pfad);
+// The results file of an interrupted run: rows only for its completed trials, at most as many
+// as its settings name, and the sums over those rows.
+Gelesen<Ergebnisdaten> UnterbrochenLesen(const QByteArray& bytes, const QString& pfad);
 // A keystroke-times file (with or without the hold-time column), from its bytes.
 Gelesen<Tastendaten> TastenzeitenLesen(const QByteArray& bytes, const QString& pfad);
 
 // Every session in the given Auswertungen folders: the results files directly inside each
 // folder and the keystroke-times files in its subfolder Tastenzeiten, paired by file name.
-// The subfolder Ersetzt holds superseded files and is never read. Stops at the first file
+// The subfolder Ersetzt holds superseded files and is never read; the subfolder Unterbrochen
+// (or a folder of that name given itself) holds interrupted runs, read as sessions marked so.
+// Stops at the first file
 // that cannot be read or is no file of the program.
 Gelesen<std::vector<Sitzung>> OrdnerLesen(const QStringList& ordner);
 

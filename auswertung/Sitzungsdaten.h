@@ -55,6 +55,9 @@ struct Tastendaten {
 struct Sitzung {
     QString name;
     QString ordner; // the Auswertungen folder it came from
+    // From the subfolder Unterbrochen: the trials a run completed before it was interrupted.
+    // Its name carries UnterbrochenZusatz, so that it never meets the complete session.
+    bool unterbrochen = false;
     std::optional<Ergebnisdaten> ergebnis;
     std::optional<Tastendaten> tasten;
 
@@ -62,5 +65,8 @@ struct Sitzung {
     QString beginn() const { return tasten ? tasten->beginn : QString(); }
     int wiederholungen() const;
 };
+
+// What the analysis adds to the name of an interrupted session.
+inline const QString UnterbrochenZusatz = QStringLiteral(" (unterbrochen)");
 
 } // namespace korvelin::auswertung

@@ -3,8 +3,10 @@
 #include "auswertung/Einlesen.h"
 #include "auswertung/SvgBild.h"
 #include "platform/Windows1252.h"
+#include "results/Ergebnisablage.h"
 #include "tests/auswertung/Studienlauf.h"
 #include "tests/auswertung/Tabellenlesen.h"
+#include "tests/support/Testlauf.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -378,6 +380,81 @@ TEST_F(Studie, OverwritingOnlyWhenAsked)
     Optionen o = optionen();
     o.ueberschreiben = true;
     EXPECT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
+}
+
+// A crash of an evening session on machine A after 2 of 4 trials, before its complete repeat:
+// its files in Unterbrochen, as the next start of the program saves them.
+class StudieMitAbbruch : public Studie {
+protected:
+    void SetUp() override
+    {
+        Studie::SetUp();
+        Laufdaten d = test::lauf(QStringLiteral("P01 Abend"),
+                                 {QStringLiteral("41324").repeated(7), QStringLiteral("413249"),
+                                  QStringLiteral("4"), QStringLiteral("4")});
+        d.abgeschlossen = 2;
+        d.tastenprotokoll.resize(2);
+        d.tasten.resize(2);
+        d.durchgangsBeginn.resize(2);
+        ASSERT_TRUE(QDir().mkpath(unterbrochen()));
+        const Schreibergebnis r = Ergebnisablage::inOrdnerSchreiben(unterbrochen(), d);
+        ASSERT_TRUE(r.ok) << r.meldung.toStdString();
+    }
+    QString unterbrochen() const { return QDir(a()).filePath(QStringLiteral("Unterbrochen")); }
+};
+
+TEST_F(StudieMitAbbruch, InterruptedSessionsAreMarkedAndKeptApart)
+{
+    const auto gelesen = auswertung::OrdnerLesen({a(), b()});
+    ASSERT_TRUE(gelesen.ok) << gelesen.meldung.toStdString();
+    const auswertung::Sitzung* abbruch = nullptr;
+    const auswertung::Sitzung* voll = nullptr;
+    for (const auswertung::Sitzung& s : gelesen.daten) {
+        if (s.name == QStringLiteral("P01 Abend (unterbrochen)"))
+            abbruch = &s;
+        if (s.name == QStringLiteral("P01 Abend"))
+            voll = &s;
+    }
+    ASSERT_TRUE(abbruch && voll);
+    EXPECT_TRUE(abbruch->unterbrochen);
+    EXPECT_FALSE(voll->unterbrochen);
+    ASSERT_TRUE(abbruch->ergebnis && abbruch->tasten);
+    EXPECT_EQ(abbruch->ergebnis->wiederholungen, 4);
+    EXPECT_EQ(abbruch->wiederholungen(), 2);
+    EXPECT_EQ(voll->wiederholungen(), 4);
+    EXPECT_TRUE(abbruch->ergebnis->summenZeileStimmt);
+    EXPECT_EQ(abbruch->ergebnis->durchgaenge[0].KorrekteSequenzen, 7);
+    EXPECT_EQ(abbruch->ergebnis->durchgaenge[1].Einzelfehler, 1);
+
+    // Read as a complete file, the interrupted one lacks its last two rows.
+    EXPECT_FALSE(auswertung::ErgebnisdateiLesen(
+                     lesen(QDir(unterbrochen()).filePath(QStringLiteral("P01 Abend.csv"))),
+                     QStringLiteral("x"))
+                     .ok);
+    // The folder given itself is read the same way.
+    const auto allein = auswertung::OrdnerLesen({unterbrochen()});
+    ASSERT_TRUE(allein.ok) << allein.meldung.toStdString();
+    ASSERT_EQ(allein.daten.size(), 1u);
+    EXPECT_TRUE(allein.daten[0].unterbrochen);
+    EXPECT_EQ(allein.daten[0].name, QStringLiteral("P01 Abend (unterbrochen)"));
+
+    // The tables give it its own rows; the pair keeps the complete session.
+    const Ablauf ab = AuswertungAusfuehren(optionen());
+    ASSERT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    const QStringList t = ausgabe(QStringLiteral("Durchgaenge.csv"));
+    EXPECT_EQ(zeilenVon(t, QStringLiteral("P01 Abend (unterbrochen);")).size(), 2);
+    EXPECT_EQ(zeilenVon(t, QStringLiteral("P01 Abend;")).size(), 4);
+}
+
+TEST_F(StudieMitAbbruch, NoPairTakesAnInterruptedSession)
+{
+    Optionen o = optionen();
+    o.paare = {{QStringLiteral("P01 Abend (unterbrochen)"), QStringLiteral("P01 Morgen")}};
+    const Ablauf ab = AuswertungAusfuehren(o);
+    EXPECT_EQ(ab.rueckgabe, 1);
+    EXPECT_TRUE(ab.fehler.join(QLatin1Char('\n')).contains(QStringLiteral("unterbrochener Lauf")))
+        << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(ziel()).filePath(QStringLiteral("Durchgaenge.csv"))));
 }
 
 TEST_F(Studie, Utf8AndCommaOnRequest)
