@@ -69,9 +69,10 @@ struct Kommandozeile {
     {
         p.setApplicationDescription(QStringLiteral(
             "Liest alle Ergebnisdateien und Tastenzeiten-Dateien der angegebenen Ordner "
-            "Auswertungen (nie den Unterordner Ersetzt) und schreibt Tabellen je Sitzung, je "
-            "Proband, je Gruppe, je Durchgang und je Übergang, eine Prüfzeile je Sitzung, ein "
-            "Verzeichnis der Spalten und Lernkurven in den Zielordner."));
+            "Auswertungen (nie den Unterordner Ersetzt; die Läufe in Unterbrochen als eigene, "
+            "unterbrochene Sitzungen) und schreibt Tabellen je Sitzung, je Proband, je Gruppe, "
+            "je Durchgang und je Übergang, eine Prüfzeile je Sitzung, ein Verzeichnis der "
+            "Spalten und Lernkurven in den Zielordner."));
         p.addPositionalArgument(QStringLiteral("ordner"),
                                 QStringLiteral("Ein oder mehrere Ordner Auswertungen."),
                                 QStringLiteral("ORDNER..."));
