@@ -28,6 +28,9 @@ Dateiergebnis dateiSichern(QFileDevice& datei);
 // Makes a completed rename in that folder durable (a no-op where the system has no such
 // operation).
 Dateiergebnis ordnerSichern(const QString& pfad);
+// Hides a folder from the file manager where the system keeps that apart from the name (a
+// leading dot already hides it on Linux); best effort, nothing is reported.
+void ordnerVerbergen(const QString& pfad);
 // True for a folder among the system's program folders, which the package manager owns.
 bool istSystemordner(const QString& ordner);
 // The system's reason for an error number of the C library, as text.

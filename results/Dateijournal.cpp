@@ -131,6 +131,7 @@ void Dateijournal::ausfuehren(const Auftrag& auftrag)
                      qUtf8Printable(m_ordner));
             return;
         }
+        ordnerVerbergen(m_ordner);
         const QString stamm =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
             QLatin1Char('-') + QString::number(QCoreApplication::applicationPid());

@@ -46,6 +46,8 @@ Dateiergebnis ordnerSichern(const QString& pfad)
     return {};
 }
 
+void ordnerVerbergen(const QString&) {}
+
 bool istSystemordner(const QString& ordner)
 {
     const QString pfad = QDir::cleanPath(ordner);

@@ -251,6 +251,15 @@ Dateiergebnis Ordnerzugang::sichern() const
 }
 
 // On Windows the folder beside the program is the rule.
+void ordnerVerbergen(const QString& pfad)
+{
+    const QString nativ = QDir::toNativeSeparators(pfad);
+    const auto name = reinterpret_cast<const wchar_t*>(nativ.utf16());
+    const DWORD attribute = GetFileAttributesW(name);
+    if (attribute != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesW(name, attribute | FILE_ATTRIBUTE_HIDDEN);
+}
+
 bool istSystemordner(const QString&)
 {
     return false;

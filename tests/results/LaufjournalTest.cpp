@@ -179,6 +179,8 @@ TEST(Dateijournal, KeepsEachTrialOnDiskAndRemovesItselfWhenClosed)
     const QString pfad = j.pfad();
     ASSERT_FALSE(pfad.isEmpty());
     EXPECT_EQ(QFileInfo(pfad).absolutePath(), Dateijournal::Arbeitsordner(auswertungen));
+    // Hidden: by its leading dot on Linux, by its attribute on Windows.
+    EXPECT_TRUE(QFileInfo(Dateijournal::Arbeitsordner(auswertungen)).isHidden());
     EXPECT_EQ(lesen(pfad), journal(d, 0));
     for (int n = 1; n <= 3; ++n) {
         j.durchgangBeendet(durchgang(d, n));
