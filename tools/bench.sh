@@ -46,9 +46,9 @@ sichtbar() { xdotool search --onlyvisible --name "^$1\$"; }
 
 # Starts the program (peak memory to $ordner/rss.txt), types the settings, clicks
 # "Versuch starten" and waits for the trial window. Arguments: name test pause trials
-# [program, default korvelin].
+# [program, default korvelin [its argument]].
 programmStarten() {
-    /usr/bin/time -f '%M' -o "$ordner/rss.txt" "$ordner/${5:-korvelin}" >"$ordner/ausgabe.log" 2>&1 &
+    /usr/bin/time -f '%M' -o "$ordner/rss.txt" "$ordner/${5:-korvelin}" ${6:+"$6"} >"$ordner/ausgabe.log" 2>&1 &
     pid=$!
     warten 20 sichtbar Korvelin || { echo "Setup-Fenster erscheint nicht"; return 1; }
     local fenster
@@ -123,19 +123,23 @@ for lastfall in leerlauf voll; do
 done
 # Once more under load with the trial window timing itself: the program's own part, from
 # the key event's server time stamp to the end of the paint that shows the dot, split at the
-# moment the key handler runs.
-lastAn
-if programmStarten Punkte 20 5 1 bench_punktzeit; then
-    printf '%-30s ' "belegt, mit eigener Messung"
-    "$xmess" punkte 200 || fehler=1
-    warten 10 sh -c "! kill -0 $pid" || true
-    echo "Programmseite derselben Tasten, alle $(nproc) Kerne belegt:"
-    grep -v '^ALSA\|^$' "$ordner/ausgabe.log" | grep -A9 '^Priorit' || fehler=1
-else
-    fehler=1
-fi
-programmBeenden
-lastAus
+# moment the key handler runs; with the crash journal as the program keeps it, and without.
+for journal in mit ohne; do
+    schalter=""
+    [ "$journal" = ohne ] && schalter=--ohne-journal
+    lastAn
+    if programmStarten Punkte 20 5 1 bench_punktzeit "$schalter"; then
+        printf '%-30s ' "belegt, eigene Messung, $journal Journal"
+        "$xmess" punkte 200 || fehler=1
+        warten 10 sh -c "! kill -0 $pid" || true
+        echo "Programmseite derselben Tasten, alle $(nproc) Kerne belegt:"
+        grep -v '^ALSA\|^$' "$ordner/ausgabe.log" | grep -A9 '^Priorit' || fehler=1
+    else
+        fehler=1
+    fi
+    programmBeenden
+    lastAus
+done
 
 titel "3. Start und Speicher"
 "$xmess" start 10 "$ordner/korvelin" || fehler=1

@@ -8,6 +8,7 @@
 #include "platform/SystemPrioritaet.h"
 #include "platform/Uhr.h"
 #include "platform/linux/X11Eingabesperre.h"
+#include "results/Dateijournal.h"
 #include "results/Ergebnisablage.h"
 #include "settings/Schnittstelle.h"
 #include "setup/DialogRueckfrage.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -54,6 +56,11 @@ int main(int argc, char* argv[])
     X11Eingabesperre sperre;
     DialogRueckfrage rueckfrage;
     Ergebnisablage ablage(Programmordner(), rueckfrage);
+    // The crash journal as the program keeps it, unless asked to leave it out (--ohne-journal).
+    Dateijournal journal(ablage.auswertungsordner());
+    const bool ohneJournal = argc > 1 && std::strcmp(argv[1], "--ohne-journal") == 0;
+    if (!ohneJournal)
+        ablage.setzeJournal(&journal);
     SystemPrioritaet prioritaet;
     programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
 
@@ -93,7 +100,8 @@ int main(int argc, char* argv[])
             std::vector<double> mitte;
             for (double e : eigen)
                 mitte.push_back(e - 0.5);
-            std::printf("Priorität während des Laufs: %s\n", stufe.toUtf8().constData());
+            std::printf("Priorität während des Laufs: %s, %s Journal\n", stufe.toUtf8().constData(),
+                        ohneJournal ? "ohne" : "mit");
             std::printf("%-46s %6s | %8s %8s %8s %8s |\n", "Eigener Teil (ms)", "Anzahl", "median",
                         "p95", "max", "min");
             zeile("ab Beginn der Millisekunde des Zeitstempels", eigen);

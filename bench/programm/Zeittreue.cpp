@@ -8,6 +8,7 @@
 #include "platform/QtZeitgeber.h"
 #include "platform/SystemPrioritaet.h"
 #include "platform/linux/X11Eingabesperre.h"
+#include "results/Dateijournal.h"
 #include "results/Ergebnisablage.h"
 #include "results/Rueckfrage.h"
 #include "run/VersuchsLogik.h"
@@ -225,6 +226,7 @@ public:
         std::fprintf(stderr, "Schreiben fehlgeschlagen: %s\n", f.meldung.toUtf8().constData());
         m_innen.fehlschlagBehandeln(d, f);
     }
+    Laufjournal* journal() override { return m_innen.journal(); }
 
 private:
     Protokoll& m_p;
@@ -313,13 +315,18 @@ struct Konfiguration {
     int test, pause, durchgaenge;
 };
 
-bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperre& echteSperre,
-                Laufprioritaet& prioritaet, std::map<std::string, std::vector<double>>& gesamt)
+bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon,
+                X11Eingabesperre& echteSperre, Laufprioritaet& prioritaet,
+                std::map<std::string, std::vector<double>>& gesamt)
 {
     Protokoll p;
     QTemporaryDir ordner;
     KeineRueckfrage rueckfrage;
     Ergebnisablage echteAblage(ordner.path(), rueckfrage);
+    // As the program keeps it: a record per trial, written and synced in the pause after it.
+    Dateijournal journal(echteAblage.auswertungsordner());
+    if (mitJournal)
+        echteAblage.setzeJournal(&journal);
     const Schnittstelle einstellungen{QStringLiteral("Zeittreue"),
                                       QStringLiteral("41324"),
                                       static_cast<std::uint8_t>(k.test),
@@ -367,8 +374,8 @@ bool laufMessen(const Konfiguration& k, PortAudioTon& echterTon, X11Eingabesperr
     fenster.hide();
     echteSperre.setzeFenster(nullptr);
 
-    std::printf("\nLauf: %d Durchgaenge, Testintervall %d s, Pause %d s\n", k.durchgaenge, k.test,
-                k.pause);
+    std::printf("\nLauf: %d Durchgaenge, Testintervall %d s, Pause %d s, %s Journal\n",
+                k.durchgaenge, k.test, k.pause, mitJournal ? "mit" : "ohne");
     if (!p.fertig) {
         std::printf("  FEHLER: der Lauf endete nicht in %d ms\n", grenzeMs);
         return false;
@@ -551,21 +558,28 @@ int main(int argc, char* argv[])
         laeufe.push_back({30, 20, 12});
     std::printf("Zeittreue realer Laeufe (QtZeitgeber, PortAudioTon, X11Eingabesperre, "
                 "VersuchsForm), Abweichung vom idealen Ablauf in ms, ab ENTER\n");
-    std::map<std::string, std::vector<double>> gesamt;
+    // The same runs without and with the crash journal, alternating, so that a drift of the
+    // machine's load meets both alike.
+    std::map<std::string, std::vector<double>> gesamt[2];
     bool ok = true;
-    for (const auto& k : laeufe)
-        ok = laufMessen(k, ton, sperre, prioritaet, gesamt) && ok;
+    for (const auto& k : laeufe) {
+        for (const bool mitJournal : {false, true})
+            ok = laufMessen(k, mitJournal, ton, sperre, prioritaet, gesamt[mitJournal]) && ok;
+    }
     std::printf("\nPriorität während der Läufe: %s\n",
                 prioritaet.beschreibung().toUtf8().constData());
 
-    std::printf("\nAlle Laeufe zusammen\n");
-    std::printf("  %-26s %6s | %8s %8s %8s | %8s\n", "Ereignis (Abweichung ms)", "Anzahl", "mittel",
-                "p95|x|", "max|x|", "letztes");
-    for (const char* a :
-         {"Takt 1000 ms", "Warntakt 700 ms / Folge", "Wechseltakt", "Durchgangsbeginn",
-          "Tonbeginn (Aufruf)", "Tonende (Rueckkehr)", "Sperre", "Freigabe", "Farbwechsel Sequenz",
-          "Ergebnisdatei fertig", "Endemeldung", "Takt nach Faell./Tonende",
-          "  davon Handlerrest n. Ton", "  davon Schleife bis Takt", "Tonlatenz"})
-        zeile(a, gesamt[a]);
+    for (const bool mitJournal : {false, true}) {
+        std::printf("\nAlle Laeufe zusammen, %s Journal\n", mitJournal ? "mit" : "ohne");
+        std::printf("  %-26s %6s | %8s %8s %8s | %8s\n", "Ereignis (Abweichung ms)", "Anzahl",
+                    "mittel", "p95|x|", "max|x|", "letztes");
+        for (const char* a :
+             {"Takt 1000 ms", "Warntakt 700 ms / Folge", "Wechseltakt", "Durchgangsbeginn",
+              "Tonbeginn (Aufruf)", "Tonende (Rueckkehr)", "Sperre", "Freigabe",
+              "Farbwechsel Sequenz", "Ergebnisdatei fertig", "Endemeldung",
+              "Takt nach Faell./Tonende", "  davon Handlerrest n. Ton", "  davon Schleife bis Takt",
+              "Tonlatenz"})
+            zeile(a, gesamt[mitJournal][a]);
+    }
     return ok ? 0 : 1;
 }
