@@ -39,8 +39,11 @@ public:
 private:
     bool m_aktiv = false;
     int m_periode;
-    // How late after its due time or its tone's end a tick still counts as on time.
-    static constexpr Zeit kNachlauf = std::chrono::milliseconds(5);
+    // How late after its due time or its tone's end a tick still counts as on time, and how
+    // old an event's stamp may be to start the timer. A machine under load holds the GUI
+    // thread up to about 20 ms now and then (the X server's answers, the scheduler); counted
+    // from such a late moment, every later tick of the run would keep the delay.
+    static constexpr Zeit kNachlauf = std::chrono::milliseconds(25);
 
     Zeit m_faellig{};
     bool m_imTakt = false;

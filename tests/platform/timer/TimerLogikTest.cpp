@@ -54,7 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         Fall{"OhneNeuePeriodeBleibtDasRaster", 100, 0, 350.0, 300.0, std::nullopt, 400},
         Fall{"WarntonOhnePeriode", 700, 45900, 46600.2, 46200.0, std::nullopt, 47300},
         // Held up by something other than a tone: the late tick is not made up.
-        Fall{"LangeAufgehalten", 100, 0, 620.0, 300.0, 1000, 1620}),
+        Fall{"LangeAufgehalten", 100, 0, 620.0, 300.0, 1000, 1620},
+        // Held up a little by a busy machine, after a tone or without one: the grid stays.
+        Fall{"NachDemTonVonLastAufgehalten", 100, 30000, 30918.0, 30900.0, 1000, 31900},
+        Fall{"VonLastAufgehalten", 1000, 0, 1012.0, std::nullopt, 1000, 2000},
+        // Beyond that the tick is now.
+        Fall{"UeberDieToleranz", 1000, 0, 1030.0, std::nullopt, 1000, 2030}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TimerLogik, APeriodSetOutsideATickStartsWhenItIsSet)
@@ -113,7 +118,9 @@ TEST_P(AktivAb, FirstPeriodCountsFromAFreshEventStamp)
 
 INSTANTIATE_TEST_SUITE_P(Faelle, AktivAb,
                          ::testing::Values(AktivAbFall{"Frisch", 100.0, 100.8, 1100.0},
-                                           AktivAbFall{"Veraltet", 100.0, 120.0, 1120.0},
+                                           // ENTER handled late by a busy machine
+                                           AktivAbFall{"SpaetBehandelt", 100.0, 120.0, 1100.0},
+                                           AktivAbFall{"Veraltet", 100.0, 140.0, 1140.0},
                                            AktivAbFall{"InDerZukunft", 130.0, 120.0, 1120.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
