@@ -16,7 +16,7 @@ public:
     // changes nothing.
     void setzeAktiv(bool aktiv, Zeit jetzt);
     // Enabling as of `ereignis`, the time stamp of the event being handled, when that lies at
-    // most a few milliseconds before `jetzt`.
+    // most 25 ms before `jetzt`.
     void setzeAktivAb(Zeit ereignis, Zeit jetzt);
     bool aktiv() const { return m_aktiv; }
     // While enabled, a new period starts at `jetzt`; inside a tick handler, at the tick's own

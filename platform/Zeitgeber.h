@@ -17,7 +17,7 @@ public:
     virtual void setzeAktiv(bool aktiv) = 0;
     // Enables the timer as of an input event's own time stamp (the ENTER that starts a run):
     // its first period counts from the key press, not from when it was handled. A stamp
-    // more than a few milliseconds back counts as now.
+    // more than 25 ms back counts as now.
     virtual void setzeAktivAb(Zeit ereignis) = 0;
     virtual bool aktiv() const = 0;
     virtual void setzePeriode(int millisekunden) = 0;
