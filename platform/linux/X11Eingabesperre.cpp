@@ -133,11 +133,19 @@ bool X11Eingabesperre::greifen()
     if (!m_systemweitErlaubt || !m_fenster)
         return false;
     // These report a refusal (another client holds a grab, the window is not yet viewable),
-    // which QWidget::grabKeyboard would swallow.
-    if (!m_tastaturGegriffen)
-        m_tastaturGegriffen = m_fenster->setKeyboardGrabEnabled(true);
+    // which QWidget::grabKeyboard would swallow. The keyboard's grab is sent first and its
+    // answer read after the pointer's, so that the two wait for one round trip to the server,
+    // which a busy machine's X server answers late.
+    std::optional<unsigned> tastatur;
+    if (!m_tastaturGegriffen) {
+        tastatur = xTastaturGreifenSenden(m_fenster->winId());
+        if (!tastatur)
+            m_tastaturGegriffen = m_fenster->setKeyboardGrabEnabled(true);
+    }
     if (!m_mausGegriffen)
         m_mausGegriffen = m_fenster->setMouseGrabEnabled(true);
+    if (tastatur)
+        m_tastaturGegriffen = xTastaturGriffAntwort(*tastatur);
     return systemweitGesperrt();
 }
 

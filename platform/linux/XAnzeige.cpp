@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QGuiApplication>
 
+#include <cstdlib>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -127,6 +128,39 @@ void xSenden()
         XNoOp(anzeige);
         XFlush(anzeige);
     }
+}
+
+std::optional<unsigned> xTastaturGreifenSenden(std::uintptr_t fenster)
+{
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return std::nullopt;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* verbindung = x11 ? x11->connection() : nullptr;
+    if (!verbindung)
+        return std::nullopt;
+    // As Qt's own keyboard grab asks it.
+    const xcb_grab_keyboard_cookie_t anfrage =
+        xcb_grab_keyboard(verbindung, false, static_cast<xcb_window_t>(fenster),
+                          XCB_TIME_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_flush(verbindung);
+    return anfrage.sequence;
+}
+
+bool xTastaturGriffAntwort(unsigned anfrage)
+{
+    if (!qGuiApp)
+        return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* verbindung = x11 ? x11->connection() : nullptr;
+    if (!verbindung)
+        return false;
+    xcb_generic_error_t* fehler = nullptr;
+    xcb_grab_keyboard_reply_t* antwort =
+        xcb_grab_keyboard_reply(verbindung, xcb_grab_keyboard_cookie_t{anfrage}, &fehler);
+    const bool gegriffen = antwort && antwort->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(antwort);
+    std::free(fehler);
+    return gegriffen;
 }
 
 void xGriffeLoesen()

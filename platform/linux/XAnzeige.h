@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace korvelin {
 
@@ -13,6 +14,12 @@ void xAbgleichen();
 void xSenden();
 // Drops any keyboard and pointer grab this program holds, then waits for the server.
 void xGriffeLoesen();
+// Sends a grab of the keyboard by `fenster` (an X window id) and returns without waiting; the
+// number of the request, or nothing without an X server. Its answer is read by
+// xTastaturGriffAntwort, best after another request's answer, which comes after it.
+std::optional<unsigned> xTastaturGreifenSenden(std::uintptr_t fenster);
+// Whether the grab of that request took hold (waits for its answer if it has not come yet).
+bool xTastaturGriffAntwort(unsigned anfrage);
 // The first-level keysym of a key in the group of `zustand`, or `ersatz` without an X server.
 std::uint32_t xGrundKeysym(std::uint32_t keycode, std::uint32_t zustand, std::uint32_t ersatz);
 // The modifier bit that NumLock sets in an event's state (Mod2 on every usual keymap).
