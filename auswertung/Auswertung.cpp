@@ -608,6 +608,7 @@ Ablauf AuswertungAusfuehren(const Optionen& o)
     auto gelesen = OrdnerLesen(o.ordner);
     if (!gelesen.ok)
         return ablehnen(gelesen.meldung + QStringLiteral(" Nichts wurde geschrieben."));
+    a.fehler.append(gelesen.hinweise);
     Studie studie;
     studie.sitzungen = std::move(gelesen.daten);
     studie.n = o.n;

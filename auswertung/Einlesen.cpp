@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringDecoder>
 #include <array>
 #include <charconv>
 #include <deque>
+#include <limits>
 #include <string_view>
 
 namespace korvelin::auswertung {
@@ -36,6 +38,55 @@ QString ausWindows1252(std::string_view bytes)
     return text;
 }
 
+// How a file's text is decoded: the program writes Windows-1252, an editor may have saved the
+// file again as UTF-8, with or without a byte-order mark.
+struct Kodierung {
+    bool utf8 = false;
+    bool bom = false;
+    QString operator()(std::string_view bytes) const
+    {
+        if (!utf8)
+            return ausWindows1252(bytes);
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+};
+
+constexpr std::string_view utf8Bom = "\xEF\xBB\xBF";
+
+// UTF-8 when a byte-order mark says so or when the text holds bytes above 127 and all of them
+// form valid UTF-8 (Windows-1252 text almost never does); the mark is cut off `bytes`.
+Kodierung kodierungErkennen(std::string_view& bytes)
+{
+    Kodierung k;
+    if (bytes.substr(0, utf8Bom.size()) == utf8Bom) {
+        bytes.remove_prefix(utf8Bom.size());
+        k.utf8 = k.bom = true;
+        return k;
+    }
+    bool nurAscii = true;
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            nurAscii = false;
+            break;
+        }
+    }
+    if (nurAscii)
+        return k;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    k.utf8 = !utf8.hasError();
+    return k;
+}
+
+QString kodierungsHinweis(const Kodierung& k, const QString& pfad)
+{
+    return QStringLiteral("Hinweis: „%1“ ist in UTF-8 gespeichert%2, nicht in Windows-1252 wie "
+                          "vom Programm geschrieben (wohl von einem Editor); sie wird als UTF-8 "
+                          "gelesen.")
+        .arg(QDir::toNativeSeparators(pfad),
+             k.bom ? QStringLiteral(" (mit Byte-Order-Mark)") : QString());
+}
+
 std::string_view ohneRand(std::string_view s)
 {
     while (!s.empty() && s.front() == ' ')
@@ -55,10 +106,9 @@ template <typename Zahl> bool zahlLesen(std::string_view s, Zahl& wert)
 }
 
 // The lines of a file, without their line ends (CRLF, or LF from an editor).
-std::vector<std::string_view> zeilenVon(const QByteArray& bytes)
+std::vector<std::string_view> zeilenVon(std::string_view alles)
 {
     std::vector<std::string_view> zeilen;
-    const std::string_view alles(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     std::size_t ab = 0;
     while (ab < alles.size()) {
         std::size_t ende = alles.find('\n', ab);
@@ -152,6 +202,25 @@ QString fremd(const QString& pfad, const QString& grund)
     return QStringLiteral("„%1“ ist keine Datei von Korvelin: %2").arg(anzeige(pfad), grund);
 }
 
+// A file of the program with a value no run can have written.
+QString beschaedigt(const QString& pfad, const QString& grund)
+{
+    return QStringLiteral("„%1“ ist beschädigt: %2").arg(anzeige(pfad), grund);
+}
+
+// UTF-16, as some editors save "Unicode": said, not taken for a foreign file without a word.
+bool utf16(std::string_view bytes)
+{
+    return bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
+}
+
+QString utf16Meldung(const QString& pfad)
+{
+    return QStringLiteral("„%1“ ist in UTF-16 gespeichert (so speichern manche Editoren "
+                          "„Unicode“); bitte wieder als Windows-1252 oder UTF-8 speichern.")
+        .arg(anzeige(pfad));
+}
+
 QString latin1(std::string_view s)
 {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
@@ -160,7 +229,7 @@ QString latin1(std::string_view s)
 // The settings lines: the first gives the delimiter `t`, each value is the rest of its line
 // (a name may hold the delimiter).
 bool einstellungenLesen(const std::vector<std::string_view>& z, const QString& pfad,
-                        Ergebnisdaten& e, char& t, QString& meldung)
+                        const Kodierung& kodierung, Ergebnisdaten& e, char& t, QString& meldung)
 {
     using ergebnisformat::Einstellung;
     const auto& einstellungen = ergebnisformat::einstellungen;
@@ -189,17 +258,18 @@ bool einstellungenLesen(const std::vector<std::string_view>& z, const QString& p
         const std::string_view w = werte[i];
         switch (einstellungen[i].einstellung) {
         case Einstellung::Proband:
-            e.proband = ausWindows1252(w);
+            e.proband = kodierung(w);
             break;
         case Einstellung::Sequenz:
-            e.sequenz = ausWindows1252(w);
+            e.sequenz = kodierung(w);
             break;
         case Einstellung::TestIntervall:
             zahlen = zahlen && zahlLesen(w, e.testIntervall) && e.testIntervall >= 0 &&
                      e.testIntervall <= 255;
             break;
         case Einstellung::PausenIntervall:
-            zahlen = zahlen && zahlLesen(w, e.pausenIntervall);
+            zahlen = zahlen && zahlLesen(w, e.pausenIntervall) && e.pausenIntervall >= 0 &&
+                     e.pausenIntervall <= 255;
             break;
         case Einstellung::Wiederholungen:
             zahlen = zahlen && zahlLesen(w, e.wiederholungen) && e.wiederholungen >= 0 &&
@@ -209,6 +279,10 @@ bool einstellungenLesen(const std::vector<std::string_view>& z, const QString& p
     }
     if (!zahlen) {
         meldung = fremd(pfad, QStringLiteral("eine Einstellung ist keine Zahl von 0 bis 255."));
+        return false;
+    }
+    if (e.sequenz.isEmpty()) {
+        meldung = fremd(pfad, QStringLiteral("die Sequenz ist leer."));
         return false;
     }
     return true;
@@ -226,16 +300,33 @@ bool wertSetzen(Durchgangswertung& d, ergebnisformat::Spalte spalte, long long w
     case ergebnisformat::Spalte::Durchgang:
         return false;
     case ergebnisformat::Spalte::SequenzenInsgesamt:
+        if (wert < 0 || wert > std::numeric_limits<std::int16_t>::max())
+            return false;
         d.SequenzenInsgesamt = static_cast<std::int16_t>(wert);
         return true;
     case ergebnisformat::Spalte::KorrekteSequenzen:
+        if (wert < 0 || wert > std::numeric_limits<std::int32_t>::max())
+            return false;
         d.KorrekteSequenzen = static_cast<std::int32_t>(wert);
         return true;
     case ergebnisformat::Spalte::Einzelfehler:
+        if (wert < 0 || wert > std::numeric_limits<std::int32_t>::max())
+            return false;
         d.Einzelfehler = static_cast<std::int32_t>(wert);
         return true;
     }
     return false;
+}
+
+// Counts that fit one trial of a sequence of `laenge` keys: no more correct sequences than
+// sequences, no more single errors than the keys of one more sequence than the total. Whether
+// the three agree exactly is the check line's question, not the reader's.
+bool wertungImBereich(const Durchgangswertung& d, qsizetype laenge)
+{
+    const long long insgesamt = d.SequenzenInsgesamt;
+    if (insgesamt == std::numeric_limits<std::int16_t>::max())
+        return true; // held at the top: the keys behind it are not bounded by it
+    return d.KorrekteSequenzen <= insgesamt && d.Einzelfehler <= laenge * (insgesamt + 1);
 }
 
 // The header line after an empty line, then one row per trial, numbered from 1.
@@ -280,6 +371,15 @@ bool durchgaengeLesen(const std::vector<std::string_view>& z, char t, const QStr
             meldung = fremd(pfad, QStringLiteral("Zeile %1 ist keine Zeile des Durchgangs %2.")
                                       .arg(zeile + 1)
                                       .arg(i));
+            return false;
+        }
+        if (!wertungImBereich(d, e.sequenz.size())) {
+            meldung = beschaedigt(pfad, QStringLiteral("Zeile %1: %2/%3/%4 sind keine Werte, "
+                                                       "die ein Durchgang ergeben kann.")
+                                            .arg(zeile + 1)
+                                            .arg(d.SequenzenInsgesamt)
+                                            .arg(d.KorrekteSequenzen)
+                                            .arg(d.Einzelfehler));
             return false;
         }
         e.durchgaenge.push_back(d);
@@ -346,6 +446,11 @@ template <typename Zahl> bool nullOderEins(std::string_view feld, bool& wert)
 
 enum class Zeilenbefund { Gelesen, AndererLauf, KeineZahl };
 
+// The longest a run can last: 255 trials of a 255 s test interval and a 255 s pause, with
+// room for the tones that hold the clock at every switch. A test interval likewise.
+constexpr long long laengstesIntervallMs = (255 + 5) * 1000LL;
+constexpr long long laengsterLaufMs = 255 * 2 * laengstesIntervallMs;
+
 // One row of as many fields as the header has columns; the key's name goes to `taste`.
 Zeilenbefund tastenzeileLesen(const std::vector<std::string_view>& felder, bool ersteZeile,
                               Laufangaben& lauf, Tastenzeile& z, std::string_view& taste)
@@ -372,29 +477,32 @@ Zeilenbefund tastenzeileLesen(const std::vector<std::string_view>& felder, bool 
             taste = f;
             break;
         case Spalte::Tastencode:
-            zahlen = zahlen && zahlLesen(f, z.code);
+            zahlen = zahlen && zahlLesen(f, z.code) && z.code >= 0;
             break;
         case Spalte::ZeitSeitStart:
-            zahlen = zahlen && zahlLesen(f, z.seitStart);
+            zahlen = zahlen && zahlLesen(f, z.seitStart) && z.seitStart >= 0 &&
+                     z.seitStart <= laengsterLaufMs;
             break;
         case Spalte::ZeitImDurchgang:
-            zahlen = zahlen && zahlLesen(f, z.imDurchgang);
+            zahlen = zahlen && zahlLesen(f, z.imDurchgang) && z.imDurchgang >= 0 &&
+                     z.imDurchgang <= laengstesIntervallMs;
             break;
         case Spalte::Wiederholung:
             zahlen = zahlen && nullOderEins<int>(f, z.wiederholung);
             break;
         case Spalte::Versuch:
-            zahlen = zahlen && zahlLesen(f, z.versuch);
+            zahlen = zahlen && zahlLesen(f, z.versuch) && z.versuch >= 1;
             break;
         case Spalte::Position:
-            zahlen = zahlen && zahlLesen(f, z.position);
+            zahlen = zahlen && zahlLesen(f, z.position) && z.position >= 0;
             break;
         case Spalte::Korrekt:
             zahlen = zahlen && nullOderEins<int>(f, z.korrekt);
             break;
         case Spalte::Haltedauer:
             // Empty for a repeat and a key still held at the end of the interval.
-            zahlen = zahlen && (f.empty() || zahlLesen(f, z.halten));
+            zahlen = zahlen && (f.empty() || (zahlLesen(f, z.halten) && z.halten >= 0 &&
+                                              z.halten <= laengsterLaufMs));
             break;
         }
     }
@@ -477,13 +585,21 @@ Gelesen<Ergebnisdaten> ergebnisdateiLesen(const QByteArray& bytes, const QString
 {
     Gelesen<Ergebnisdaten> r;
     r.daten.pfad = pfad;
-    const std::vector<std::string_view> z = zeilenVon(bytes);
+    std::string_view b(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (utf16(b)) {
+        r.meldung = utf16Meldung(pfad);
+        return r;
+    }
+    const Kodierung kodierung = kodierungErkennen(b);
+    const std::vector<std::string_view> z = zeilenVon(b);
     char t = 0;
-    if (!einstellungenLesen(z, pfad, r.daten, t, r.meldung) ||
+    if (!einstellungenLesen(z, pfad, kodierung, r.daten, t, r.meldung) ||
         !durchgaengeLesen(z, t, pfad, r.daten, r.meldung, unterbrochen))
         return r;
     r.daten.summenZeileStimmt =
         summenzeileStimmt(z, t, static_cast<int>(r.daten.durchgaenge.size()));
+    if (kodierung.utf8)
+        r.hinweise.append(kodierungsHinweis(kodierung, pfad));
     r.ok = true;
     return r;
 }
@@ -505,7 +621,12 @@ Gelesen<Tastendaten> TastenzeitenLesen(const QByteArray& bytes, const QString& p
     Gelesen<Tastendaten> r;
     Tastendaten& d = r.daten;
     d.pfad = pfad;
-    const std::string_view b(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    std::string_view b(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (utf16(b)) {
+        r.meldung = utf16Meldung(pfad);
+        return r;
+    }
+    const Kodierung kodierung = kodierungErkennen(b);
     const std::string_view anfang = tastenzeitenformat::spalten.front().kopf;
     if (b.substr(0, anfang.size()) != anfang || b.size() <= anfang.size() ||
         (b[anfang.size()] != ';' && b[anfang.size()] != ',')) {
@@ -559,8 +680,10 @@ Gelesen<Tastendaten> TastenzeitenLesen(const QByteArray& bytes, const QString& p
             return r;
         }
         if (befund == Zeilenbefund::KeineZahl) {
-            r.meldung =
-                fremd(pfad, QStringLiteral("Zeile %1: ein Zahlenfeld ist keine Zahl.").arg(zeile));
+            r.meldung = beschaedigt(pfad, QStringLiteral("Zeile %1: ein Zahlenfeld ist keine Zahl "
+                                                         "oder liegt außerhalb dessen, was ein "
+                                                         "Lauf schreiben kann.")
+                                              .arg(zeile));
             return r;
         }
         if (!d.zeilen.empty() && z.durchgang < d.zeilen.back().durchgang) {
@@ -571,13 +694,15 @@ Gelesen<Tastendaten> TastenzeitenLesen(const QByteArray& bytes, const QString& p
         }
         if (!bekannt.contains(z.code)) {
             bekannt.insert(z.code, true);
-            d.tastennamen.emplace_back(z.code, ausWindows1252(taste));
+            d.tastennamen.emplace_back(z.code, kodierung(taste));
         }
         d.zeilen.push_back(z);
     }
-    d.proband = ausWindows1252(lauf.proband);
-    d.sequenz = ausWindows1252(lauf.sequenz);
-    d.beginn = ausWindows1252(lauf.beginn);
+    d.proband = kodierung(lauf.proband);
+    d.sequenz = kodierung(lauf.sequenz);
+    d.beginn = kodierung(lauf.beginn);
+    if (kodierung.utf8)
+        r.hinweise.append(kodierungsHinweis(kodierung, pfad));
     r.ok = true;
     return r;
 }
@@ -619,35 +744,44 @@ bool ordnerAuflisten(const QString& o, Ordnerinhalt& inhalt, QString& meldung)
     return true;
 }
 
+// What reading the folders found wrong, every file of it, and the notes on the files read.
+struct Befunde {
+    QStringList fehler;
+    QStringList hinweise;
+};
+
 template <typename Daten>
-bool dateiEinlesen(const QString& pfad, Gelesen<Daten> (*lesen)(const QByteArray&, const QString&),
-                   std::optional<Daten>& ziel, QString& meldung)
+void dateiEinlesen(const QString& pfad, Gelesen<Daten> (*lesen)(const QByteArray&, const QString&),
+                   std::optional<Daten>& ziel, Befunde& befunde)
 {
     const auto bytes = dateiLesen(pfad);
     if (!bytes.ok) {
-        meldung = bytes.meldung;
-        return false;
+        befunde.fehler.append(bytes.meldung);
+        return;
     }
     auto gelesen = lesen(bytes.daten, pfad);
     if (!gelesen.ok) {
-        meldung = gelesen.meldung;
-        return false;
+        befunde.fehler.append(gelesen.meldung);
+        return;
     }
+    befunde.hinweise.append(gelesen.hinweise);
     ziel = std::move(gelesen.daten);
-    return true;
 }
 
-// The results file and the keystroke-times file of one file name, as far as there are.
+// The results file and the keystroke-times file of one file name, as far as there are; false
+// when one of them could not be read.
 bool sitzungLesen(const Ordnerinhalt& inhalt, const QString& dateiname, Sitzung& s,
-                  QString& meldung)
+                  Befunde& befunde)
 {
-    if (inhalt.ergebnisse.contains(dateiname) &&
-        !dateiEinlesen(inhalt.ordner.filePath(dateiname),
-                       s.unterbrochen ? &UnterbrochenLesen : &ErgebnisdateiLesen, s.ergebnis,
-                       meldung))
-        return false;
-    if (inhalt.tasten.contains(dateiname) && !dateiEinlesen(inhalt.tastenOrdner.filePath(dateiname),
-                                                            &TastenzeitenLesen, s.tasten, meldung))
+    const qsizetype vorher = befunde.fehler.size();
+    if (inhalt.ergebnisse.contains(dateiname))
+        dateiEinlesen(inhalt.ordner.filePath(dateiname),
+                      s.unterbrochen ? &UnterbrochenLesen : &ErgebnisdateiLesen, s.ergebnis,
+                      befunde);
+    if (inhalt.tasten.contains(dateiname))
+        dateiEinlesen(inhalt.tastenOrdner.filePath(dateiname), &TastenzeitenLesen, s.tasten,
+                      befunde);
+    if (befunde.fehler.size() != vorher)
         return false;
     // The name as the run stored it; a keystroke file without rows only has its file name.
     if (s.ergebnis)
@@ -662,9 +796,10 @@ bool sitzungLesen(const Ordnerinhalt& inhalt, const QString& dateiname, Sitzung&
 }
 
 // The sessions of one folder; `herkunft` knows every name read so far and the file it came from.
-bool ordnerSitzungen(const Ordnerinhalt& inhalt, const QString& o, bool unterbrochen,
+// What cannot be read, and a name read twice, goes to `befunde`.
+void ordnerSitzungen(const Ordnerinhalt& inhalt, const QString& o, bool unterbrochen,
                      QHash<QString, QString>& herkunft, std::vector<Sitzung>& sitzungen,
-                     QString& meldung)
+                     Befunde& befunde)
 {
     QStringList namen = inhalt.ergebnisse;
     for (const QString& n : inhalt.tasten) {
@@ -675,19 +810,18 @@ bool ordnerSitzungen(const Ordnerinhalt& inhalt, const QString& o, bool unterbro
         Sitzung s;
         s.ordner = o;
         s.unterbrochen = unterbrochen;
-        if (!sitzungLesen(inhalt, dateiname, s, meldung))
-            return false;
+        if (!sitzungLesen(inhalt, dateiname, s, befunde))
+            continue;
         const QString pfad = s.ergebnis ? s.ergebnis->pfad : s.tasten->pfad;
         if (herkunft.contains(s.name)) {
-            meldung = QStringLiteral("Der Name „%1“ kommt zweimal vor: in „%2“ und in "
-                                     "„%3“. Bitte nur einen der Ordner angeben.")
-                          .arg(s.name, anzeige(herkunft.value(s.name)), anzeige(pfad));
-            return false;
+            befunde.fehler.append(QStringLiteral("Der Name „%1“ kommt zweimal vor: in „%2“ und in "
+                                                 "„%3“. Bitte nur einen der Ordner angeben.")
+                                      .arg(s.name, anzeige(herkunft.value(s.name)), anzeige(pfad)));
+            continue;
         }
         herkunft.insert(s.name, pfad);
         sitzungen.push_back(std::move(s));
     }
-    return true;
 }
 
 } // namespace
@@ -695,20 +829,35 @@ bool ordnerSitzungen(const Ordnerinhalt& inhalt, const QString& o, bool unterbro
 Gelesen<std::vector<Sitzung>> OrdnerLesen(const QStringList& ordner)
 {
     Gelesen<std::vector<Sitzung>> r;
+    Befunde befunde;
     QHash<QString, QString> herkunft; // name -> file that brought it
     for (const QString& o : ordner) {
         const bool selbst = QFileInfo(o).fileName() == OrdnerUnterbrochen;
         Ordnerinhalt inhalt;
-        if (!ordnerAuflisten(o, inhalt, r.meldung) ||
-            !ordnerSitzungen(inhalt, o, selbst, herkunft, r.daten, r.meldung))
-            return r;
+        QString meldung;
+        if (!ordnerAuflisten(o, inhalt, meldung)) {
+            befunde.fehler.append(meldung);
+            continue;
+        }
+        ordnerSitzungen(inhalt, o, selbst, herkunft, r.daten, befunde);
         // Interrupted runs beside the complete ones, when there are any.
         const QString u = QDir(o).filePath(OrdnerUnterbrochen);
         QString leer;
         Ordnerinhalt unterbrochen;
-        if (!selbst && QFileInfo(u).isDir() && ordnerAuflisten(u, unterbrochen, leer) &&
-            !ordnerSitzungen(unterbrochen, u, true, herkunft, r.daten, r.meldung))
-            return r;
+        if (!selbst && QFileInfo(u).isDir() && ordnerAuflisten(u, unterbrochen, leer))
+            ordnerSitzungen(unterbrochen, u, true, herkunft, r.daten, befunde);
+    }
+    r.hinweise = befunde.hinweise;
+    if (befunde.fehler.size() == 1) {
+        r.meldung = befunde.fehler.front();
+        return r;
+    }
+    if (!befunde.fehler.isEmpty()) {
+        // All of them at once: one run of the program finds every file to mend.
+        r.meldung = QStringLiteral("%1 Dateien oder Ordner können nicht ausgewertet werden:\n  ")
+                        .arg(befunde.fehler.size()) +
+                    befunde.fehler.join(QStringLiteral("\n  "));
+        return r;
     }
     r.ok = true;
     return r;

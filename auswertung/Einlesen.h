@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace korvelin::auswertung {
@@ -12,10 +13,12 @@ template <typename T> struct Gelesen {
     bool ok = false;
     QString meldung; // German, names the file and what is wrong with it
     T daten;
+    QStringList hinweise = {}; // read, but said: e.g. a file in another encoding than the program's
 };
 
-// A results file in the program's layout, from its bytes (Windows-1252); anything else is
-// refused as a foreign file.
+// A results file in the program's layout, from its bytes (Windows-1252, or UTF-8 as an editor
+// saves it, with a note); anything else is refused as a foreign file, a value out of range as
+// a damaged one.
 Gelesen<Ergebnisdaten> ErgebnisdateiLesen(const QByteArray& bytes, const QString& pfad);
 // The results file of an interrupted run: rows only for its completed trials, at most as many
 // as its settings name, and the sums over those rows.
@@ -27,8 +30,8 @@ Gelesen<Tastendaten> TastenzeitenLesen(const QByteArray& bytes, const QString& p
 // folder and the keystroke-times files in its subfolder Tastenzeiten, paired by file name.
 // The subfolder Ersetzt holds superseded files and is never read; the subfolder Unterbrochen
 // (or a folder of that name given itself) holds interrupted runs, read as sessions marked so.
-// Stops at the first file
-// that cannot be read or is no file of the program.
+// Every file that cannot be read or is no file of the program is named in the one message; the
+// notes of the files read are kept in `hinweise`.
 Gelesen<std::vector<Sitzung>> OrdnerLesen(const QStringList& ordner);
 
 } // namespace korvelin::auswertung

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <numeric>
 
 namespace korvelin::auswertung {
@@ -115,6 +117,54 @@ void abweichen(Pruefung& p, const QString& text)
     p.einzelheiten.append(text);
 }
 
+// Whether the scoring can give these three figures: the total is the keys over the sequence's
+// length, halves to the even neighbour, held at 32767.
+bool wertungStimmig(const Durchgangswertung& w, qsizetype laenge)
+{
+    if (laenge <= 0)
+        return false;
+    const double tasten = static_cast<double>(laenge) * w.KorrekteSequenzen + w.Einzelfehler;
+    const double insgesamt =
+        std::min(std::nearbyint(tasten / static_cast<double>(laenge)),
+                 static_cast<double>(std::numeric_limits<std::int16_t>::max()));
+    return w.KorrekteSequenzen >= 0 && w.Einzelfehler >= 0 && insgesamt == w.SequenzenInsgesamt;
+}
+
+// The keys in the order the run recorded them: the time since the start never goes back, and
+// within a trial it stays the trial's start plus the time in the trial (to the rounding of
+// either). The first key out of order is named, with how many there are.
+void zeitfolgePruefen(const std::vector<Tastenzeile>& zeilen, Pruefung& p)
+{
+    int rueckwaerts = 0;
+    int versetzt = 0;
+    std::size_t ersteRueckwaerts = 0;
+    std::size_t ersteVersetzt = 0;
+    for (std::size_t i = 1; i < zeilen.size(); ++i) {
+        const Tastenzeile& vor = zeilen[i - 1];
+        const Tastenzeile& z = zeilen[i];
+        if (z.seitStart < vor.seitStart && rueckwaerts++ == 0)
+            ersteRueckwaerts = i;
+        if (z.durchgang == vor.durchgang &&
+            std::llabs((z.seitStart - z.imDurchgang) - (vor.seitStart - vor.imDurchgang)) > 1 &&
+            versetzt++ == 0)
+            ersteVersetzt = i;
+    }
+    // Rows of the file: the header is row 1.
+    if (rueckwaerts > 0)
+        abweichen(p, QStringLiteral("Tastenzeiten: %1 Tasten früher als die Taste davor, zuerst "
+                                    "Zeile %2 (Durchgang %3)")
+                         .arg(rueckwaerts)
+                         .arg(ersteRueckwaerts + 2)
+                         .arg(zeilen[ersteRueckwaerts].durchgang));
+    if (versetzt > 0)
+        abweichen(p, QStringLiteral("Tastenzeiten: bei %1 Tasten passen „Zeit seit Start“ und "
+                                    "„Zeit im Durchgang“ nicht zusammen, zuerst Zeile %2 "
+                                    "(Durchgang %3)")
+                         .arg(versetzt)
+                         .arg(ersteVersetzt + 2)
+                         .arg(zeilen[ersteVersetzt].durchgang));
+}
+
 // What the two files say of the session as a whole: a missing file, a sums row changed by hand,
 // another name, sequence or number of trials.
 Pruefung sitzungPruefen(const Sitzung& s)
@@ -138,6 +188,20 @@ Pruefung sitzungPruefen(const Sitzung& s)
                              .arg(s.tasten->zeilen.back().durchgang)
                              .arg(s.wiederholungen()));
     }
+    // With keystrokes the re-scoring compares every row; without them a row can only be
+    // checked against itself.
+    if (s.ergebnis && !s.tasten) {
+        for (std::size_t i = 0; i < s.ergebnis->durchgaenge.size(); ++i) {
+            const Durchgangswertung& w = s.ergebnis->durchgaenge[i];
+            if (!wertungStimmig(w, s.ergebnis->sequenz.size()))
+                abweichen(p, QStringLiteral("Durchgang %1: Ergebnisdatei %2 kann die Bewertung "
+                                            "nicht ergeben")
+                                 .arg(i + 1)
+                                 .arg(wertungText(w)));
+        }
+    }
+    if (s.tasten)
+        zeitfolgePruefen(s.tasten->zeilen, p);
     return p;
 }
 
@@ -217,6 +281,11 @@ void zeitenBerechnen(const Durchgangszeilen& zeilen, const std::vector<bool>& ko
         if (a + 1 < anfaenge.size() && anfaenge[a + 1] == b + laenge)
             intervalle[laenge - 1].push_back(zeit(b + laenge) - zeit(b + laenge - 1));
     }
+    const auto negativ = [](double x) { return x < 0; };
+    dk.negativeIntervalle = static_cast<int>(std::count_if(dauern.begin(), dauern.end(), negativ));
+    for (const auto& liste : intervalle)
+        dk.negativeIntervalle +=
+            static_cast<int>(std::count_if(liste.begin(), liste.end(), negativ));
     dk.dauerMittel = Mittelwert(dauern);
     dk.dauerMedian = Median(dauern);
     std::vector<double> halten;
@@ -257,6 +326,11 @@ Durchgangskennwerte durchgangBerechnen(const Sitzung& s, int d, const Durchgangs
         dk.tastenProSekunde =
             static_cast<double>(zeilen.anzahl) / static_cast<double>(s.ergebnis->testIntervall);
     zeitenBerechnen(zeilen, korrekt, sequenz, dk, k.uebergaenge);
+    if (dk.negativeIntervalle > 0)
+        abweichen(k.pruefung, QStringLiteral("Durchgang %1: %2 negative Intervalle oder "
+                                             "Sequenzdauern")
+                                  .arg(d)
+                                  .arg(dk.negativeIntervalle));
     return dk;
 }
 

@@ -20,6 +20,8 @@ struct Durchgangskennwerte {
     std::optional<double> dauerMedian;
     std::optional<double> haltenMittel; // hold time of the presses that have one, ms
     std::optional<double> haltenMedian;
+    // Inter-key intervals and sequence durations below zero: keys out of time order.
+    int negativeIntervalle = 0;
 };
 
 // The inter-key intervals of one transition of the sequence within one trial: `stelle` i
