@@ -151,15 +151,15 @@ void zeitfolgePruefen(const std::vector<Tastenzeile>& zeilen, Pruefung& p)
     }
     // Rows of the file: the header is row 1.
     if (rueckwaerts > 0)
-        abweichen(p, QStringLiteral("Tastenzeiten: %1 Tasten früher als die Taste davor, zuerst "
+        abweichen(p, QStringLiteral("Tastenzeiten: Tasten früher als die Taste davor: %1, zuerst "
                                     "Zeile %2 (Durchgang %3)")
                          .arg(rueckwaerts)
                          .arg(ersteRueckwaerts + 2)
                          .arg(zeilen[ersteRueckwaerts].durchgang));
     if (versetzt > 0)
-        abweichen(p, QStringLiteral("Tastenzeiten: bei %1 Tasten passen „Zeit seit Start“ und "
-                                    "„Zeit im Durchgang“ nicht zusammen, zuerst Zeile %2 "
-                                    "(Durchgang %3)")
+        abweichen(p, QStringLiteral("Tastenzeiten: Tasten, bei denen „Zeit seit Start“ und "
+                                    "„Zeit im Durchgang“ nicht zusammenpassen: %1, zuerst Zeile "
+                                    "%2 (Durchgang %3)")
                          .arg(versetzt)
                          .arg(ersteVersetzt + 2)
                          .arg(zeilen[ersteVersetzt].durchgang));
@@ -327,8 +327,8 @@ Durchgangskennwerte durchgangBerechnen(const Sitzung& s, int d, const Durchgangs
             static_cast<double>(zeilen.anzahl) / static_cast<double>(s.ergebnis->testIntervall);
     zeitenBerechnen(zeilen, korrekt, sequenz, dk, k.uebergaenge);
     if (dk.negativeIntervalle > 0)
-        abweichen(k.pruefung, QStringLiteral("Durchgang %1: %2 negative Intervalle oder "
-                                             "Sequenzdauern")
+        abweichen(k.pruefung, QStringLiteral("Durchgang %1: negative Intervalle oder "
+                                             "Sequenzdauern: %2")
                                   .arg(d)
                                   .arg(dk.negativeIntervalle));
     return dk;

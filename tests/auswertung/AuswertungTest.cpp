@@ -4,6 +4,7 @@
 #include "auswertung/SvgBild.h"
 #include "platform/Windows1252.h"
 #include "results/Ergebnisablage.h"
+#include "results/Tastenzeitenformat.h"
 #include "tests/auswertung/Studienlauf.h"
 #include "tests/auswertung/Tabellenlesen.h"
 #include "tests/support/Testlauf.h"
@@ -530,6 +531,295 @@ TEST_F(Studie, LearningCurvesArePngAndSvg)
         EXPECT_TRUE(svg.contains("Durchgang, je Sitzung in zeitlicher Folge"));
         EXPECT_TRUE(svg.contains("korrekte Sequenzen"));
     }
+}
+
+// The bytes of a file changed in place; the change must find what it changes.
+void aendern(const QString& pfad, const std::function<void(QByteArray&)>& aenderung)
+{
+    QByteArray inhalt = lesen(pfad);
+    const QByteArray vorher = inhalt;
+    aenderung(inhalt);
+    ASSERT_NE(inhalt, vorher) << pfad.toStdString();
+    schreiben(pfad, inhalt);
+}
+
+void ersetzen(QByteArray& inhalt, const QByteArray& alt, const QByteArray& neu)
+{
+    ASSERT_TRUE(inhalt.contains(alt)) << alt.toStdString();
+    inhalt.replace(alt, neu);
+}
+
+// One field of a keystroke row (the header is row 1), changed by `aenderung`.
+void tastenfeld(QByteArray& inhalt, int zeile, tastenzeitenformat::Spalte spalte,
+                const std::function<QByteArray(const QByteArray&)>& aenderung)
+{
+    QList<QByteArray> zeilen = inhalt.split('\n');
+    ASSERT_LT(zeile - 1, zeilen.size());
+    QList<QByteArray> felder = zeilen[zeile - 1].split(';');
+    const auto i = static_cast<qsizetype>(tastenzeitenformat::nummer(spalte));
+    ASSERT_LT(i, felder.size());
+    felder[i] = aenderung(felder[i]);
+    zeilen[zeile - 1] = felder.join(';');
+    inhalt = zeilen.join('\n');
+}
+
+QByteArray plus(const QByteArray& feld, long long ms)
+{
+    return QByteArray::number(feld.toLongLong() + ms);
+}
+
+QString annasErgebnis(const QString& a)
+{
+    return QDir(a).filePath(QStringLiteral("Anna Beispiel.csv"));
+}
+QString annasTasten(const QString& a)
+{
+    return QDir(a).filePath(QStringLiteral("Tastenzeiten/Anna Beispiel.csv"));
+}
+
+// A file changed so that no run can have written it: refused, with the file and what is out of
+// range, and nothing written.
+struct Beschaedigung {
+    const char* name;
+    std::function<void(const QString& a)> anrichten;
+    const char* meldung;
+};
+
+class Beschaedigungen : public Studie, public ::testing::WithParamInterface<Beschaedigung> {};
+
+TEST_P(Beschaedigungen, AreRefusedNotCutToFit)
+{
+    GetParam().anrichten(a());
+    if (HasFatalFailure())
+        return;
+    const Ablauf ab = AuswertungAusfuehren(optionen());
+    EXPECT_EQ(ab.rueckgabe, 1);
+    EXPECT_TRUE(ab.fehler.join(QLatin1Char('\n')).contains(QString::fromUtf8(GetParam().meldung)))
+        << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ziel()));
+}
+
+using tastenzeitenformat::Spalte;
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Beschaedigungen,
+    ::testing::Values(
+        // 65548, 4294967303 and 4294967323 cut to 16 and 32 bits would be 12, 7 and 27.
+        Beschaedigung{"ZahlenJenseitsIhrerBreite",
+                      [](const QString& a) {
+                          aendern(annasErgebnis(a), [](QByteArray& b) {
+                              ersetzen(b, "\r\n 2; 3; 3; 0\r\n",
+                                       "\r\n 2; 65548; 4294967303; 4294967323\r\n");
+                          });
+                      },
+                      "Anna Beispiel.csv“ ist keine Datei von Korvelin: Zeile 9"},
+        Beschaedigung{"MehrKorrekteAlsSequenzen",
+                      [](const QString& a) {
+                          aendern(annasErgebnis(a), [](QByteArray& b) {
+                              ersetzen(b, "\r\n 2; 3; 3; 0\r\n", "\r\n 2; 3; 4; 0\r\n");
+                          });
+                      },
+                      "Anna Beispiel.csv“ ist beschädigt: Zeile 9: 3/4/0"},
+        Beschaedigung{"PauseUeber255",
+                      [](const QString& a) {
+                          aendern(annasErgebnis(a), [](QByteArray& b) {
+                              ersetzen(b, "Pausenintervalls:; 5\r\n", "Pausenintervalls:; 300\r\n");
+                          });
+                      },
+                      "eine Einstellung ist keine Zahl von 0 bis 255"},
+        Beschaedigung{"KleinsteZeitSeitStart",
+                      [](const QString& a) {
+                          aendern(annasTasten(a), [](QByteArray& b) {
+                              tastenfeld(b, 3, Spalte::ZeitSeitStart, [](const QByteArray&) {
+                                  return QByteArray("-9223372036854775808");
+                              });
+                          });
+                      },
+                      "Anna Beispiel.csv“ ist beschädigt: Zeile 3"},
+        Beschaedigung{"ZeitImDurchgangLaengerAlsEinIntervall",
+                      [](const QString& a) {
+                          aendern(annasTasten(a), [](QByteArray& b) {
+                              tastenfeld(b, 4, Spalte::ZeitImDurchgang,
+                                         [](const QByteArray&) { return QByteArray("9000000"); });
+                          });
+                      },
+                      "Anna Beispiel.csv“ ist beschädigt: Zeile 4"},
+        Beschaedigung{"NegativeHaltedauer",
+                      [](const QString& a) {
+                          aendern(annasTasten(a), [](QByteArray& b) {
+                              tastenfeld(b, 5, Spalte::Haltedauer,
+                                         [](const QByteArray&) { return QByteArray("-60\r"); });
+                          });
+                      },
+                      "Anna Beispiel.csv“ ist beschädigt: Zeile 5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Studie, TwoDamagedFilesAreBothNamed)
+{
+    aendern(annasTasten(a()), [](QByteArray& b) {
+        tastenfeld(b, 2, Spalte::Durchgang, [](const QByteArray&) { return QByteArray("256"); });
+    });
+    aendern(QDir(a()).filePath(QStringLiteral("P01 Abend.csv")),
+            [](QByteArray& b) { ersetzen(b, "\r\n 1; 2; 2; 0\r\n", "\r\n 1; -2; 2; 0\r\n"); });
+    const Ablauf ab = AuswertungAusfuehren(optionen());
+    ASSERT_EQ(ab.rueckgabe, 1);
+    ASSERT_EQ(ab.fehler.size(), 1);
+    EXPECT_TRUE(ab.fehler[0].contains(QStringLiteral("Tastenzeiten/Anna Beispiel.csv“")))
+        << ab.fehler[0].toStdString();
+    EXPECT_TRUE(ab.fehler[0].contains(QStringLiteral("P01 Abend.csv“ ist keine Datei von "
+                                                     "Korvelin: Zeile 8")))
+        << ab.fehler[0].toStdString();
+}
+
+// A file changed so that it still reads, but the two files or a file and itself no longer
+// agree: written, exit status 2, the check line says where.
+struct Unstimmigkeit {
+    const char* name;
+    std::function<void(const QString& a)> anrichten;
+    const char* einzelheit;
+};
+
+class Unstimmigkeiten : public Studie, public ::testing::WithParamInterface<Unstimmigkeit> {};
+
+TEST_P(Unstimmigkeiten, TheCheckLineSaysWhere)
+{
+    GetParam().anrichten(a());
+    if (HasFatalFailure())
+        return;
+    const Ablauf ab = AuswertungAusfuehren(optionen());
+    EXPECT_EQ(ab.rueckgabe, 2);
+    const QStringList zeile = zeilenVon(ab.fehler, QStringLiteral("Prüfung Anna Beispiel: "));
+    ASSERT_EQ(zeile.size(), 1) << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(zeile[0].contains(QString::fromUtf8(GetParam().einzelheit)))
+        << zeile[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Unstimmigkeiten,
+    ::testing::Values(
+        // The second key of trial 1 (row 3) moved 5 s later: behind the keys after it.
+        Unstimmigkeit{
+            "TasteVerschoben",
+            [](const QString& a) {
+                aendern(annasTasten(a), [](QByteArray& b) {
+                    for (const Spalte s : {Spalte::ZeitSeitStart, Spalte::ZeitImDurchgang})
+                        tastenfeld(b, 3, s, [](const QByteArray& f) { return plus(f, 5000); });
+                });
+            },
+            "Tastenzeiten: Tasten früher als die Taste davor: 1, zuerst Zeile 4 "
+            "(Durchgang 1)"},
+        Unstimmigkeit{
+            "NegativeIntervalle",
+            [](const QString& a) {
+                aendern(annasTasten(a), [](QByteArray& b) {
+                    for (const Spalte s : {Spalte::ZeitSeitStart, Spalte::ZeitImDurchgang})
+                        tastenfeld(b, 3, s, [](const QByteArray& f) { return plus(f, 5000); });
+                });
+            },
+            "Durchgang 1: negative Intervalle oder Sequenzdauern: 1"},
+        // The last key of trial 1 (row 16) moved in one of its two times only.
+        Unstimmigkeit{"ZeitenPassenNichtZusammen",
+                      [](const QString& a) {
+                          aendern(annasTasten(a), [](QByteArray& b) {
+                              tastenfeld(b, 16, Spalte::ZeitSeitStart,
+                                         [](const QByteArray& f) { return plus(f, 5000); });
+                          });
+                      },
+                      "Tasten, bei denen „Zeit seit Start“ und „Zeit im Durchgang“ nicht "
+                      "zusammenpassen: 1, zuerst Zeile 16 (Durchgang 1)"},
+        // Without keystrokes a row can only be checked against itself: 3 sequences cannot
+        // hold 3 correct ones and 9 single errors.
+        Unstimmigkeit{"ZeileOhneTastenzeitenWidersprichtSich",
+                      [](const QString& a) {
+                          ASSERT_TRUE(QFile::remove(annasTasten(a)));
+                          aendern(annasErgebnis(a), [](QByteArray& b) {
+                              ersetzen(b, "\r\n 2; 3; 3; 0\r\n", "\r\n 2; 3; 3; 9\r\n");
+                          });
+                      },
+                      "Durchgang 2: Ergebnisdatei 3/3/9 kann die Bewertung nicht ergeben"},
+        // Cut after trial 2: trial 3 has a row in the results file and no key.
+        Unstimmigkeit{"TastenzeitenAbgeschnitten",
+                      [](const QString& a) {
+                          aendern(annasTasten(a), [](QByteArray& b) {
+                              QList<QByteArray> z = b.split('\n');
+                              qsizetype i = 1;
+                              while (i < z.size() && z[i].split(';').value(3) != "3")
+                                  ++i;
+                              ASSERT_LT(i, z.size());
+                              z.erase(z.begin() + i, z.end());
+                              b = z.join('\n') + '\n';
+                          });
+                      },
+                      "Durchgang 3: Ergebnisdatei 1/1/1, Tastenzeiten neu bewertet 0/0/0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file saved again by an editor: read in the encoding it has, with a note, and agreeing with
+// its partner.
+struct Kodierungsfall {
+    const char* name;
+    std::function<QByteArray(const QByteArray& windows1252)> umkodieren;
+    bool ergebnisdatei;
+    const char* hinweis;
+};
+
+class Kodierungen : public ::testing::TestWithParam<Kodierungsfall> {};
+
+QByteArray alsUtf8(const QByteArray& w)
+{
+    QString text;
+    for (const char c : w)
+        text += zeichenAusWindows1252(static_cast<unsigned char>(c));
+    return text.toUtf8();
+}
+
+TEST_P(Kodierungen, AreRecognisedAndSaid)
+{
+    QTemporaryDir tmp;
+    const QString ordner = tmp.filePath(QStringLiteral("Auswertungen"));
+    virtuellerLauf(ordner, QStringLiteral("Jürgen Groß"), 3, 2, {sequenzen(2), sequenzen(3)});
+    const QString pfad =
+        GetParam().ergebnisdatei
+            ? QDir(ordner).filePath(QStringLiteral("Jürgen Groß.csv"))
+            : QDir(ordner).filePath(QStringLiteral("Tastenzeiten/Jürgen Groß.csv"));
+    schreiben(pfad, GetParam().umkodieren(lesen(pfad)));
+    Optionen o;
+    o.ordner = {ordner};
+    o.ziel = tmp.filePath(QStringLiteral("Zusammenfassung"));
+    const Ablauf ab = AuswertungAusfuehren(o);
+    EXPECT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ab.meldungen.contains(QStringLiteral("Prüfung Jürgen Groß: stimmt überein")))
+        << ab.meldungen.join(QLatin1Char('\n')).toStdString();
+    const QStringList hinweise = zeilenVon(ab.fehler, QStringLiteral("Hinweis: „") + pfad);
+    ASSERT_EQ(hinweise.size(), 1) << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(hinweise[0].contains(QString::fromUtf8(GetParam().hinweis)))
+        << hinweise[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Kodierungen,
+    ::testing::Values(
+        Kodierungsfall{"ErgebnisdateiUtf8", alsUtf8, true, "in UTF-8 gespeichert, nicht"},
+        Kodierungsfall{"TastenzeitenUtf8", alsUtf8, false, "in UTF-8 gespeichert, nicht"},
+        Kodierungsfall{"ErgebnisdateiMitBom",
+                       [](const QByteArray& w) { return "\xEF\xBB\xBF" + alsUtf8(w); }, true,
+                       "UTF-8 gespeichert (mit Byte-Order-Mark)"},
+        Kodierungsfall{"TastenzeitenMitBom",
+                       [](const QByteArray& w) { return "\xEF\xBB\xBF" + alsUtf8(w); }, false,
+                       "UTF-8 gespeichert (mit Byte-Order-Mark)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Einlesen, Utf16IsNamedNotTakenForAForeignFile)
+{
+    const QString text = QStringLiteral("Proband:;Anna\r\nSequenz:;41324\r\n");
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const auto e = auswertung::ErgebnisdateiLesen(utf16, QStringLiteral("u.csv"));
+    EXPECT_FALSE(e.ok);
+    EXPECT_TRUE(e.meldung.contains(QStringLiteral("ist in UTF-16 gespeichert")))
+        << e.meldung.toStdString();
+    const auto t = auswertung::TastenzeitenLesen(utf16, QStringLiteral("u.csv"));
+    EXPECT_TRUE(t.meldung.contains(QStringLiteral("ist in UTF-16 gespeichert")))
+        << t.meldung.toStdString();
 }
 
 // Files as earlier versions wrote them and names that hold the delimiter.
