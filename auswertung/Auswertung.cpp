@@ -1,13 +1,15 @@
 #include "auswertung/Auswertung.h"
 
 #include "auswertung/Bids.h"
+#include "auswertung/Dateinamen.h"
 #include "auswertung/Einlesen.h"
 #include "auswertung/Lernkurven.h"
+#include "auswertung/Neubau.h"
 #include "auswertung/Studienaufbau.h"
 #include "auswertung/SvgBild.h"
+#include "auswertung/Systemgrund.h"
 #include "auswertung/Tabellen.h"
 #include "platform/Windows1252.h"
-#include "results/Ergebnisablage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -49,9 +51,7 @@ QString vonDateiText(const QByteArray& bytes)
 
 bool gleicherOrdner(const QString& a, const QString& b)
 {
-    const QString ca = QFileInfo(a).absoluteFilePath();
-    const QString cb = QFileInfo(b).absoluteFilePath();
-    return QDir::cleanPath(ca) == QDir::cleanPath(cb);
+    return GleichOderDarin(a, b) && GleichOderDarin(b, a);
 }
 
 } // namespace
@@ -108,34 +108,24 @@ bool PaarDateiLesen(const QByteArray& bytes, std::vector<Paar>& paare, QString& 
 
 namespace {
 
-// A target folder is used only when it is new or empty, unless the caller allows replacing the
-// files in it; it must not be one of the folders read.
-bool zielVorbereiten(const QString& ziel, const Optionen& o, QString& fehler)
+// A target must not be one of the folders read nor hold one (replacing it would delete it);
+// compared by canonical paths, so that a link or "..", or on Windows another case, cannot
+// hide it.
+bool zielPruefen(const QString& ziel, const QString& art, const Optionen& o, QString& fehler)
 {
     for (const QString& q : o.ordner) {
         if (gleicherOrdner(ziel, q) || gleicherOrdner(ziel, QDir(q).filePath("Tastenzeiten"))) {
-            fehler = QStringLiteral("Der Zielordner „%1“ ist ein Ordner, der gelesen wird.")
-                         .arg(anzeige(ziel));
+            fehler = QStringLiteral("Der %1 „%2“ ist ein Ordner, der gelesen wird. Nichts wurde "
+                                    "geschrieben.")
+                         .arg(art, anzeige(ziel));
             return false;
         }
-    }
-    const QFileInfo info(ziel);
-    if (info.exists() && !info.isDir()) {
-        fehler = QStringLiteral("„%1“ ist eine Datei, kein Ordner.").arg(anzeige(ziel));
-        return false;
-    }
-    if (info.isDir() &&
-        !QDir(ziel).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) &&
-        !o.ueberschreiben) {
-        fehler = QStringLiteral("Der Zielordner „%1“ ist nicht leer. Nichts wurde geschrieben; mit "
-                                "--ueberschreiben werden die Dateien darin ersetzt.")
-                     .arg(anzeige(ziel));
-        return false;
-    }
-    if (!QDir().mkpath(ziel)) {
-        fehler =
-            QStringLiteral("Der Zielordner „%1“ kann nicht angelegt werden.").arg(anzeige(ziel));
-        return false;
+        if (GleichOderDarin(q, ziel)) {
+            fehler = QStringLiteral("Der %1 „%2“ enthält den Ordner „%3“, der gelesen wird. "
+                                    "Nichts wurde geschrieben.")
+                         .arg(art, anzeige(ziel), anzeige(q));
+            return false;
+        }
     }
     return true;
 }
@@ -146,7 +136,7 @@ bool dateiSchreiben(const QString& pfad, const QByteArray& inhalt, QString& fehl
     if (!datei.open(QIODevice::WriteOnly) || datei.write(inhalt) != inhalt.size() ||
         !datei.commit()) {
         fehler = QStringLiteral("„%1“ kann nicht geschrieben werden: %2")
-                     .arg(anzeige(pfad), datei.errorString());
+                     .arg(anzeige(pfad), SystemGrund(datei.errorString()));
         return false;
     }
     return true;
@@ -254,29 +244,50 @@ bool bogenLesen(const QString& pfad, Studienbogen& bogen, QStringList& hinweise,
     return true;
 }
 
-// The BIDS labels first, then the target folder and the BIDS folder: all before anything is
-// written.
-bool zieleVorbereiten(const Optionen& o, const Studie& studie, BidsExport& bids, QString& fehler)
+// The BIDS labels first, then the target folder and the BIDS folder, each begun beside its
+// place: all before anything is written.
+bool zieleVorbereiten(const Optionen& o, const Studie& studie, BidsExport& bids, Neubau& ziel,
+                      Neubau& bidsZiel, QString& fehler)
 {
     if (!o.bids.isEmpty() && !bids.vorbereiten(studie.sitzungen, fehler)) {
         fehler += QStringLiteral(" Nichts wurde geschrieben.");
         return false;
     }
-    if (!zielVorbereiten(o.ziel, o, fehler))
+    if (!zielPruefen(o.ziel, QStringLiteral("Zielordner"), o, fehler))
         return false;
     if (!o.bids.isEmpty()) {
-        if (gleicherOrdner(o.bids, o.ziel)) {
-            fehler = QStringLiteral("Der BIDS-Ordner muss ein anderer als der Zielordner sein.");
+        if (GleichOderDarin(o.bids, o.ziel) || GleichOderDarin(o.ziel, o.bids)) {
+            fehler = QStringLiteral("Der BIDS-Ordner muss ein anderer als der Zielordner sein und "
+                                    "darf weder in ihm liegen noch ihn enthalten. Nichts wurde "
+                                    "geschrieben.");
             return false;
         }
-        if (!zielVorbereiten(o.bids, o, fehler))
+        if (!zielPruefen(o.bids, QStringLiteral("BIDS-Ordner"), o, fehler))
             return false;
     }
+    if (!ziel.anlegen(o.ziel, o.ueberschreiben, fehler))
+        return false;
+    if (!o.bids.isEmpty() && !bidsZiel.anlegen(o.bids, o.ueberschreiben, fehler))
+        return false;
     return true;
 }
 
-bool tabellenSchreiben(const Studie& studie, const Optionen& o, QStringList& meldungen,
-                       QString& fehler)
+// Both folders into their places, or neither.
+bool zieleEinsetzen(const Optionen& o, Neubau& ziel, Neubau& bidsZiel, QString& fehler)
+{
+    if (!ziel.einsetzen(fehler))
+        return false;
+    if (!o.bids.isEmpty() && !bidsZiel.einsetzen(fehler)) {
+        ziel.zuruecknehmen();
+        return false;
+    }
+    ziel.abschliessen();
+    bidsZiel.abschliessen();
+    return true;
+}
+
+bool tabellenSchreiben(const Studie& studie, const Optionen& o, const QString& ort,
+                       QStringList& meldungen, QString& fehler)
 {
     const Tabellenformat format{o.trennzeichen, o.utf8};
     const QDir ziel(o.ziel);
@@ -285,21 +296,12 @@ bool tabellenSchreiben(const Studie& studie, const Optionen& o, QStringList& mel
                                      UebergangsTabelle(studie), PruefTabelle(studie)};
     tabellen.push_back(SpaltenTabelle(tabellen));
     for (const Tabelle& t : tabellen) {
-        if (!dateiSchreiben(ziel.filePath(t.dateiname), TabelleAlsText(t, format), fehler))
+        if (!dateiSchreiben(QDir(ort).filePath(t.dateiname), TabelleAlsText(t, format), fehler))
             return false;
         meldungen.append(
             QStringLiteral("Geschrieben: %1").arg(anzeige(ziel.filePath(t.dateiname))));
     }
     return true;
-}
-
-// The file name of a plot of `name`, without the extension.
-QString bildDatei(const QString& name)
-{
-    QString datei = Ergebnisablage::Dateiname(name);
-    datei.chop(4);
-    datei.replace(QLatin1Char(':'), QLatin1Char('_'));
-    return datei;
 }
 
 QString abschnittTitel(const Sitzung& s, const QString& label)
@@ -433,11 +435,13 @@ double yHoechstwert(const Studie& studie)
 }
 
 // Each participant's plot, the groups' mean curves, the offline gain per group and an
-// overview of both, whose size does not grow with the number of participants.
-bool lernkurvenSchreiben(const Studie& studie, const QString& ziel, QStringList& meldungen,
-                         QString& fehler)
+// overview of both, whose size does not grow with the number of participants. Written into
+// `ort`; the messages name `ziel`, where they will stand.
+bool lernkurvenSchreiben(const Studie& studie, const QString& ort, const QString& ziel,
+                         QStringList& meldungen, QString& fehler)
 {
-    const QString bilder = QDir(ziel).filePath(QStringLiteral("Lernkurven"));
+    const QString bilder = QDir(ort).filePath(QStringLiteral("Lernkurven"));
+    const QString bilderZiel = QDir(ziel).filePath(QStringLiteral("Lernkurven"));
     const QString einzeln = QDir(bilder).filePath(QStringLiteral("Probanden"));
     if (!QDir().mkpath(einzeln)) {
         fehler =
@@ -447,9 +451,14 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ziel, QStringList&
     const double yMax = yHoechstwert(studie);
     const QString beschreibung = QStringLiteral("Lernkurve: korrekte Sequenzen je Durchgang");
     const std::vector<Proband>& probanden = studie.aufbau.probanden;
-    std::vector<QString> basen;
+    // Two participants never on one file, each name within the file system's limits.
+    std::vector<QString> codes;
     for (const Proband& p : probanden)
-        basen.push_back(QDir(einzeln).filePath(bildDatei(p.code)));
+        codes.push_back(p.code);
+    const std::vector<QString> dateien = EindeutigeDateinamen(codes);
+    std::vector<QString> basen;
+    for (const QString& d : dateien)
+        basen.push_back(QDir(einzeln).filePath(d));
     // Encoding the PNGs takes most of the time (libpng and zlib: 70 % of it for 500 plots): up
     // to six threads, one per eight participants, each drawing its own images.
     std::vector<QString> fehlerJeBild(probanden.size());
@@ -482,7 +491,8 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ziel, QStringList&
             fehler = fehlerJeBild[i];
             return false;
         }
-        meldungen.append(geschrieben(basen[i]));
+        meldungen.append(
+            geschrieben(QDir(bilderZiel).filePath(QStringLiteral("Probanden/") + dateien[i])));
     }
     if (probanden.empty())
         return true;
@@ -504,7 +514,7 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ziel, QStringList&
             },
             &fehler))
         return false;
-    meldungen.append(geschrieben(kurvenBasis));
+    meldungen.append(geschrieben(QDir(bilderZiel).filePath(QStringLiteral("Gruppen"))));
 
     const double gewinnBreite =
         200.0 + 160.0 * static_cast<double>(std::max<qsizetype>(gruppen.size(), 2));
@@ -523,7 +533,7 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ziel, QStringList&
                 },
                 &fehler))
             return false;
-        meldungen.append(geschrieben(basis));
+        meldungen.append(geschrieben(QDir(bilderZiel).filePath(QStringLiteral("Offline-Gewinn"))));
     }
 
     const QSizeF uebersicht(kurvenGroesse.width() +
@@ -558,7 +568,7 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ziel, QStringList&
             },
             &fehler))
         return false;
-    meldungen.append(geschrieben(basis));
+    meldungen.append(geschrieben(QDir(bilderZiel).filePath(QStringLiteral("Uebersicht"))));
     return true;
 }
 
@@ -633,18 +643,28 @@ Ablauf AuswertungAusfuehren(const Optionen& o)
         studie.kennwerte.push_back(KennwerteBerechnen(s, o.n));
     a.fehler.append(kurzeSitzungen(studie));
 
+    // Everything is built beside the targets and only said once it stands in their place.
     BidsExport bids;
-    if (!zieleVorbereiten(o, studie, bids, fehler))
+    Neubau ziel;
+    Neubau bidsZiel;
+    QStringList geschriebenes;
+    const auto scheitern = [&](const QString& grund) {
+        return ablehnen(grund + QStringLiteral(" Nichts wurde geschrieben."));
+    };
+    if (!zieleVorbereiten(o, studie, bids, ziel, bidsZiel, fehler))
         return ablehnen(fehler);
-    if (!tabellenSchreiben(studie, o, a.meldungen, fehler))
-        return ablehnen(fehler);
-    if (!o.ohneBilder && !lernkurvenSchreiben(studie, o.ziel, a.meldungen, fehler))
-        return ablehnen(fehler);
+    if (!tabellenSchreiben(studie, o, ziel.ort(), geschriebenes, fehler))
+        return scheitern(fehler);
+    if (!o.ohneBilder && !lernkurvenSchreiben(studie, ziel.ort(), o.ziel, geschriebenes, fehler))
+        return scheitern(fehler);
     if (!o.bids.isEmpty()) {
-        if (!bids.schreiben(o.bids, studie.sitzungen, fehler))
-            return ablehnen(fehler);
-        a.meldungen.append(QStringLiteral("BIDS-Export geschrieben: %1").arg(anzeige(o.bids)));
+        if (!bids.schreiben(bidsZiel.ort(), studie.sitzungen, fehler))
+            return scheitern(fehler);
+        geschriebenes.append(QStringLiteral("BIDS-Export geschrieben: %1").arg(anzeige(o.bids)));
     }
+    if (!zieleEinsetzen(o, ziel, bidsZiel, fehler))
+        return scheitern(fehler);
+    a.meldungen.append(geschriebenes);
 
     pruefzeilenMelden(studie, a);
     return a;

@@ -1,5 +1,6 @@
 #include "auswertung/Bids.h"
 
+#include "auswertung/Systemgrund.h"
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,7 +19,7 @@ bool speichern(const QString& pfad, const QByteArray& inhalt, QString& fehler)
     if (!datei.open(QIODevice::WriteOnly) || datei.write(inhalt) != inhalt.size() ||
         !datei.commit()) {
         fehler = QStringLiteral("„%1“ kann nicht geschrieben werden: %2")
-                     .arg(QDir::toNativeSeparators(pfad), datei.errorString());
+                     .arg(QDir::toNativeSeparators(pfad), SystemGrund(datei.errorString()));
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "auswertung/Einlesen.h"
 
+#include "auswertung/Systemgrund.h"
 #include "platform/Windows1252.h"
 #include "results/Ergebnisformat.h"
 #include "results/Tastenzeitenformat.h"
@@ -533,14 +534,14 @@ Gelesen<QByteArray> dateiLesen(const QString& pfad)
     if (!datei.open(QIODevice::ReadOnly)) {
         return {false,
                 QStringLiteral("„%1“ kann nicht gelesen werden: %2")
-                    .arg(anzeige(pfad), datei.errorString()),
+                    .arg(anzeige(pfad), SystemGrund(datei.errorString())),
                 {}};
     }
     QByteArray bytes = datei.readAll();
     if (datei.error() != QFileDevice::NoError) {
         return {false,
                 QStringLiteral("„%1“ kann nicht gelesen werden: %2")
-                    .arg(anzeige(pfad), datei.errorString()),
+                    .arg(anzeige(pfad), SystemGrund(datei.errorString())),
                 {}};
     }
     return {true, {}, std::move(bytes)};

@@ -1,6 +1,7 @@
 #include "auswertung/Lernkurven.h"
 #include "auswertung/Kennwerte.h"
 #include "auswertung/SvgBild.h"
+#include "auswertung/Systemgrund.h"
 
 #include <QDir>
 #include <QFont>
@@ -425,22 +426,22 @@ bool BildSpeichern(const QString& basis, const QSizeF& groesse, const QString& t
     const QString png = basis + QStringLiteral(".png");
     QSaveFile pngDatei(png);
     if (!pngDatei.open(QIODevice::WriteOnly))
-        return scheitern(png, pngDatei.errorString());
+        return scheitern(png, SystemGrund(pngDatei.errorString()));
     // Less compression than the default: on a learning curve of 1000 x 620 px about 15 % larger
     // and written in 12 instead of 17 ms, which counts with a plot for each of 500 participants.
     if (!bild.save(&pngDatei, "PNG", 80) || !pngDatei.commit())
-        return scheitern(png, pngDatei.errorString());
+        return scheitern(png, SystemGrund(pngDatei.errorString()));
 
     if (!SvgMoeglich())
         return true;
     const QString svg = basis + QStringLiteral(".svg");
     QSaveFile svgDatei(svg);
     if (!svgDatei.open(QIODevice::WriteOnly))
-        return scheitern(svg, svgDatei.errorString());
+        return scheitern(svg, SystemGrund(svgDatei.errorString()));
     if (!SvgZeichnen(&svgDatei, groesse, titel, beschreibung, malen))
-        return scheitern(svg, svgDatei.errorString());
+        return scheitern(svg, SystemGrund(svgDatei.errorString()));
     if (!svgDatei.commit())
-        return scheitern(svg, svgDatei.errorString());
+        return scheitern(svg, SystemGrund(svgDatei.errorString()));
     return true;
 }
 

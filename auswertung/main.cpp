@@ -1,6 +1,7 @@
 // korvelin-auswertung: tables, learning curves and a BIDS export from the Auswertungen folders
 // of one or more laboratory machines.
 #include "auswertung/Auswertung.h"
+#include "auswertung/Systemgrund.h"
 #include "platform/Kopflos.h"
 
 #include <QCommandLineParser>
@@ -125,7 +126,7 @@ bool paareLesen(const Kommandozeile& k, std::vector<Paar>& paare, QString& fehle
     QFile datei(pfad);
     if (!datei.open(QIODevice::ReadOnly)) {
         fehler = QStringLiteral("Die Paardatei „%1“ kann nicht gelesen werden: %2")
-                     .arg(pfad, datei.errorString());
+                     .arg(pfad, SystemGrund(datei.errorString()));
         return false;
     }
     QString grund;

@@ -361,7 +361,31 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const QString& a, Optionen& o) { o.ordner = {QFileInfo(a).path()}; },
                   "liegt weder eine Ergebnisdatei noch eine Tastenzeiten-Datei. Gemeint ist wohl"},
         Ablehnung{"ZielIstGelesenerOrdner", [](const QString& a, Optionen& o) { o.ziel = a; },
-                  "ist ein Ordner, der gelesen wird"}),
+                  "ist ein Ordner, der gelesen wird"},
+        // A link is the folder it points to.
+        Ablehnung{"ZielIstVerknuepfungAufGelesenenOrdner",
+                  [](const QString& a, Optionen& o) {
+                      o.ziel = QFileInfo(a).path() + QStringLiteral("/Verknuepfung");
+                      ASSERT_TRUE(QFile::link(a, o.ziel));
+                  },
+                  "ist ein Ordner, der gelesen wird"},
+        Ablehnung{"ZielUeberDenUmweg",
+                  [](const QString& a, Optionen& o) {
+                      o.ziel = a + QStringLiteral("/../Auswertungen/./Tastenzeiten");
+                  },
+                  "ist ein Ordner, der gelesen wird"},
+        // Replaced as a whole, it would take the files read with it.
+        Ablehnung{"ZielEnthaeltGelesenenOrdner",
+                  [](const QString& a, Optionen& o) {
+                      o.ziel = QFileInfo(a).path();
+                      o.ueberschreiben = true;
+                  },
+                  "Auswertungen“, der gelesen wird"},
+        Ablehnung{"BidsImZielordner",
+                  [](const QString&, Optionen& o) {
+                      o.bids = QDir(o.ziel).filePath(QStringLiteral("bids"));
+                  },
+                  "Der BIDS-Ordner muss ein anderer als der Zielordner sein"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Studie, ReplacedFilesAreNeverRead)
@@ -373,6 +397,170 @@ TEST_F(Studie, ReplacedFilesAreNeverRead)
     EXPECT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);
     EXPECT_EQ(zeilenVon(ausgabe(QStringLiteral("Pruefung.csv")), QStringLiteral("Anna")).size(), 1);
 }
+
+// What a folder holds, hidden entries included, sorted.
+QStringList inhalt(const QString& ordner)
+{
+    QStringList namen =
+        QDir(ordner).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    namen.sort();
+    return namen;
+}
+
+// A folder of `laenge` characters below `wurzel`, made of long names.
+QString tieferOrdner(const QString& wurzel, qsizetype laenge)
+{
+    EXPECT_TRUE(QDir().mkpath(wurzel));
+    QString pfad = QFileInfo(wurzel).canonicalFilePath();
+    if (pfad.isEmpty())
+        return {};
+    while (pfad.size() + 201 < laenge)
+        pfad += QLatin1Char('/') + QString(200, QLatin1Char('t'));
+    pfad += QLatin1Char('/') + QString(laenge - pfad.size() - 1, QLatin1Char('z'));
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(pfad).path()));
+    return pfad;
+}
+
+// A run that fails half-way, here on a path grown too long for the system: exit status 1,
+// nothing of it written, no folder left, the reason in German.
+struct Abbruch {
+    const char* name;
+    std::function<void(const QString& tief, Optionen& o)> vorbereiten;
+    qsizetype laenge;
+};
+
+class Abbrueche : public Studie, public ::testing::WithParamInterface<Abbruch> {};
+
+TEST_P(Abbrueche, LeaveNothingBehind)
+{
+#ifndef Q_OS_LINUX
+    GTEST_SKIP() << "the path limit of 4096 bytes is Linux's";
+#endif
+    Optionen o = optionen();
+    const QString tief = tieferOrdner(tmp.filePath(QStringLiteral("tief")), GetParam().laenge);
+    ASSERT_EQ(tief.size(), GetParam().laenge);
+    GetParam().vorbereiten(tief, o);
+    const QStringList vorher = inhalt(QFileInfo(tief).path());
+    const Ablauf ab = AuswertungAusfuehren(o);
+    EXPECT_EQ(ab.rueckgabe, 1);
+    ASSERT_EQ(ab.fehler.size(), 1);
+    EXPECT_TRUE(ab.fehler[0].contains(QStringLiteral("der Name oder der Pfad ist zu lang")))
+        << ab.fehler[0].toStdString();
+    EXPECT_TRUE(ab.fehler[0].endsWith(QStringLiteral("Nichts wurde geschrieben.")));
+    EXPECT_TRUE(ab.meldungen.isEmpty()) << ab.meldungen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(o.ziel));
+    EXPECT_TRUE(o.bids.isEmpty() || !QFileInfo::exists(o.bids));
+    EXPECT_EQ(inhalt(QFileInfo(tief).path()), vorher);
+    EXPECT_EQ(inhalt(tmp.path()), (QStringList{"Rechner A", "Rechner B", "tief"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Abbrueche,
+    ::testing::Values(
+        // The tables would fit, the plots not.
+        Abbruch{"BeiDenLernkurven", [](const QString& tief, Optionen& o) { o.ziel = tief; }, 4060},
+        // Tables and plots would fit, the BIDS folders not.
+        Abbruch{"BeimBidsExport", [](const QString& tief, Optionen& o) { o.bids = tief; }, 4050}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A refusal after the target was looked at makes no folder, neither the target nor those above.
+TEST_F(Studie, ARefusalMakesNoFolder)
+{
+    Optionen o = optionen();
+    o.ziel = tmp.filePath(QStringLiteral("neu/tiefer/Zusammenfassung"));
+    o.bids = tmp.filePath(QStringLiteral("bids"));
+    QDir().mkpath(o.bids);
+    schreiben(QDir(o.bids).filePath(QStringLiteral("alt.txt")), "alt");
+    const Ablauf ab = AuswertungAusfuehren(o);
+    EXPECT_EQ(ab.rueckgabe, 1);
+    EXPECT_TRUE(ab.fehler.value(0).contains(QStringLiteral("ist nicht leer")));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("neu"))));
+    EXPECT_EQ(inhalt(o.bids), QStringList{QStringLiteral("alt.txt")});
+}
+
+// --ueberschreiben puts the new result in the place of the old one: nothing of the old stays.
+TEST_F(Studie, OverwritingReplacesTheTargetAsAWhole)
+{
+    Optionen o = optionen();
+    o.bids = tmp.filePath(QStringLiteral("bids"));
+    ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
+    schreiben(QDir(o.ziel).filePath(QStringLiteral("Notiz.txt")), "vom Nutzer");
+    ASSERT_TRUE(
+        QFileInfo::exists(QDir(o.ziel).filePath(QStringLiteral("Lernkurven/Anna Beispiel.png"))));
+    ASSERT_TRUE(QFileInfo::exists(QDir(o.bids).filePath(QStringLiteral("sub-AnnaBeispiel"))));
+    const QString annas = QDir(a()).filePath(QStringLiteral("Anna Beispiel.csv"));
+    ASSERT_TRUE(QFile::remove(annas));
+    ASSERT_TRUE(
+        QFile::remove(QDir(a()).filePath(QStringLiteral("Tastenzeiten/Anna Beispiel.csv"))));
+    o.ueberschreiben = true;
+    const Ablauf ab = AuswertungAusfuehren(o);
+    ASSERT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(o.ziel).filePath(QStringLiteral("Notiz.txt"))));
+    EXPECT_FALSE(
+        QFileInfo::exists(QDir(o.ziel).filePath(QStringLiteral("Lernkurven/Anna Beispiel.png"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(o.bids).filePath(QStringLiteral("sub-AnnaBeispiel"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(o.ziel).filePath(QStringLiteral("Durchgaenge.csv"))));
+    EXPECT_EQ(inhalt(tmp.path()),
+              (QStringList{"Rechner A", "Rechner B", "Zusammenfassung", "bids"}));
+}
+
+// Names whose plots would meet on one file, or on a name too long for the file system.
+struct Bildnamen {
+    const char* name;
+    std::vector<QString> sitzungen;
+    std::vector<auswertung::Paar> paare;
+    QStringList dateien; // in Lernkurven, with the overview
+};
+
+class Bilddateien : public ::testing::TestWithParam<Bildnamen> {};
+
+TEST_P(Bilddateien, AreUniqueAndWithinTheLimits)
+{
+    QTemporaryDir tmp;
+    const QString ordner = tmp.filePath(QStringLiteral("Auswertungen"));
+    for (const QString& name : GetParam().sitzungen)
+        virtuellerLauf(ordner, name, 3, 2, {sequenzen(1)});
+    Optionen o;
+    o.ordner = {ordner};
+    o.ziel = tmp.filePath(QStringLiteral("Zusammenfassung"));
+    o.paare = GetParam().paare;
+    o.n = 1;
+    const Ablauf ab = AuswertungAusfuehren(o);
+    ASSERT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    QStringList erwartet;
+    for (const QString& d : GetParam().dateien)
+        erwartet.append(d + QStringLiteral(".png"));
+    erwartet.sort();
+    EXPECT_EQ(QDir(QDir(o.ziel).filePath(QStringLiteral("Lernkurven")))
+                  .entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name),
+              erwartet);
+}
+
+const QString lang1 = QString(130, QLatin1Char('a'));
+const QString lang2 = QString(130, QLatin1Char('b'));
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Bilddateien,
+    ::testing::Values(Bildnamen{"PaarNebenGleichnamigerSitzung",
+                                {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("X - Y")},
+                                {{QStringLiteral("X"), QStringLiteral("Y")}},
+                                {QStringLiteral("X - Y"), QStringLiteral("X - Y (2)"),
+                                 QStringLiteral("Uebersicht")}},
+                      Bildnamen{"SitzungNamensUebersicht",
+                                {QStringLiteral("uebersicht")},
+                                {},
+                                {QStringLiteral("uebersicht (2)"), QStringLiteral("Uebersicht")}},
+                      // 130 + 3 + 130 characters: beyond the 255 bytes of a file name.
+                      Bildnamen{"ZweiLangeNamen",
+                                {lang1, lang2},
+                                {{lang1, lang2}},
+                                {QString(100, QLatin1Char('a')), QStringLiteral("Uebersicht")}},
+                      Bildnamen{"ZeichenDieWindowsNichtNimmt",
+                                {QStringLiteral("A?B"), QStringLiteral("A*B")},
+                                {},
+                                {QStringLiteral("A_B"), QStringLiteral("A_B (2)"),
+                                 QStringLiteral("Uebersicht")}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Studie, OverwritingOnlyWhenAsked)
 {

@@ -59,7 +59,11 @@ grep -q 'hat nicht die Form' fehler.txt || fehler "keine Meldung zu --paar"
 "$programm" "$A" --n 0 --ziel z2 2>fehler.txt && fehler "--n 0 angenommen"
 "$programm" "$A" --unbekannt --ziel z3 2>fehler.txt && fehler "unbekannte Option angenommen"
 grep -q 'Unbekannte Option „--unbekannt“' fehler.txt || fehler "keine Meldung zur Option: $(cat fehler.txt)"
-[ ! -e z1 ] && [ ! -e z2 ] && [ ! -e z3 ] || fehler "abgelehnter Aufruf legte einen Zielordner an"
+# The system's reason in German, not in the system's English.
+"$programm" "$A" --paare fehlt.csv --ziel z4 2>fehler.txt && fehler "fehlende Paardatei angenommen"
+grep -q 'fehlt.csv“ kann nicht gelesen werden: die Datei oder der Ordner fehlt' fehler.txt ||
+    fehler "kein deutscher Grund: $(cat fehler.txt)"
+[ ! -e z1 ] && [ ! -e z2 ] && [ ! -e z3 ] && [ ! -e z4 ] || fehler "abgelehnter Aufruf legte einen Zielordner an"
 "$programm" --hilfe >hilfe.txt || fehler "--hilfe scheitert"
 grep -q '^Aufruf: .*\[Optionen\] ORDNER' hilfe.txt && grep -q -- '--ueberschreiben' hilfe.txt ||
     fehler "Hilfe unvollständig: $(cat hilfe.txt)"
