@@ -6,7 +6,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 sekunden=${1:-30}
-ziele=(EinstellungenFuzz BewertungFuzz)
+ziele=(EinstellungenFuzz BewertungFuzz AuswertungLesenFuzz)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKORVELIN_FUZZ=ON -DKORVELIN_WERROR=ON -DKORVELIN_TESTS=ON -DKORVELIN_BENCH=OFF \
