@@ -30,7 +30,7 @@ struct Kommandozeile {
                                   QStringLiteral("ZIEL"), QStringLiteral("Zusammenfassung")};
     const QCommandLineOption ueberschreiben{
         QStringLiteral("ueberschreiben"),
-        QStringLiteral("Dateien in einem nicht leeren Zielordner ersetzen.")};
+        QStringLiteral("Einen nicht leeren Zielordner und BIDS-Ordner als Ganzes ersetzen.")};
     const QCommandLineOption utf8{QStringLiteral("utf8"),
                                   QStringLiteral("Tabellen in UTF-8 statt Windows-1252.")};
     const QCommandLineOption trennzeichen{
