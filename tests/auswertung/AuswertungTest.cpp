@@ -287,6 +287,9 @@ TEST_P(Ablehnungen, NothingIsWritten)
     Optionen o = optionen();
     o.bids = tmp.filePath(QStringLiteral("bids"));
     GetParam().vorbereiten(a(), o);
+    if (std::string_view(GetParam().name) == "ZielIstVerknuepfungAufGelesenenOrdner" &&
+        !QFileInfo(o.ziel).isDir())
+        GTEST_SKIP() << "a link here is a shortcut file, not a folder";
     if (std::string_view(GetParam().name) == "UnlesbareDatei") {
         // A dangling link is the unreadable file; Windows makes a shortcut, a readable file.
         QFile datei(QDir(a()).filePath(QStringLiteral("Bert.csv")));
@@ -518,6 +521,10 @@ TEST_P(Bilddateien, AreUniqueAndWithinTheLimits)
 {
     QTemporaryDir tmp;
     const QString ordner = tmp.filePath(QStringLiteral("Auswertungen"));
+#ifdef Q_OS_WIN
+    if (std::string_view(GetParam().name) == "ZeichenDieWindowsNichtNimmt")
+        GTEST_SKIP() << "no file of such a name on Windows";
+#endif
     for (const QString& name : GetParam().sitzungen)
         virtuellerLauf(ordner, name, 3, 2, {sequenzen(1)});
     Optionen o;
@@ -852,7 +859,8 @@ TEST_F(Studie, TwoDamagedFilesAreBothNamed)
     const Ablauf ab = AuswertungAusfuehren(optionen());
     ASSERT_EQ(ab.rueckgabe, 1);
     ASSERT_EQ(ab.fehler.size(), 1);
-    EXPECT_TRUE(ab.fehler[0].contains(QStringLiteral("Tastenzeiten/Anna Beispiel.csv“")))
+    EXPECT_TRUE(ab.fehler[0].contains(
+        QDir::toNativeSeparators(QStringLiteral("Tastenzeiten/Anna Beispiel.csv“"))))
         << ab.fehler[0].toStdString();
     EXPECT_TRUE(ab.fehler[0].contains(QStringLiteral("P01 Abend.csv“ ist keine Datei von "
                                                      "Korvelin: Zeile 8")))
@@ -977,7 +985,8 @@ TEST_P(Kodierungen, AreRecognisedAndSaid)
     EXPECT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(ab.meldungen.contains(QStringLiteral("Prüfung Jürgen Groß: stimmt überein")))
         << ab.meldungen.join(QLatin1Char('\n')).toStdString();
-    const QStringList hinweise = zeilenVon(ab.fehler, QStringLiteral("Hinweis: „") + pfad);
+    const QStringList hinweise =
+        zeilenVon(ab.fehler, QStringLiteral("Hinweis: „") + QDir::toNativeSeparators(pfad));
     ASSERT_EQ(hinweise.size(), 1) << ab.fehler.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(hinweise[0].contains(QString::fromUtf8(GetParam().hinweis)))
         << hinweise[0].toStdString();
