@@ -6,7 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <map>
 
 namespace korvelin::auswertung {
@@ -75,29 +77,39 @@ QJsonObject spalte(const QString& beschreibung, const QString& einheit = {},
     return o;
 }
 
+// Letters beyond ASCII and their ASCII spelling, as ICU's transliteration gives them (see
+// tools/umschrift.sh); sorted by code point.
+struct Umschrift {
+    uint zeichen;
+    const char* ascii;
+    const char* vorKlein; // before a small letter
+};
+
+constexpr Umschrift umschrift[] = {
+#include "auswertung/Umschrift.inc"
+};
+
 } // namespace
 
 QString BidsExport::Kennung(const QString& name)
 {
+    const QList<uint> zeichen = name.toUcs4();
     QString k;
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
-            k += c;
-        else if (u == u'ä')
-            k += QStringLiteral("ae");
-        else if (u == u'ö')
-            k += QStringLiteral("oe");
-        else if (u == u'ü')
-            k += QStringLiteral("ue");
-        else if (u == u'Ä')
-            k += QStringLiteral("Ae");
-        else if (u == u'Ö')
-            k += QStringLiteral("Oe");
-        else if (u == u'Ü')
-            k += QStringLiteral("Ue");
-        else if (u == u'ß')
-            k += QStringLiteral("ss");
+    for (qsizetype i = 0; i < zeichen.size(); ++i) {
+        const uint z = zeichen[i];
+        if ((z >= 'a' && z <= 'z') || (z >= 'A' && z <= 'Z') || (z >= '0' && z <= '9')) {
+            k += QChar(static_cast<char16_t>(z));
+            continue;
+        }
+        const auto* eintrag =
+            std::lower_bound(std::begin(umschrift), std::end(umschrift), z,
+                             [](const Umschrift& u, uint gesucht) { return u.zeichen < gesucht; });
+        if (eintrag == std::end(umschrift) || eintrag->zeichen != z)
+            continue; // neither a letter nor a digit of a script spelled in ASCII
+        // "Ä" before a small letter is "Ae", as in "Aepfel"; alone or in capitals "AE".
+        const bool vorKlein =
+            i + 1 < zeichen.size() && QChar::isLower(static_cast<char32_t>(zeichen[i + 1]));
+        k += QString::fromLatin1(vorKlein ? eintrag->vorKlein : eintrag->ascii);
     }
     return k;
 }

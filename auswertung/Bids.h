@@ -12,8 +12,8 @@ namespace korvelin::auswertung {
 // dataset_description.json.
 class BidsExport {
 public:
-    // The label of a name: its letters and digits (ä, ö, ü, ß spelled out, other letters
-    // outside A-Z dropped).
+    // The label of a name: its letters and digits, those beyond ASCII spelled in ASCII as ICU's
+    // transliteration does (ä → ae, é → e, ø → o, ß → ss, Σ → S); anything else dropped.
     static QString Kennung(const QString& name);
 
     // Refuses a name without a label and two names on one label.
