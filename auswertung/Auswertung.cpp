@@ -246,10 +246,10 @@ bool bogenLesen(const QString& pfad, Studienbogen& bogen, QStringList& hinweise,
 
 // The BIDS labels first, then the target folder and the BIDS folder, each begun beside its
 // place: all before anything is written.
-bool zieleVorbereiten(const Optionen& o, const Studie& studie, BidsExport& bids, Neubau& ziel,
-                      Neubau& bidsZiel, QString& fehler)
+bool zieleVorbereiten(const Optionen& o, const Studie& studie, const Studienaufbau& aufbau,
+                      BidsExport& bids, Neubau& ziel, Neubau& bidsZiel, QString& fehler)
 {
-    if (!o.bids.isEmpty() && !bids.vorbereiten(studie.sitzungen, fehler)) {
+    if (!o.bids.isEmpty() && !bids.vorbereiten(studie.sitzungen, aufbau, fehler)) {
         fehler += QStringLiteral(" Nichts wurde geschrieben.");
         return false;
     }
@@ -651,14 +651,15 @@ Ablauf AuswertungAusfuehren(const Optionen& o)
     const auto scheitern = [&](const QString& grund) {
         return ablehnen(grund + QStringLiteral(" Nichts wurde geschrieben."));
     };
-    if (!zieleVorbereiten(o, studie, bids, ziel, bidsZiel, fehler))
+    if (!zieleVorbereiten(o, studie, studie.aufbau, bids, ziel, bidsZiel, fehler))
         return ablehnen(fehler);
     if (!tabellenSchreiben(studie, o, ziel.ort(), geschriebenes, fehler))
         return scheitern(fehler);
     if (!o.ohneBilder && !lernkurvenSchreiben(studie, ziel.ort(), o.ziel, geschriebenes, fehler))
         return scheitern(fehler);
     if (!o.bids.isEmpty()) {
-        if (!bids.schreiben(bidsZiel.ort(), studie.sitzungen, fehler))
+        if (!bids.schreiben(bidsZiel.ort(), studie.sitzungen, studie.kennwerte, studie.aufbau,
+                            fehler))
             return scheitern(fehler);
         geschriebenes.append(QStringLiteral("BIDS-Export geschrieben: %1").arg(anzeige(o.bids)));
     }

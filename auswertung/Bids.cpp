@@ -1,6 +1,8 @@
 #include "auswertung/Bids.h"
 
 #include "auswertung/Systemgrund.h"
+#include "results/Tastenzeitenformat.h"
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -114,30 +116,66 @@ QString BidsExport::Kennung(const QString& name)
     return k;
 }
 
-bool BidsExport::vorbereiten(const std::vector<Sitzung>& sitzungen, QString& fehler)
+namespace {
+
+// A label for `text`, or a message why there is none.
+bool kennungBilden(const QString& text, const QString& was, QString& kennung, QString& fehler)
 {
-    m_kennungen.clear();
-    std::map<QString, QString> vergeben;
-    for (const Sitzung& s : sitzungen) {
-        const QString k = Kennung(s.name);
-        if (k.isEmpty()) {
-            fehler =
-                QStringLiteral("BIDS-Export: Der Name „%1“ enthält keinen Buchstaben und keine "
-                               "Ziffer, aus denen sich eine Kennung bilden ließe.")
-                    .arg(s.name);
+    kennung = BidsExport::Kennung(text);
+    if (kennung.isEmpty()) {
+        fehler = QStringLiteral("BIDS-Export: %1 „%2“ enthält keinen Buchstaben und keine "
+                                "Ziffer, aus denen sich eine Kennung bilden ließe.")
+                     .arg(was, text);
+        return false;
+    }
+    return true;
+}
+
+// Labels that differ only in case would meet on a case-insensitive disk.
+bool eindeutig(std::map<QString, QString>& vergeben, const QString& kennung, const QString& text,
+               const QString& art, QString& fehler)
+{
+    const auto frueher = vergeben.find(kennung.toLower());
+    if (frueher != vergeben.end()) {
+        fehler = QStringLiteral("BIDS-Export: Die %1 „%2“ und „%3“ ergeben beide die Kennung "
+                                "%4. Bitte eine davon eindeutig machen (die Kennung behält nur "
+                                "Buchstaben und Ziffern).")
+                     .arg(art, frueher->second, text, kennung);
+        return false;
+    }
+    vergeben.emplace(kennung.toLower(), text);
+    return true;
+}
+
+} // namespace
+
+bool BidsExport::vorbereiten(const std::vector<Sitzung>& sitzungen, const Studienaufbau& aufbau,
+                             QString& fehler)
+{
+    m_teilnehmer.clear();
+    std::map<QString, QString> probanden;
+    for (const Proband& p : aufbau.probanden) {
+        Teilnehmer t;
+        t.proband = &p;
+        QString kennung;
+        if (!kennungBilden(p.code, QStringLiteral("Der Proband"), kennung, fehler) ||
+            !eindeutig(probanden, QStringLiteral("sub-") + kennung, p.code,
+                       QStringLiteral("Probanden"), fehler))
             return false;
+        t.sub = QStringLiteral("sub-") + kennung;
+        std::map<QString, QString> sitzungsKennungen;
+        for (const Teilnahme& teil : p.sitzungen) {
+            if (teil.sitzung >= sitzungen.size())
+                continue;
+            const QString was = QStringLiteral("Die Sitzung „%1“ von „%2“, ihre Bezeichnung")
+                                    .arg(sitzungen[teil.sitzung].name, p.code);
+            if (!kennungBilden(teil.label, was, kennung, fehler) ||
+                !eindeutig(sitzungsKennungen, QStringLiteral("ses-") + kennung, teil.label,
+                           QStringLiteral("Sitzungen von „%1“").arg(p.code), fehler))
+                return false;
+            t.sitzungen.push_back({teil.sitzung, QStringLiteral("ses-") + kennung});
         }
-        // Labels that differ only in case would meet on a case-insensitive disk.
-        const auto frueher = vergeben.find(k.toLower());
-        if (frueher != vergeben.end()) {
-            fehler = QStringLiteral("BIDS-Export: Die Namen „%1“ und „%2“ ergeben beide die "
-                                    "Kennung sub-%3. Bitte einen der Namen eindeutig machen "
-                                    "(die Kennung behält nur Buchstaben und Ziffern).")
-                         .arg(frueher->second, s.name, k);
-            return false;
-        }
-        vergeben.emplace(k.toLower(), s.name);
-        m_kennungen.push_back(k);
+        m_teilnehmer.push_back(std::move(t));
     }
     return true;
 }
@@ -156,29 +194,29 @@ bool datensatzBeschreiben(const QDir& wurzel, QString& fehler)
                    fehler))
         return false;
     const QByteArray liesMich =
-        "Keystrokes of a timed motor-sequence tapping task, one row per key, exported by\r\n"
-        "korvelin-auswertung from the keystroke-times files (Auswertungen/Tastenzeiten).\r\n";
+        "A timed motor-sequence tapping task, exported by korvelin-auswertung from the results\r\n"
+        "files and keystroke-times files (Auswertungen, Auswertungen/Tastenzeiten). Per subject\r\n"
+        "and session: the scores of every trial (_beh.tsv) and, where the keystrokes were\r\n"
+        "recorded, one event per key (_events.tsv).\r\n";
     return speichern(wurzel.filePath(QStringLiteral("README")), liesMich, fehler);
 }
 
-QString teilnehmerZeile(const QString& id, const Sitzung& s)
+// The start of a run as ISO 8601 local time: "2026-12-21 20:15:01" becomes
+// "2026-12-21T20:15:01".
+QString isoZeit(const QString& beginn)
 {
-    return id + QLatin1Char('\t') + zelle(s.sequenz()) + QLatin1Char('\t') +
-           QString::number(s.wiederholungen()) + QLatin1Char('\t') +
-           (s.ergebnis ? QString::number(s.ergebnis->testIntervall) : QStringLiteral("n/a")) +
-           QLatin1Char('\t') +
-           (s.ergebnis ? QString::number(s.ergebnis->pausenIntervall) : QStringLiteral("n/a")) +
-           QLatin1Char('\t') + zelle(s.beginn()) + QLatin1Char('\n');
+    const QDateTime t = QDateTime::fromString(
+        beginn,
+        QString::fromLatin1(tastenzeitenformat::beginnFormat.data(),
+                            static_cast<qsizetype>(tastenzeitenformat::beginnFormat.size())));
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
 }
 
 // One row per key; the key codes with their names go into `codes` for the sidecar.
-QByteArray tastenTabelle(const Sitzung& s, QJsonObject& codes)
+QByteArray ereignisTabelle(const Tastendaten& t, QJsonObject& codes)
 {
-    QByteArray tsv = "trial\tkey\tkey_code\ttime_since_start\ttime_in_trial\trepeat\t"
-                     "attempt\tposition\tcorrect\thold_duration\n";
-    if (!s.tasten)
-        return tsv;
-    const Tastendaten& t = *s.tasten;
+    QByteArray tsv = "onset\tduration\ttrial\tkey\tkey_code\ttime_in_trial\trepeat\tattempt\t"
+                     "position\tcorrect\n";
     std::map<std::int16_t, QByteArray> namen;
     for (const auto& [code, name] : t.tastennamen) {
         codes.insert(QString::number(code), name);
@@ -186,6 +224,13 @@ QByteArray tastenTabelle(const Sitzung& s, QJsonObject& codes)
     }
     tsv.reserve(static_cast<qsizetype>(t.zeilen.size()) * 56);
     for (const Tastenzeile& z : t.zeilen) {
+        sekunden(tsv, z.seitStart);
+        tsv += '\t';
+        if (z.halten >= 0 && !z.wiederholung)
+            sekunden(tsv, z.halten);
+        else
+            tsv += "n/a";
+        tsv += '\t';
         ganzzahl(tsv, z.durchgang);
         tsv += '\t';
         const auto name = namen.find(z.code);
@@ -193,54 +238,47 @@ QByteArray tastenTabelle(const Sitzung& s, QJsonObject& codes)
         tsv += '\t';
         ganzzahl(tsv, z.code);
         tsv += '\t';
-        sekunden(tsv, z.seitStart);
-        tsv += '\t';
         sekunden(tsv, z.imDurchgang);
         tsv += z.wiederholung ? "\t1\t" : "\t0\t";
         ganzzahl(tsv, z.versuch);
         tsv += '\t';
         ganzzahl(tsv, z.position);
-        tsv += z.korrekt ? "\t1\t" : "\t0\t";
-        if (z.halten >= 0)
-            sekunden(tsv, z.halten);
-        else
-            tsv += "n/a";
-        tsv += '\n';
+        tsv += z.korrekt ? "\t1\n" : "\t0\n";
     }
     return tsv;
 }
 
-// The sidecar of a session's keystroke table: what each column means.
-QJsonObject tastenBeschreibung(const QString& sequenz, const QJsonObject& codes)
+// The sidecar of a session's key events: what each column means.
+QJsonObject ereignisBeschreibung(const QJsonObject& codes)
 {
-    const QJsonObject stufen01Wdh{
+    const QJsonObject stufenWdh{
         {QStringLiteral("0"), QStringLiteral("key press")},
         {QStringLiteral("1"), QStringLiteral("automatic repeat of a held key")}};
-    const QJsonObject stufen01Korrekt{
+    const QJsonObject stufenKorrekt{
         {QStringLiteral("0"), QStringLiteral("not part of a correct sequence")},
         {QStringLiteral("1"), QStringLiteral("part of a counted correct sequence")}};
     return QJsonObject{
-        {QStringLiteral("TaskName"), QStringLiteral("mst")},
-        {QStringLiteral("TaskDescription"),
-         QStringLiteral("Timed motor-sequence tapping: the target sequence %1 is typed as "
-                        "often as possible in each test interval.")
-             .arg(sequenz)},
+        {QStringLiteral("onset"),
+         spalte(QStringLiteral("Time from the ENTER key that started the run to the key press "
+                               "(Zeit seit Start), from the events' own time stamps."),
+                QStringLiteral("s"))},
+        {QStringLiteral("duration"),
+         spalte(QStringLiteral("Time from the key's press to its release (Haltedauer); n/a "
+                               "for an automatic repeat, a key still held when the test "
+                               "interval ended, and files written without hold times."),
+                QStringLiteral("s"))},
         {QStringLiteral("trial"), spalte(QStringLiteral("Trial (Durchgang), counted from 1."))},
         {QStringLiteral("key"),
          spalte(QStringLiteral("Readable name of the key (Taste), German layout."))},
         {QStringLiteral("key_code"),
          spalte(QStringLiteral("Windows virtual-key code of the key (Tastencode)."), {}, codes)},
-        {QStringLiteral("time_since_start"),
-         spalte(QStringLiteral("Time from the ENTER key that started the run to the key press "
-                               "(Zeit seit Start), from the events' own time stamps."),
-                QStringLiteral("s"))},
         {QStringLiteral("time_in_trial"),
          spalte(QStringLiteral("Time from the start of the trial's test interval to the key "
                                "press (Zeit im Durchgang)."),
                 QStringLiteral("s"))},
         {QStringLiteral("repeat"),
          spalte(QStringLiteral("Whether the row is an automatic repeat (Wiederholung)."), {},
-                stufen01Wdh)},
+                stufenWdh)},
         {QStringLiteral("attempt"),
          spalte(QStringLiteral("Attempt within the trial, as the dot feedback counts them "
                                "(Versuch), from 1."))},
@@ -249,73 +287,222 @@ QJsonObject tastenBeschreibung(const QString& sequenz, const QJsonObject& codes)
         {QStringLiteral("correct"),
          spalte(QStringLiteral("Whether the key belongs to a counted correct sequence "
                                "(korrekt)."),
-                {}, stufen01Korrekt)},
-        {QStringLiteral("hold_duration"),
-         spalte(QStringLiteral("Time from the key's press to its release (Haltedauer); n/a "
-                               "for an automatic repeat, a key still held when the test "
-                               "interval ended, and files written without hold times."),
-                QStringLiteral("s"))}};
+                {}, stufenKorrekt)}};
 }
 
-// sub-<id>/beh/ with the session's keystroke table and its sidecar.
-bool sitzungSchreiben(const QDir& wurzel, const QString& id, const Sitzung& s, QString& fehler)
+QByteArray wert(const std::optional<double>& x, double faktor, int stellen)
 {
-    const QString beh = wurzel.filePath(id + QStringLiteral("/beh"));
+    return x ? QByteArray::number(*x * faktor, 'f', stellen) : QByteArray("n/a");
+}
+
+// One row per trial: the scores (from the results file, or the keys re-scored) and the figures
+// of its keys.
+QByteArray wertungsTabelle(const Sitzungskennwerte& k)
+{
+    QByteArray tsv = "trial\tsequences_total\tcorrect_sequences\tsingle_errors\tkeys\t"
+                     "keys_per_second\tsequence_duration_mean\tsequence_duration_median\t"
+                     "hold_duration_mean\thold_duration_median\n";
+    for (const Durchgangskennwerte& d : k.durchgaenge) {
+        ganzzahl(tsv, d.durchgang);
+        tsv += '\t';
+        ganzzahl(tsv, d.wertung.SequenzenInsgesamt);
+        tsv += '\t';
+        ganzzahl(tsv, d.wertung.KorrekteSequenzen);
+        tsv += '\t';
+        ganzzahl(tsv, d.wertung.Einzelfehler);
+        tsv += '\t';
+        if (d.tasten)
+            ganzzahl(tsv, *d.tasten);
+        else
+            tsv += "n/a";
+        tsv += '\t' + wert(d.tastenProSekunde, 1, 3);
+        tsv += '\t' + wert(d.dauerMittel, 0.001, 4);
+        tsv += '\t' + wert(d.dauerMedian, 0.001, 4);
+        tsv += '\t' + wert(d.haltenMittel, 0.001, 4);
+        tsv += '\t' + wert(d.haltenMedian, 0.001, 4);
+        tsv += '\n';
+    }
+    return tsv;
+}
+
+QJsonObject wertungsBeschreibung(const QString& sequenz)
+{
+    const QString sekunden = QStringLiteral("s");
+    return QJsonObject{
+        {QStringLiteral("TaskName"), QStringLiteral("mst")},
+        {QStringLiteral("TaskDescription"),
+         QStringLiteral("Timed motor-sequence tapping: the target sequence %1 is typed as "
+                        "often as possible in each test interval.")
+             .arg(sequenz)},
+        {QStringLiteral("trial"), spalte(QStringLiteral("Trial (Durchgang), counted from 1."))},
+        {QStringLiteral("sequences_total"),
+         spalte(QStringLiteral("Keys of the trial over the length of the sequence, rounded "
+                               "(Sequenzen insgesamt)."))},
+        {QStringLiteral("correct_sequences"),
+         spalte(QStringLiteral("Occurrences of the sequence in the trial's keys (korrekte "
+                               "Sequenzen)."))},
+        {QStringLiteral("single_errors"),
+         spalte(QStringLiteral("Keys outside the correct sequences (Einzelfehler)."))},
+        {QStringLiteral("keys"),
+         spalte(QStringLiteral("Keys recorded in the trial, automatic repeats included; n/a "
+                               "without a keystroke-times file."))},
+        {QStringLiteral("keys_per_second"),
+         spalte(QStringLiteral("Keys over the length of the test interval."))},
+        {QStringLiteral("sequence_duration_mean"),
+         spalte(QStringLiteral("Mean time from the first to the last key of a correct "
+                               "sequence."),
+                sekunden)},
+        {QStringLiteral("sequence_duration_median"),
+         spalte(QStringLiteral("Median time from the first to the last key of a correct "
+                               "sequence."),
+                sekunden)},
+        {QStringLiteral("hold_duration_mean"),
+         spalte(QStringLiteral("Mean hold time of the trial's presses that have one."), sekunden)},
+        {QStringLiteral("hold_duration_median"),
+         spalte(QStringLiteral("Median hold time of the trial's presses that have one."),
+                sekunden)}};
+}
+
+// sub-<p>/ses-<s>/beh/ with the session's trial scores and, with keystrokes, its key events,
+// each with its sidecar.
+bool sitzungSchreiben(const QDir& wurzel, const QString& sub, const QString& ses, const Sitzung& s,
+                      const Sitzungskennwerte& k, QString& fehler)
+{
+    const QString beh = wurzel.filePath(sub + QLatin1Char('/') + ses + QStringLiteral("/beh"));
     if (!QDir().mkpath(beh)) {
         fehler = QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.")
                      .arg(QDir::toNativeSeparators(beh));
         return false;
     }
-    const QString basis = QDir(beh).filePath(id + QStringLiteral("_task-mst_beh"));
-    QJsonObject codes;
-    if (!speichern(basis + QStringLiteral(".tsv"), tastenTabelle(s, codes), fehler))
+    const QString basis =
+        QDir(beh).filePath(sub + QLatin1Char('_') + ses + QStringLiteral("_task-mst"));
+    if (!speichern(basis + QStringLiteral("_beh.tsv"), wertungsTabelle(k), fehler) ||
+        !speichern(basis + QStringLiteral("_beh.json"), json(wertungsBeschreibung(s.sequenz())),
+                   fehler))
         return false;
-    return speichern(basis + QStringLiteral(".json"), json(tastenBeschreibung(s.sequenz(), codes)),
+    if (!s.tasten)
+        return true;
+    QJsonObject codes;
+    const QByteArray ereignisse = ereignisTabelle(*s.tasten, codes);
+    return speichern(basis + QStringLiteral("_events.tsv"), ereignisse, fehler) &&
+           speichern(basis + QStringLiteral("_events.json"), json(ereignisBeschreibung(codes)),
                      fehler);
 }
 
-bool teilnehmerBeschreiben(const QDir& wurzel, const QString& teilnehmer, QString& fehler)
+QString zahlOderNa(bool da, int wert)
 {
-    if (!speichern(wurzel.filePath(QStringLiteral("participants.tsv")), teilnehmer.toUtf8(),
-                   fehler))
-        return false;
-    const QJsonObject teilnehmerJson{
-        {QStringLiteral("participant_id"),
-         spalte(QStringLiteral("Label derived from the participant name of the run (letters and "
-                               "digits)."))},
+    return da ? QString::number(wert) : QStringLiteral("n/a");
+}
+
+// sub-<p>/sub-<p>_sessions.tsv: each session's label, start and settings.
+bool sitzungenBeschreiben(const QDir& wurzel, const QString& sub,
+                          const std::vector<std::pair<std::size_t, QString>>& teile,
+                          const std::vector<Sitzung>& sitzungen, QString& fehler)
+{
+    QString tsv = QStringLiteral(
+        "session_id\tacq_time\tsource_name\tsequence\ttrials\ttest_interval\tpause_interval\n");
+    for (const auto& [i, ses] : teile) {
+        const Sitzung& s = sitzungen[i];
+        const bool e = s.ergebnis.has_value();
+        tsv += ses + QLatin1Char('\t') + zelle(isoZeit(s.beginn())) + QLatin1Char('\t') +
+               zelle(s.name) + QLatin1Char('\t') + zelle(s.sequenz()) + QLatin1Char('\t') +
+               QString::number(s.wiederholungen()) + QLatin1Char('\t') +
+               zahlOderNa(e, e ? s.ergebnis->testIntervall : 0) + QLatin1Char('\t') +
+               zahlOderNa(e, e ? s.ergebnis->pausenIntervall : 0) + QLatin1Char('\n');
+    }
+    const QString basis =
+        wurzel.filePath(sub + QLatin1Char('/') + sub + QStringLiteral("_sessions"));
+    const QJsonObject beschreibung{
+        {QStringLiteral("session_id"),
+         spalte(QStringLiteral("Label of the session (Sitzung), from the study sheet; without "
+                               "one Training and Retest for a pair, else 1."))},
+        {QStringLiteral("acq_time"),
+         spalte(QStringLiteral("Local date and time of the ENTER that started the run "
+                               "(Beginn), ISO 8601; n/a without a keystroke-times file."))},
+        {QStringLiteral("source_name"),
+         spalte(QStringLiteral("The name in the session's files (Proband in the results "
+                               "file)."))},
         {QStringLiteral("sequence"), spalte(QStringLiteral("Target key sequence (Sequenz)."))},
         {QStringLiteral("trials"),
          spalte(QStringLiteral("Number of trials (Anzahl der Wiederholungen)."))},
         {QStringLiteral("test_interval"),
          spalte(QStringLiteral("Length of one test interval."), QStringLiteral("s"))},
         {QStringLiteral("pause_interval"),
-         spalte(QStringLiteral("Length of one pause."), QStringLiteral("s"))},
-        {QStringLiteral("start"),
-         spalte(QStringLiteral("Local date and time of the ENTER that started the run "
-                               "(Beginn), YYYY-MM-DD HH:MM:SS."))}};
-    return speichern(wurzel.filePath(QStringLiteral("participants.json")), json(teilnehmerJson),
-                     fehler);
+         spalte(QStringLiteral("Length of one pause."), QStringLiteral("s"))}};
+    return speichern(basis + QStringLiteral(".tsv"), tsv.toUtf8(), fehler) &&
+           speichern(basis + QStringLiteral(".json"), json(beschreibung), fehler);
+}
+
+// A column name of participants.tsv for a column of the sheet: its label in small letters.
+QString spaltenname(const QString& kopf)
+{
+    return BidsExport::Kennung(kopf).toLower();
 }
 
 } // namespace
 
 bool BidsExport::schreiben(const QString& ziel, const std::vector<Sitzung>& sitzungen,
-                           QString& fehler)
+                           const std::vector<Sitzungskennwerte>& kennwerte,
+                           const Studienaufbau& aufbau, QString& fehler)
 {
-    if (m_kennungen.size() != sitzungen.size() && !vorbereiten(sitzungen, fehler))
+    if (m_teilnehmer.size() != aufbau.probanden.size() && !vorbereiten(sitzungen, aufbau, fehler))
         return false;
     const QDir wurzel(ziel);
     if (!datensatzBeschreiben(wurzel, fehler))
         return false;
-    QString teilnehmer =
-        QStringLiteral("participant_id\tsequence\ttrials\ttest_interval\tpause_interval\tstart\n");
-    for (std::size_t i = 0; i < sitzungen.size(); ++i) {
-        const QString id = QStringLiteral("sub-") + m_kennungen[i];
-        teilnehmer += teilnehmerZeile(id, sitzungen[i]);
-        if (!sitzungSchreiben(wurzel, id, sitzungen[i], fehler))
+    bool gruppen = false;
+    for (const Proband& p : aufbau.probanden)
+        gruppen = gruppen || !p.gruppe.isEmpty();
+    // The sheet's further columns, each under a name of its own.
+    QStringList weitere;
+    QStringList vergeben = {QStringLiteral("participant_id"), QStringLiteral("group")};
+    for (const QString& kopf : aufbau.weitereSpalten) {
+        QString name = spaltenname(kopf);
+        if (name.isEmpty())
+            name = QStringLiteral("column");
+        const QString basis = name;
+        for (int n = 2; vergeben.contains(name); ++n)
+            name = basis + QString::number(n);
+        vergeben.append(name);
+        weitere.append(name);
+    }
+    QString teilnehmer = QStringLiteral("participant_id");
+    if (gruppen)
+        teilnehmer += QStringLiteral("\tgroup");
+    for (const QString& w : weitere)
+        teilnehmer += QLatin1Char('\t') + w;
+    teilnehmer += QLatin1Char('\n');
+    for (const Teilnehmer& t : m_teilnehmer) {
+        teilnehmer += t.sub;
+        if (gruppen)
+            teilnehmer += QLatin1Char('\t') + zelle(t.proband->gruppe);
+        for (qsizetype i = 0; i < weitere.size(); ++i)
+            teilnehmer += QLatin1Char('\t') + zelle(t.proband->weitere.value(i));
+        teilnehmer += QLatin1Char('\n');
+        for (const auto& [i, ses] : t.sitzungen) {
+            if (!sitzungSchreiben(wurzel, t.sub, ses, sitzungen[i], kennwerte[i], fehler))
+                return false;
+        }
+        if (!sitzungenBeschreiben(wurzel, t.sub, t.sitzungen, sitzungen, fehler))
             return false;
     }
-    return teilnehmerBeschreiben(wurzel, teilnehmer, fehler);
+    QJsonObject teilnehmerJson{
+        {QStringLiteral("participant_id"),
+         spalte(QStringLiteral("Label of the participant's code (Proband), its letters and "
+                               "digits spelled in ASCII."))}};
+    if (gruppen)
+        teilnehmerJson.insert(QStringLiteral("group"),
+                              spalte(QStringLiteral("Group of the participant (Gruppe), from "
+                                                    "the study sheet.")));
+    for (qsizetype i = 0; i < weitere.size(); ++i) {
+        QJsonObject o = spalte(QStringLiteral("Column of the study sheet."));
+        o.insert(QStringLiteral("LongName"), aufbau.weitereSpalten[i]);
+        teilnehmerJson.insert(weitere[i], o);
+    }
+    return speichern(wurzel.filePath(QStringLiteral("participants.tsv")), teilnehmer.toUtf8(),
+                     fehler) &&
+           speichern(wurzel.filePath(QStringLiteral("participants.json")), json(teilnehmerJson),
+                     fehler);
 }
 
 } // namespace korvelin::auswertung

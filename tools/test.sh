@@ -32,6 +32,7 @@ elif [ $# -gt 0 ]; then
     exit 2
 fi
 tools/pakete.sh --tests
+tools/bids-validator.sh --installieren
 
 # ctest in the build folder $1 with the further options given; its output also goes to
 # $1/ctest.log, in which a skipped fault test that must run as root fails the command.

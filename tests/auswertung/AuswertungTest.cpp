@@ -1071,54 +1071,91 @@ TEST(Bids, LabelKeepsLettersAndDigits)
     EXPECT_EQ(auswertung::BidsExport::Kennung(QStringLiteral("–/.")), QString());
 }
 
-TEST_F(Studie, BidsExportOneRowPerKeyWithSidecar)
+QStringList tsvZeilen(const QString& pfad)
+{
+    return QString::fromUtf8(lesen(pfad)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Every column of a TSV file described in its sidecar.
+void seitenwagenPruefen(const QString& tsv, const QString& json)
+{
+    const QJsonObject seitenwagen = QJsonDocument::fromJson(lesen(json)).object();
+    for (const QString& spalte : tsvZeilen(tsv).value(0).split(QLatin1Char('\t')))
+        EXPECT_TRUE(seitenwagen.value(spalte).toObject().contains(QStringLiteral("Description")))
+            << spalte.toStdString() << " in " << json.toStdString();
+}
+
+TEST_F(Studie, BidsExportOneSubjectPerParticipantWithItsSessions)
 {
     Optionen o = optionen();
     o.bids = tmp.filePath(QStringLiteral("bids"));
     ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
     const QDir bids(o.bids);
-    const QString tsv = QString::fromUtf8(
-        lesen(bids.filePath(QStringLiteral("sub-AnnaBeispiel/beh/"
-                                           "sub-AnnaBeispiel_task-mst_beh.tsv"))));
-    const QStringList zeilen = tsv.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(zeilen.size(), 1 + 15 + 15 + 6);
-    const QStringList kopf = zeilen[0].split(QLatin1Char('\t'));
-    EXPECT_EQ(kopf, (QStringList{"trial", "key", "key_code", "time_since_start", "time_in_trial",
-                                 "repeat", "attempt", "position", "correct", "hold_duration"}));
-    const QStringList erste = zeilen[1].split(QLatin1Char('\t'));
-    const QStringList zweite = zeilen[2].split(QLatin1Char('\t'));
-    EXPECT_EQ(erste.value(0), QStringLiteral("1"));
-    EXPECT_EQ(erste.value(1), QStringLiteral("4"));
-    EXPECT_EQ(erste.value(2), QStringLiteral("52"));
-    EXPECT_EQ(erste.value(9), QStringLiteral("0.060"));
+    // The pair is one participant with two sessions, Anna one with one.
+    EXPECT_EQ(inhalt(o.bids),
+              (QStringList{"README", "dataset_description.json", "participants.json",
+                           "participants.tsv", "sub-AnnaBeispiel", "sub-P01Abend"}));
+    EXPECT_EQ(inhalt(bids.filePath(QStringLiteral("sub-P01Abend"))),
+              (QStringList{"ses-Retest", "ses-Training", "sub-P01Abend_sessions.json",
+                           "sub-P01Abend_sessions.tsv"}));
+    EXPECT_EQ(tsvZeilen(bids.filePath(QStringLiteral("participants.tsv"))),
+              (QStringList{"participant_id", "sub-P01Abend", "sub-AnnaBeispiel"}));
+    EXPECT_EQ(tsvZeilen(bids.filePath(QStringLiteral("sub-P01Abend/sub-P01Abend_sessions.tsv"))),
+              (QStringList{"session_id\tacq_time\tsource_name\tsequence\ttrials\ttest_interval\t"
+                           "pause_interval",
+                           "ses-Training\t2026-12-21T20:15:01\tP01 Abend\t41324\t4\t10\t5",
+                           "ses-Retest\t2026-12-21T20:15:01\tP01 Morgen\t41324\t3\t10\t5"}));
+
+    const QString basis = bids.filePath(QStringLiteral("sub-AnnaBeispiel/ses-1/beh/"
+                                                       "sub-AnnaBeispiel_ses-1_task-mst"));
+    const QStringList ereignisse = tsvZeilen(basis + QStringLiteral("_events.tsv"));
+    ASSERT_EQ(ereignisse.size(), 1 + 15 + 15 + 6);
+    EXPECT_EQ(ereignisse[0], QStringLiteral("onset\tduration\ttrial\tkey\tkey_code\ttime_in_trial\t"
+                                            "repeat\tattempt\tposition\tcorrect"));
+    const QStringList erste = ereignisse[1].split(QLatin1Char('\t'));
+    const QStringList zweite = ereignisse[2].split(QLatin1Char('\t'));
+    EXPECT_EQ(erste.mid(1, 4), (QStringList{"0.060", "1", "4", "52"}));
     // Times in seconds: the second key 200 ms after the first.
-    EXPECT_NEAR(zweite.value(3).toDouble() - erste.value(3).toDouble(), 0.200, 1e-9);
-    EXPECT_EQ(zeilen[11].split(QLatin1Char('\t')).value(8), QStringLiteral("0")); // the "9"
+    EXPECT_NEAR(zweite.value(0).toDouble() - erste.value(0).toDouble(), 0.200, 1e-9);
+    EXPECT_EQ(ereignisse[11].split(QLatin1Char('\t')).value(9), QStringLiteral("0")); // the "9"
+    seitenwagenPruefen(basis + QStringLiteral("_events.tsv"),
+                       basis + QStringLiteral("_events.json"));
 
-    const QJsonObject seitenwagen =
-        QJsonDocument::fromJson(lesen(bids.filePath(QStringLiteral(
-                                    "sub-AnnaBeispiel/beh/sub-AnnaBeispiel_task-mst_beh.json"))))
-            .object();
-    for (const QString& spalte : kopf)
-        EXPECT_TRUE(seitenwagen.value(spalte).toObject().contains(QStringLiteral("Description")))
-            << spalte.toStdString();
-    EXPECT_EQ(seitenwagen.value(QStringLiteral("hold_duration"))
-                  .toObject()
-                  .value(QStringLiteral("Units")),
-              QStringLiteral("s"));
-    EXPECT_TRUE(
-        seitenwagen.value(QStringLiteral("correct")).toObject().contains(QStringLiteral("Levels")));
-
-    const QString teilnehmer =
-        QString::fromUtf8(lesen(bids.filePath(QStringLiteral("participants.tsv"))));
-    EXPECT_TRUE(teilnehmer.startsWith(QStringLiteral("participant_id\t")));
-    EXPECT_TRUE(teilnehmer.contains(
-        QStringLiteral("\nsub-P01Morgen\t41324\t3\t10\t5\t2026-12-21 20:15:01\n")));
+    // The scores of each trial, with the figures of its keys (times in seconds).
+    EXPECT_EQ(tsvZeilen(basis + QStringLiteral("_beh.tsv")).mid(1),
+              (QStringList{"1\t3\t2\t5\t15\t1.500\t0.8500\t0.8500\t0.0600\t0.0600",
+                           "2\t3\t3\t0\t15\t1.500\t0.4000\t0.4000\t0.0500\t0.0500",
+                           "3\t1\t1\t1\t6\t0.600\t0.4000\t0.4000\t0.0917\t0.0750"}));
+    seitenwagenPruefen(basis + QStringLiteral("_beh.tsv"), basis + QStringLiteral("_beh.json"));
+    EXPECT_EQ(QJsonDocument::fromJson(lesen(basis + QStringLiteral("_beh.json")))
+                  .object()
+                  .value(QStringLiteral("TaskName")),
+              QStringLiteral("mst"));
     const QJsonObject beschreibung =
         QJsonDocument::fromJson(lesen(bids.filePath(QStringLiteral("dataset_description.json"))))
             .object();
     EXPECT_FALSE(beschreibung.value(QStringLiteral("Name")).toString().isEmpty());
     EXPECT_FALSE(beschreibung.value(QStringLiteral("BIDSVersion")).toString().isEmpty());
+}
+
+// A session without its keystroke file still has its scores, and no empty key events.
+TEST_F(Studie, BidsSessionWithoutKeystrokesKeepsItsScores)
+{
+    ASSERT_TRUE(QFile::remove(QDir(b()).filePath(QStringLiteral("Tastenzeiten/P01 Morgen.csv"))));
+    Optionen o = optionen();
+    o.bids = tmp.filePath(QStringLiteral("bids"));
+    ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 2);
+    const QDir beh(QDir(o.bids).filePath(QStringLiteral("sub-P01Abend/ses-Retest/beh")));
+    EXPECT_EQ(inhalt(beh.path()), (QStringList{"sub-P01Abend_ses-Retest_task-mst_beh.json",
+                                               "sub-P01Abend_ses-Retest_task-mst_beh.tsv"}));
+    EXPECT_EQ(
+        tsvZeilen(beh.filePath(QStringLiteral("sub-P01Abend_ses-Retest_task-mst_beh.tsv"))).mid(1),
+        (QStringList{"1\t6\t6\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a",
+                     "2\t5\t5\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a",
+                     "3\t7\t7\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a"}));
+    EXPECT_TRUE(
+        tsvZeilen(QDir(o.bids).filePath(QStringLiteral("sub-P01Abend/sub-P01Abend_sessions.tsv")))
+            .contains(QStringLiteral("ses-Retest\tn/a\tP01 Morgen\t41324\t3\t10\t5")));
 }
 
 // 255 trials of 255 s, 8 keys a second, from a whole run in virtual time: every trial row is

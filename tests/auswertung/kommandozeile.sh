@@ -29,7 +29,7 @@ for f in Uebersicht Gruppen Offline-Gewinn Probanden/P01 "Probanden/Anna Beispie
         [ -s "Zusammenfassung/Lernkurven/$f.svg" ] || fehler "Lernkurve $f.svg fehlt"
     fi
 done
-[ -s bids/sub-P02Morgen/beh/sub-P02Morgen_task-mst_beh.tsv ] || fehler "BIDS-Datei fehlt"
+[ -s bids/sub-P02/ses-Retest/beh/sub-P02_ses-Retest_task-mst_events.tsv ] || fehler "BIDS-Datei fehlt"
 [ "$(grep -c 'stimmt überein' aus.txt)" = 12 ] || fehler "nicht alle zwölf Prüfzeilen stimmen"
 
 # The study sheet: one row per participant, both groups, the session without a row named.
