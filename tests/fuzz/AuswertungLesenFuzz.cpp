@@ -1,9 +1,10 @@
 // Arbitrary bytes as the analysis reads them: a results file, a keystroke-times file, both as
-// one session, or a file of pairs. Whatever is read keeps to the ranges the reader promises,
-// and the figures and the check of a session read never fail on it.
+// one session, a study sheet or a file of pairs. Whatever is read keeps to the ranges the reader
+// promises, and the figures and the check of a session read never fail on it.
 #include "auswertung/Auswertung.h"
 #include "auswertung/Einlesen.h"
 #include "auswertung/Kennwerte.h"
+#include "auswertung/Studienaufbau.h"
 #include "auswertung/Tabellen.h"
 
 #include <QByteArray>
@@ -79,8 +80,8 @@ void auswerten(Sitzung s)
 } // namespace
 
 // The first byte says what the rest is: bit 0 a results file, bit 1 a keystroke-times file,
-// neither a file of pairs. With both, the next two bytes (little-endian) give the length of
-// the results file, which comes first.
+// neither a study sheet (bit 2) or a file of pairs. With both, the next two bytes (little-endian)
+// give the length of the results file, which comes first.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse)
 {
     if (groesse < 3)
@@ -89,6 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
     const auto laenge = static_cast<std::size_t>(daten[1] | (daten[2] << 8));
     const char* rest = reinterpret_cast<const char*>(daten + 3);
     const std::size_t restGroesse = groesse - 3;
+    if ((art & 3) == 0 && (art & 4)) {
+        const BogenGelesen b =
+            StudienbogenLesen(QByteArray(rest, static_cast<qsizetype>(restGroesse)));
+        PRUEFEN(b.ok == b.fehler.isEmpty());
+        if (b.ok) {
+            for (const Bogenzeile& z : b.bogen.zeilen) {
+                PRUEFEN(!z.name.isEmpty() && !z.proband.isEmpty() && !z.sitzung.isEmpty());
+                PRUEFEN(z.weitere.size() == b.bogen.weitereSpalten.size());
+            }
+        }
+        return 0;
+    }
     if ((art & 3) == 0) {
         std::vector<Paar> paare;
         QString fehler;
