@@ -7,7 +7,8 @@ set -u
 programm=$1 beispiel=$2
 validator=$(cd "$(dirname "$0")/../.." && pwd)/tools/bids-validator.sh
 ordner=$(mktemp -d)
-trap 'rm -rf "$ordner"' EXIT
+[ -n "${BEHALTEN:-}" ] && echo "$ordner"
+trap '[ -n "${BEHALTEN:-}" ] || rm -rf "$ordner"' EXIT
 fehler() { echo "FEHLER: $*" >&2; exit 1; }
 cd "$ordner" || exit 1
 "$beispiel" studie >/dev/null || fehler "Beispielstudie nicht geschrieben"
