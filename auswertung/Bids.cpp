@@ -153,6 +153,7 @@ bool BidsExport::vorbereiten(const std::vector<Sitzung>& sitzungen, const Studie
                              QString& fehler)
 {
     m_teilnehmer.clear();
+    m_vorbereitet = false;
     std::map<QString, QString> probanden;
     for (const Proband& p : aufbau.probanden) {
         Teilnehmer t;
@@ -175,8 +176,11 @@ bool BidsExport::vorbereiten(const std::vector<Sitzung>& sitzungen, const Studie
                 return false;
             t.sitzungen.push_back({teil.sitzung, QStringLiteral("ses-") + kennung});
         }
-        m_teilnehmer.push_back(std::move(t));
+        // A participant of the sheet whose sessions were not read has no data to export.
+        if (!t.sitzungen.empty())
+            m_teilnehmer.push_back(std::move(t));
     }
+    m_vorbereitet = true;
     return true;
 }
 
@@ -445,7 +449,7 @@ bool BidsExport::schreiben(const QString& ziel, const std::vector<Sitzung>& sitz
                            const std::vector<Sitzungskennwerte>& kennwerte,
                            const Studienaufbau& aufbau, QString& fehler)
 {
-    if (m_teilnehmer.size() != aufbau.probanden.size() && !vorbereiten(sitzungen, aufbau, fehler))
+    if (!m_vorbereitet && !vorbereiten(sitzungen, aufbau, fehler))
         return false;
     const QDir wurzel(ziel);
     if (!datensatzBeschreiben(wurzel, fehler))

@@ -33,6 +33,7 @@ private:
         std::vector<std::pair<std::size_t, QString>> sitzungen; // session read, ses-<label>
     };
     std::vector<Teilnehmer> m_teilnehmer;
+    bool m_vorbereitet = false;
 };
 
 } // namespace korvelin::auswertung

@@ -1158,6 +1158,48 @@ TEST_F(Studie, BidsSessionWithoutKeystrokesKeepsItsScores)
             .contains(QStringLiteral("ses-Retest\tn/a\tP01 Morgen\t41324\t3\t10\t5")));
 }
 
+// The export straight from a study's participants, as a sheet makes them: a participant whose
+// sessions were not read is left out, two sessions of one participant on one label refused.
+TEST(Bids, ParticipantsAsTheSheetMakesThem)
+{
+    QTemporaryDir tmp;
+    const QString ordner = tmp.filePath(QStringLiteral("Auswertungen"));
+    virtuellerLauf(ordner, QStringLiteral("P01 Abend"), 3, 2, {sequenzen(1)});
+    virtuellerLauf(ordner, QStringLiteral("P01 Morgen"), 3, 2, {sequenzen(2)});
+    const auto gelesen = auswertung::OrdnerLesen({ordner});
+    ASSERT_TRUE(gelesen.ok) << gelesen.meldung.toStdString();
+    const std::vector<auswertung::Sitzung>& sitzungen = gelesen.daten;
+    std::vector<auswertung::Sitzungskennwerte> kennwerte;
+    for (const auto& s : sitzungen)
+        kennwerte.push_back(auswertung::KennwerteBerechnen(s, 1));
+    auswertung::Studienaufbau aufbau;
+    aufbau.weitereSpalten = {QStringLiteral("Händigkeit")};
+    aufbau.probanden = {
+        {QStringLiteral("P01"),
+         QStringLiteral("Schlaf"),
+         {QStringLiteral("rechts")},
+         {{0, QStringLiteral("Abend")}, {1, QStringLiteral("Morgen")}}},
+        {QStringLiteral("P02"), QStringLiteral("Wach"), {QStringLiteral("links")}, {}}};
+    auswertung::BidsExport bids;
+    QString fehler;
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("bids"))));
+    ASSERT_TRUE(
+        bids.schreiben(tmp.filePath(QStringLiteral("bids")), sitzungen, kennwerte, aufbau, fehler))
+        << fehler.toStdString();
+    EXPECT_EQ(QString::fromUtf8(lesen(tmp.filePath(QStringLiteral("bids/participants.tsv")))),
+              QStringLiteral("participant_id\tgroup\thaendigkeit\nsub-P01\tSchlaf\trechts\n"));
+    EXPECT_TRUE(QFileInfo::exists(tmp.filePath(
+        QStringLiteral("bids/sub-P01/ses-Morgen/beh/sub-P01_ses-Morgen_task-mst_events.tsv"))));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("bids/sub-P02"))));
+
+    aufbau.probanden[0].sitzungen[1].label = QStringLiteral("abend");
+    auswertung::BidsExport zweimal;
+    EXPECT_FALSE(zweimal.vorbereiten(sitzungen, aufbau, fehler));
+    EXPECT_TRUE(fehler.contains(QStringLiteral("„Abend“ und „abend“ ergeben beide die Kennung "
+                                               "ses-abend")))
+        << fehler.toStdString();
+}
+
 // 255 trials of 255 s, 8 keys a second, from a whole run in virtual time: every trial row is
 // there and the check line agrees. (The time it takes is a figure of the benchmark.)
 TEST(GrosseEingabe, TwoHundredFiftyFiveTrialsOf255Seconds)
