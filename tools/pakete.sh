@@ -21,7 +21,7 @@ if [ "${1:-}" = "--tests" ]; then
         pulseaudio pulseaudio-utils
         pipewire pipewire-pulse wireplumber dbus
         clang clang-format libclang-rt-14-dev time
-        libicu-dev nodejs npm
+        libicu-dev nodejs
         dosfstools fusefat
         weston xwayland qt6-wayland
     )
