@@ -350,9 +350,9 @@ INSTANTIATE_TEST_SUITE_P(
             "fehlt die Sitzung „Anna Morgen“"},
         Ablehnung{"ZweiNamenEineBidsKennung",
                   [](const QString& a, Optionen&) {
-                      virtuellerLauf(a, QStringLiteral("P01-Abend"), 3, 2, {sequenzen(1)});
+                      virtuellerLauf(a, QStringLiteral("P-01"), 3, 2, {sequenzen(1)});
                   },
-                  "„P01 Abend“ und „P01-Abend“ ergeben beide die Kennung sub-P01Abend"},
+                  "„P01“ und „P-01“ ergeben beide die Kennung sub-P01"},
         Ablehnung{"ZielNichtLeer",
                   [](const QString& a, Optionen& o) {
                       QDir().mkpath(o.ziel);
@@ -488,8 +488,8 @@ TEST_F(Studie, OverwritingReplacesTheTargetAsAWhole)
     o.bids = tmp.filePath(QStringLiteral("bids"));
     ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
     schreiben(QDir(o.ziel).filePath(QStringLiteral("Notiz.txt")), "vom Nutzer");
-    ASSERT_TRUE(
-        QFileInfo::exists(QDir(o.ziel).filePath(QStringLiteral("Lernkurven/Anna Beispiel.png"))));
+    ASSERT_TRUE(QFileInfo::exists(
+        QDir(o.ziel).filePath(QStringLiteral("Lernkurven/Probanden/Anna Beispiel.png"))));
     ASSERT_TRUE(QFileInfo::exists(QDir(o.bids).filePath(QStringLiteral("sub-AnnaBeispiel"))));
     const QString annas = QDir(a()).filePath(QStringLiteral("Anna Beispiel.csv"));
     ASSERT_TRUE(QFile::remove(annas));
@@ -499,8 +499,8 @@ TEST_F(Studie, OverwritingReplacesTheTargetAsAWhole)
     const Ablauf ab = AuswertungAusfuehren(o);
     ASSERT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(QFileInfo::exists(QDir(o.ziel).filePath(QStringLiteral("Notiz.txt"))));
-    EXPECT_FALSE(
-        QFileInfo::exists(QDir(o.ziel).filePath(QStringLiteral("Lernkurven/Anna Beispiel.png"))));
+    EXPECT_FALSE(QFileInfo::exists(
+        QDir(o.ziel).filePath(QStringLiteral("Lernkurven/Probanden/Anna Beispiel.png"))));
     EXPECT_FALSE(QFileInfo::exists(QDir(o.bids).filePath(QStringLiteral("sub-AnnaBeispiel"))));
     EXPECT_TRUE(QFileInfo::exists(QDir(o.ziel).filePath(QStringLiteral("Durchgaenge.csv"))));
     EXPECT_EQ(inhalt(tmp.path()),
@@ -512,7 +512,7 @@ struct Bildnamen {
     const char* name;
     std::vector<QString> sitzungen;
     std::vector<auswertung::Paar> paare;
-    QStringList dateien; // in Lernkurven, with the overview
+    QStringList dateien; // in Lernkurven/Probanden
 };
 
 class Bilddateien : public ::testing::TestWithParam<Bildnamen> {};
@@ -522,8 +522,8 @@ TEST_P(Bilddateien, AreUniqueAndWithinTheLimits)
     QTemporaryDir tmp;
     const QString ordner = tmp.filePath(QStringLiteral("Auswertungen"));
 #ifdef Q_OS_WIN
-    if (std::string_view(GetParam().name) == "ZeichenDieWindowsNichtNimmt")
-        GTEST_SKIP() << "no file of such a name on Windows";
+    if (std::string_view(GetParam().name) != "LangerName")
+        GTEST_SKIP() << "no two files of such names on Windows";
 #endif
     for (const QString& name : GetParam().sitzungen)
         virtuellerLauf(ordner, name, 3, 2, {sequenzen(1)});
@@ -538,35 +538,26 @@ TEST_P(Bilddateien, AreUniqueAndWithinTheLimits)
     for (const QString& d : GetParam().dateien)
         erwartet.append(d + QStringLiteral(".png"));
     erwartet.sort();
-    EXPECT_EQ(QDir(QDir(o.ziel).filePath(QStringLiteral("Lernkurven")))
+    EXPECT_EQ(QDir(QDir(o.ziel).filePath(QStringLiteral("Lernkurven/Probanden")))
                   .entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name),
               erwartet);
 }
 
-const QString lang1 = QString(130, QLatin1Char('a'));
-const QString lang2 = QString(130, QLatin1Char('b'));
-
 INSTANTIATE_TEST_SUITE_P(
     Faelle, Bilddateien,
-    ::testing::Values(Bildnamen{"PaarNebenGleichnamigerSitzung",
-                                {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("X - Y")},
-                                {{QStringLiteral("X"), QStringLiteral("Y")}},
-                                {QStringLiteral("X - Y"), QStringLiteral("X - Y (2)"),
-                                 QStringLiteral("Uebersicht")}},
-                      Bildnamen{"SitzungNamensUebersicht",
-                                {QStringLiteral("uebersicht")},
-                                {},
-                                {QStringLiteral("uebersicht (2)"), QStringLiteral("Uebersicht")}},
-                      // 130 + 3 + 130 characters: beyond the 255 bytes of a file name.
-                      Bildnamen{"ZweiLangeNamen",
-                                {lang1, lang2},
-                                {{lang1, lang2}},
-                                {QString(100, QLatin1Char('a')), QStringLiteral("Uebersicht")}},
-                      Bildnamen{"ZeichenDieWindowsNichtNimmt",
-                                {QStringLiteral("A?B"), QStringLiteral("A*B")},
-                                {},
-                                {QStringLiteral("A_B"), QStringLiteral("A_B (2)"),
-                                 QStringLiteral("Uebersicht")}}),
+    ::testing::Values(
+        // Two participants whose names differ only in case meet on a Windows or macOS disk.
+        Bildnamen{"GrossUndKlein",
+                  {QStringLiteral("Anna"), QStringLiteral("anna")},
+                  {},
+                  {QStringLiteral("Anna"), QStringLiteral("anna (2)")}},
+        // 250 characters and ".png" with the temporary file's suffix: beyond 255 bytes.
+        Bildnamen{
+            "LangerName", {QString(250, QLatin1Char('a'))}, {}, {QString(100, QLatin1Char('a'))}},
+        Bildnamen{"ZeichenDieWindowsNichtNimmt",
+                  {QStringLiteral("A?B"), QStringLiteral("A*B")},
+                  {},
+                  {QStringLiteral("A_B"), QStringLiteral("A_B (2)")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Studie, OverwritingOnlyWhenAsked)
@@ -1094,13 +1085,13 @@ TEST_F(Studie, BidsExportOneSubjectPerParticipantWithItsSessions)
     // The pair is one participant with two sessions, Anna one with one.
     EXPECT_EQ(inhalt(o.bids),
               (QStringList{"README", "dataset_description.json", "participants.json",
-                           "participants.tsv", "sub-AnnaBeispiel", "sub-P01Abend"}));
-    EXPECT_EQ(inhalt(bids.filePath(QStringLiteral("sub-P01Abend"))),
-              (QStringList{"ses-Retest", "ses-Training", "sub-P01Abend_sessions.json",
-                           "sub-P01Abend_sessions.tsv"}));
+                           "participants.tsv", "sub-AnnaBeispiel", "sub-P01"}));
+    EXPECT_EQ(inhalt(bids.filePath(QStringLiteral("sub-P01"))),
+              (QStringList{"ses-Retest", "ses-Training", "sub-P01_sessions.json",
+                           "sub-P01_sessions.tsv"}));
     EXPECT_EQ(tsvZeilen(bids.filePath(QStringLiteral("participants.tsv"))),
-              (QStringList{"participant_id", "sub-P01Abend", "sub-AnnaBeispiel"}));
-    EXPECT_EQ(tsvZeilen(bids.filePath(QStringLiteral("sub-P01Abend/sub-P01Abend_sessions.tsv"))),
+              (QStringList{"participant_id", "sub-P01", "sub-AnnaBeispiel"}));
+    EXPECT_EQ(tsvZeilen(bids.filePath(QStringLiteral("sub-P01/sub-P01_sessions.tsv"))),
               (QStringList{"session_id\tacq_time\tsource_name\tsequence\ttrials\ttest_interval\t"
                            "pause_interval",
                            "ses-Training\t2026-12-21T20:15:01\tP01 Abend\t41324\t4\t10\t5",
@@ -1145,17 +1136,15 @@ TEST_F(Studie, BidsSessionWithoutKeystrokesKeepsItsScores)
     Optionen o = optionen();
     o.bids = tmp.filePath(QStringLiteral("bids"));
     ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 2);
-    const QDir beh(QDir(o.bids).filePath(QStringLiteral("sub-P01Abend/ses-Retest/beh")));
-    EXPECT_EQ(inhalt(beh.path()), (QStringList{"sub-P01Abend_ses-Retest_task-mst_beh.json",
-                                               "sub-P01Abend_ses-Retest_task-mst_beh.tsv"}));
-    EXPECT_EQ(
-        tsvZeilen(beh.filePath(QStringLiteral("sub-P01Abend_ses-Retest_task-mst_beh.tsv"))).mid(1),
-        (QStringList{"1\t6\t6\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a",
-                     "2\t5\t5\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a",
-                     "3\t7\t7\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a"}));
-    EXPECT_TRUE(
-        tsvZeilen(QDir(o.bids).filePath(QStringLiteral("sub-P01Abend/sub-P01Abend_sessions.tsv")))
-            .contains(QStringLiteral("ses-Retest\tn/a\tP01 Morgen\t41324\t3\t10\t5")));
+    const QDir beh(QDir(o.bids).filePath(QStringLiteral("sub-P01/ses-Retest/beh")));
+    EXPECT_EQ(inhalt(beh.path()), (QStringList{"sub-P01_ses-Retest_task-mst_beh.json",
+                                               "sub-P01_ses-Retest_task-mst_beh.tsv"}));
+    EXPECT_EQ(tsvZeilen(beh.filePath(QStringLiteral("sub-P01_ses-Retest_task-mst_beh.tsv"))).mid(1),
+              (QStringList{"1\t6\t6\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a",
+                           "2\t5\t5\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a",
+                           "3\t7\t7\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a"}));
+    EXPECT_TRUE(tsvZeilen(QDir(o.bids).filePath(QStringLiteral("sub-P01/sub-P01_sessions.tsv")))
+                    .contains(QStringLiteral("ses-Retest\tn/a\tP01 Morgen\t41324\t3\t10\t5")));
 }
 
 // The export straight from a study's participants, as a sheet makes them: a participant whose
