@@ -513,6 +513,7 @@ struct Bildnamen {
     std::vector<QString> sitzungen;
     std::vector<auswertung::Paar> paare;
     QStringList dateien; // in Lernkurven/Probanden
+    QString code = {};   // of the only session, in a study sheet
 };
 
 class Bilddateien : public ::testing::TestWithParam<Bildnamen> {};
@@ -532,6 +533,11 @@ TEST_P(Bilddateien, AreUniqueAndWithinTheLimits)
     o.ziel = tmp.filePath(QStringLiteral("Zusammenfassung"));
     o.paare = GetParam().paare;
     o.n = 1;
+    if (!GetParam().code.isEmpty()) {
+        o.studienbogen = tmp.filePath(QStringLiteral("Studie.csv"));
+        schreiben(o.studienbogen, "Name;Proband;Sitzung\r\n" + GetParam().sitzungen.at(0).toUtf8() +
+                                      ';' + GetParam().code.toUtf8() + ";1\r\n");
+    }
     const Ablauf ab = AuswertungAusfuehren(o);
     ASSERT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
     QStringList erwartet;
@@ -551,9 +557,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {QStringLiteral("Anna"), QStringLiteral("anna")},
                   {},
                   {QStringLiteral("Anna"), QStringLiteral("anna (2)")}},
-        // 250 characters and ".png" with the temporary file's suffix: beyond 255 bytes.
-        Bildnamen{
-            "LangerName", {QString(250, QLatin1Char('a'))}, {}, {QString(100, QLatin1Char('a'))}},
+        // A participant's code of 250 characters from the study sheet: with ".png" and the
+        // temporary file's suffix beyond 255 bytes.
+        Bildnamen{"LangerName",
+                  {QStringLiteral("Kurz")},
+                  {},
+                  {QString(100, QLatin1Char('a'))},
+                  QString(250, QLatin1Char('a'))},
         Bildnamen{"ZeichenDieWindowsNichtNimmt",
                   {QStringLiteral("A?B"), QStringLiteral("A*B")},
                   {},
