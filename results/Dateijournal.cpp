@@ -105,11 +105,12 @@ void Dateijournal::ausfuehren(const Auftrag& auftrag)
     const auto entfernen = [this] {
         if (!m_datei)
             return;
-        const QString name = m_datei->fileName();
         m_datei.reset();
-        if (!QFile::remove(name))
-            qWarning("Korvelin: Laufjournal %s nicht entfernt", qUtf8Printable(name));
-        ordnerSichern(m_ordner);
+        if (auto r = m_arbeit.entfernen(m_name); !r.ok)
+            qWarning("Korvelin: Laufjournal %s nicht entfernt: %s",
+                     qUtf8Printable(m_arbeit.pfadVon(m_name)), qUtf8Printable(r.meldung));
+        m_arbeit.sichern();
+        m_arbeit = {};
         // The working folder goes when its last journal has gone; it stays while others remain.
         // So does Auswertungen when the journal made it: a run left early leaves nothing.
         QDir().rmdir(m_ordner);
@@ -126,29 +127,36 @@ void Dateijournal::ausfuehren(const Auftrag& auftrag)
         m_datei.reset();
         const QString auswertungen = QFileInfo(m_ordner).absolutePath();
         m_auswertungenAngelegt = m_auswertungenAngelegt || !QFileInfo::exists(auswertungen);
-        if (!QDir().mkpath(m_ordner)) {
+        if (!QDir().mkpath(auswertungen)) {
             qWarning("Korvelin: Ordner %s für das Laufjournal nicht angelegt",
-                     qUtf8Printable(m_ordner));
+                     qUtf8Printable(auswertungen));
+            return;
+        }
+        // Never through a link: neither a link in place of the working folder nor one at the
+        // journal's name is followed.
+        const Ordnerzugang oben = Ordnerzugang::oeffnen(auswertungen);
+        m_arbeit = oben.ok() ? oben.unterordner(OrdnerJournal, true) : Ordnerzugang{};
+        if (!m_arbeit.ok()) {
+            qWarning("Korvelin: kein Laufjournal: %s",
+                     qUtf8Printable(oben.ok() ? m_arbeit.fehler().meldung : oben.fehler().meldung));
+            m_arbeit = {};
             return;
         }
         ordnerVerbergen(m_ordner);
         const QString stamm =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
-            QLatin1Char('-') + QString::number(QCoreApplication::applicationPid());
-        // A name never taken before: NewOnly also refuses to follow a link left in its place.
-        for (int n = 0; n < 100 && !m_datei; ++n) {
-            auto datei = std::make_unique<QFile>(QDir(m_ordner).filePath(
-                stamm + (n > 0 ? QStringLiteral("-%1").arg(n) : QString()) + Endung));
-            if (datei->open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                m_datei = std::move(datei);
-        }
-        if (!m_datei) {
-            qWarning("Korvelin: Laufjournal in %s nicht angelegt", qUtf8Printable(m_ordner));
+            QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) + Endung;
+        auto datei = std::make_unique<QFile>();
+        if (auto r = m_arbeit.neueDatei(stamm, *datei, m_name); !r.ok) {
+            qWarning("Korvelin: Laufjournal in %s nicht angelegt: %s", qUtf8Printable(m_ordner),
+                     qUtf8Printable(r.meldung));
+            m_arbeit = {};
             return;
         }
+        m_datei = std::move(datei);
         {
             std::lock_guard lock(m_mutex);
-            m_pfad = m_datei->fileName();
+            m_pfad = m_arbeit.pfadVon(m_name);
         }
         break;
     }
@@ -159,13 +167,13 @@ void Dateijournal::ausfuehren(const Auftrag& auftrag)
     }
     if (m_datei->write(auftrag.daten) != auftrag.daten.size() || !m_datei->flush()) {
         qWarning("Korvelin: Laufjournal %s nicht geschrieben: %s",
-                 qUtf8Printable(m_datei->fileName()), qUtf8Printable(m_datei->errorString()));
+                 qUtf8Printable(m_arbeit.pfadVon(m_name)), qUtf8Printable(m_datei->errorString()));
         return;
     }
     if (auto r = dateiSichern(*m_datei); !r.ok)
         qWarning("Korvelin: Laufjournal nicht gesichert: %s", qUtf8Printable(r.meldung));
     if (auftrag.art == Art::Beginnen)
-        ordnerSichern(m_ordner);
+        m_arbeit.sichern();
 }
 
 namespace {
@@ -200,8 +208,8 @@ Wiederherstellung JournaleWiederherstellen(const QString& auswertungsordner)
     const QDir arbeit(Dateijournal::Arbeitsordner(auswertungsordner));
     if (!arbeit.exists())
         return w;
-    const QStringList namen =
-        arbeit.entryList({QLatin1Char('*') + Endung}, QDir::Files | QDir::System, QDir::Name);
+    const QStringList namen = arbeit.entryList({QLatin1Char('*') + Endung + QStringLiteral(".*")},
+                                               QDir::Files | QDir::System, QDir::Name);
     const QString ziel = QDir(auswertungsordner).filePath(OrdnerUnterbrochen);
     QStringList meldungen;
     for (const QString& name : namen) {
@@ -229,11 +237,15 @@ Wiederherstellung JournaleWiederherstellen(const QString& auswertungsordner)
             QFile::remove(pfad);
             continue;
         }
+        // Unterbrochen made inside Auswertungen, never reached through a link at its name.
         Schreibergebnis r;
-        if (!ordnerExistiert(ziel)) {
-            if (auto angelegt = ordnerAnlegen(ziel); !angelegt.ok)
-                r = {false, angelegt.meldung};
-        }
+        const Ordnerzugang oben = Ordnerzugang::oeffnen(auswertungsordner);
+        const Ordnerzugang unterbrochen =
+            oben.ok() ? oben.unterordner(OrdnerUnterbrochen, true) : Ordnerzugang{};
+        if (!oben.ok())
+            r = {false, oben.fehler().meldung};
+        else if (!unterbrochen.ok())
+            r = {false, unterbrochen.fehler().meldung};
         if (r.ok)
             r = Ergebnisablage::inOrdnerSchreiben(ziel, laufdaten(inhalt, n));
         if (!r.ok) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Dateidienste.h"
 #include "results/Laufjournal.h"
 
 #include <QByteArray>
@@ -56,8 +57,10 @@ private:
     bool m_beschaeftigt = false;
     bool m_ende = false;
     QString m_pfad; // guarded by m_mutex; written by the thread
-    // Only the thread touches the open file.
+    // Only the thread touches the open file, its folder and its name there.
     std::unique_ptr<QFile> m_datei;
+    Ordnerzugang m_arbeit;
+    QString m_name;
     bool m_auswertungenAngelegt = false;
     std::thread m_faden;
 };

@@ -174,7 +174,7 @@ for moment in "$@"; do
     wait "$toeter"
     wait "$pid" 2>/dev/null
     pid=""
-    ls "$journale"/*.journal >/dev/null 2>&1 && meldung=ja || meldung=nein
+    ls "$journale"/*.journal.* >/dev/null 2>&1 && meldung=ja || meldung=nein
     vorher=("$name" "$moment" "$ende1" "$ende2")
 done
 starten "$meldung"

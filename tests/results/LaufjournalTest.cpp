@@ -238,8 +238,8 @@ TEST_P(Wiederherstellen, TheCompletedTrialsAsTheCompleteRunsFilesHeldThem)
     const QString auswertungen = tmp.path();
     const Laufdaten d = dreiDurchgaenge();
     ASSERT_TRUE(QDir().mkpath(Dateijournal::Arbeitsordner(auswertungen)));
-    const QString journalPfad =
-        QDir(Dateijournal::Arbeitsordner(auswertungen)).filePath(QStringLiteral("a.journal"));
+    const QString journalPfad = QDir(Dateijournal::Arbeitsordner(auswertungen))
+                                    .filePath(QStringLiteral("a.journal.aaaaaa"));
     {
         QFile f(journalPfad);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -309,16 +309,16 @@ TEST(Wiederherstellen, AnEarlierFileGoesToErsetztAndAFailureKeepsTheJournal)
         QFile f(unterbrochen);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    ablegen(QStringLiteral("a.journal"));
+    ablegen(QStringLiteral("a.journal.aaaaaa"));
     Wiederherstellung w = JournaleWiederherstellen(auswertungen);
     EXPECT_EQ(w.gesichert, 0);
     EXPECT_EQ(w.verblieben, 1);
     EXPECT_TRUE(w.meldung.contains(QStringLiteral("nächsten Start"))) << w.meldung.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(QDir(arbeit).filePath(QStringLiteral("a.journal"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(arbeit).filePath(QStringLiteral("a.journal.aaaaaa"))));
 
     // Once the way is free both journals are saved, the second one's earlier file moved aside.
     ASSERT_TRUE(QFile::remove(unterbrochen));
-    ablegen(QStringLiteral("b.journal"));
+    ablegen(QStringLiteral("b.journal.bbbbbb"));
     w = JournaleWiederherstellen(auswertungen);
     EXPECT_EQ(w.gesichert, 2);
     EXPECT_EQ(w.verblieben, 0);
@@ -331,6 +331,45 @@ TEST(Wiederherstellen, AnEarlierFileGoesToErsetztAndAFailureKeepsTheJournal)
                   .size(),
               1);
 }
+
+#ifdef Q_OS_UNIX
+// A link where the working folder or Unterbrochen goes is never followed: nothing is written
+// where it points, and a journal whose files cannot be saved stays.
+TEST(Dateijournal, NeverThroughALink)
+{
+    QTemporaryDir tmp;
+    const QString auswertungen = QDir(tmp.path()).filePath(QStringLiteral("Auswertungen"));
+    const QString anderswo = QDir(tmp.path()).filePath(QStringLiteral("anderswo"));
+    ASSERT_TRUE(QDir().mkpath(auswertungen));
+    ASSERT_TRUE(QDir().mkpath(anderswo));
+    const Laufdaten d = dreiDurchgaenge();
+    ASSERT_TRUE(QFile::link(anderswo, Dateijournal::Arbeitsordner(auswertungen)));
+    {
+        Dateijournal j(auswertungen);
+        j.beginnen(d.einstellungen, d.beginn, d.beginnMonoton);
+        j.durchgangBeendet(durchgang(d, 1));
+        j.abwarten();
+        EXPECT_TRUE(j.pfad().isEmpty());
+    }
+    EXPECT_TRUE(QDir(anderswo).isEmpty());
+    ASSERT_TRUE(QFile::remove(Dateijournal::Arbeitsordner(auswertungen)));
+
+    ASSERT_TRUE(QDir().mkpath(Dateijournal::Arbeitsordner(auswertungen)));
+    const QString journalPfad = QDir(Dateijournal::Arbeitsordner(auswertungen))
+                                    .filePath(QStringLiteral("a.journal.aaaaaa"));
+    {
+        QFile f(journalPfad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(journal(d, 2));
+    }
+    ASSERT_TRUE(QFile::link(anderswo, QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"))));
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    EXPECT_EQ(w.gesichert, 0);
+    EXPECT_EQ(w.verblieben, 1);
+    EXPECT_TRUE(QFileInfo::exists(journalPfad));
+    EXPECT_TRUE(QDir(anderswo).isEmpty());
+}
+#endif
 
 TEST(Wiederherstellen, NoWorkingFolderNoMessage)
 {

@@ -107,8 +107,8 @@ TEST_F(JournalImLauf, EveryMomentRecoversTheCompletedTrialsAsTheCompleteFilesHol
         SCOPED_TRACE(n);
         QTemporaryDir neu;
         ASSERT_TRUE(QDir().mkpath(Dateijournal::Arbeitsordner(neu.path())));
-        QFile f(
-            QDir(Dateijournal::Arbeitsordner(neu.path())).filePath(QStringLiteral("x.journal")));
+        QFile f(QDir(Dateijournal::Arbeitsordner(neu.path()))
+                    .filePath(QStringLiteral("x.journal.xxxxxx")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
