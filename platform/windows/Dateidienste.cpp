@@ -189,10 +189,11 @@ Dateiergebnis Ordnerzugang::neueDatei(const QString& stamm, QFile& datei, QStrin
             kandidat += QLatin1Char(zeichen[QRandomGenerator::global()->bounded(62)]);
         systemfehlerLoeschen();
         // CREATE_NEW makes a new file or fails, also where a reparse point stands, which
-        // FILE_FLAG_OPEN_REPARSE_POINT never follows.
+        // FILE_FLAG_OPEN_REPARSE_POINT never follows. Readers may look in while it is written
+        // (a journal is read back by the next start, a test reads it mid-run).
         const HANDLE h =
-            CreateFileW(breit(pfadVon(kandidat)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            CreateFileW(breit(pfadVon(kandidat)).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD f = GetLastError();
             if (f == ERROR_FILE_EXISTS || f == ERROR_ALREADY_EXISTS)
