@@ -9,20 +9,21 @@ namespace {
 struct Grund {
     std::errc fehler;
     const char* deutsch;
-    // How the system says it: Linux's C library, Windows' own messages (also those of wine).
-    std::array<const char*, 3> englisch;
+    // How the system says it: Linux's C library, Windows' own messages and wine's shorter ones.
+    std::array<const char*, 5> englisch;
 };
 
 const std::array gruende{
     Grund{std::errc::permission_denied,
           "keine Berechtigung",
-          {"permission denied", "access is denied", nullptr}},
+          {"permission denied", "access is denied", "access denied"}},
     Grund{std::errc::operation_not_permitted,
           "keine Berechtigung",
           {"operation not permitted", nullptr, nullptr}},
     Grund{std::errc::no_such_file_or_directory,
           "die Datei oder der Ordner fehlt",
-          {"no such file or directory", "cannot find the file", "cannot find the path"}},
+          {"no such file or directory", "cannot find the file", "cannot find the path",
+           "file not found", "path not found"}},
     Grund{std::errc::no_space_on_device,
           "kein Platz mehr auf dem Datenträger",
           {"no space left on device", "not enough space on the disk", "disk is full"}},
@@ -48,7 +49,7 @@ const std::array gruende{
           {"input/output error", "i/o device error", nullptr}},
     Grund{std::errc::device_or_resource_busy,
           "wird gerade von einem anderen Programm benutzt",
-          {"device or resource busy", "being used by another process", nullptr}},
+          {"device or resource busy", "being used by another process", "sharing violation"}},
     Grund{std::errc::cross_device_link,
           "liegt auf einem anderen Datenträger",
           {"cross-device link", "different disk drive", nullptr}},
