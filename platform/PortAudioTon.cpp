@@ -62,7 +62,9 @@ std::int64_t monotonNs()
 struct RueckrufDaten {
     TonSynthese* synthese = nullptr;
     int kanaele = 1;
+    // The lead assumed for a buffer whose converter time the callback is not told.
     double latenz = 0.0;
+    std::atomic<bool> wandlerzeit{false};
     std::atomic<std::int64_t> faden{0};
     // What the callbacks saw, for the choice of the target latency and for measurements.
     std::atomic<std::int64_t> rueckrufe{0};
@@ -143,8 +145,11 @@ int rueckruf(const void*, void* ausgabe, unsigned long frames, const PaStreamCal
     double voraus = d.latenz;
     if (zeit && zeit->outputBufferDacTime > 0.0 && zeit->currentTime > 0.0) {
         const double gemeldet = zeit->outputBufferDacTime - zeit->currentTime;
-        if (gemeldet >= 0.0 && gemeldet < 1.0)
+        if (gemeldet >= 0.0 && gemeldet < 1.0) {
             voraus = gemeldet;
+            if (!d.wandlerzeit.load(std::memory_order_relaxed))
+                d.wandlerzeit.store(true, std::memory_order_relaxed);
+        }
     }
     const std::int64_t jetzt = monotonNs();
     const auto vorausNs = static_cast<std::int64_t>(voraus * 1e9);
@@ -220,6 +225,7 @@ PortAudioTon::PortAudioTon()
 
 PortAudioTon::~PortAudioTon()
 {
+    planVerwerfen();
     abklingenLassen();
     m_strom.reset();
     m_synthese.reset();
@@ -267,9 +273,11 @@ void PortAudioTon::oeffnen()
         return;
     }
     const PaStreamInfo* stromInfo = Pa_GetStreamInfo(strom);
-    m_latenz = stromInfo && stromInfo->outputLatency > 0 ? stromInfo->outputLatency
-                                                         : parameter.suggestedLatency;
-    daten->latenz = m_latenz;
+    m_latenzGemeldet = stromInfo && stromInfo->outputLatency > 0;
+    m_latenz = m_latenzGemeldet ? stromInfo->outputLatency : parameter.suggestedLatency;
+    // Unknown, a buffer counts as reaching the converter when it is written: a planned tone
+    // then starts as early as the stream allows once its time has come.
+    daten->latenz = m_latenzGemeldet ? m_latenz : 0.0;
     // Until the callbacks have shown how the stream behaves, a tone aims at the latency the
     // stream reports plus one buffer (it waits up to one for the callback) plus the delay of a
     // tone that follows; the callback then fixes the latency from what it saw. The callback runs
@@ -291,19 +299,49 @@ void PortAudioTon::oeffnen()
     m_strom = std::make_unique<Strom>(strom, std::move(daten));
 }
 
+void PortAudioTon::planen(int frequenzHz, int dauerMs, Zeit faellig)
+{
+    if (dauerMs <= 0)
+        return;
+    const std::uint64_t nummer = m_naechsteNummer++;
+    const auto verworfen = m_plan.hinzufuegen({frequenzHz, dauerMs, faellig, nummer});
+    if (!m_synthese)
+        return;
+    if (!verworfen.empty())
+        m_synthese->verwerfenBis(verworfen.back().nummer);
+    // A full queue (sixteen tones planned and not called for) loses only the sound.
+    m_synthese->einreihen(TonAuftrag{nummer, frequenzHz, m_synthese->probenFuer(dauerMs),
+                                     m_uhr.jetzt().count(), faellig.count()});
+}
+
+void PortAudioTon::planVerwerfen()
+{
+    const auto verworfen = m_plan.allesVerwerfen();
+    if (m_synthese && !verworfen.empty())
+        m_synthese->verwerfenBis(verworfen.back().nummer);
+}
+
 void PortAudioTon::beep(int frequenzHz, int dauerMs)
 {
     if (dauerMs <= 0)
         return;
     const Zeit jetzt = m_uhr.jetzt();
+    if (const auto geplant = m_plan.nehmen(frequenzHz, dauerMs, jetzt)) {
+        // Placed ahead: the tone sounds from its time on, and the thread is held until its end.
+        m_letzteNummer = geplant->nummer;
+        m_letztesTonende = geplant->faellig + Millisekunden(dauerMs);
+        feinWartenBis(m_letztesTonende);
+        return;
+    }
     // A tone asked for right after the previous one ended (by a tick that tone held up) is
     // counted from that end, so that the event loop's delays do not add up along a chain of
     // tones; it then also follows the previous one without a gap.
     const bool verkettet = m_letztesTonende != Zeit::min() && jetzt >= m_letztesTonende &&
                            jetzt - m_letztesTonende <= Zeit(anschlussFensterNs);
     const Zeit start = verkettet ? m_letztesTonende : jetzt;
+    m_letzteNummer = m_naechsteNummer++;
     if (m_synthese) {
-        const TonAuftrag auftrag{m_naechsteNummer++, frequenzHz, m_synthese->probenFuer(dauerMs),
+        const TonAuftrag auftrag{m_letzteNummer, frequenzHz, m_synthese->probenFuer(dauerMs),
                                  start.count()};
         // A full queue (cannot happen while every call waits for its tone) loses only the sound.
         m_synthese->einreihen(auftrag);
@@ -327,6 +365,8 @@ PortAudioTon::Stromzeiten PortAudioTon::stromzeiten() const
         z.abstandMax = static_cast<double>(d.abstandMaxNs.load(std::memory_order_relaxed)) / 1e9;
     }
     z.gelernt = d.gelernt.load(std::memory_order_acquire);
+    z.wandlerzeitGemeldet = d.wandlerzeit.load(std::memory_order_relaxed);
+    z.latenzGemeldet = m_latenzGemeldet;
     z.zielLatenz = m_synthese ? static_cast<double>(m_synthese->zielLatenzNs()) / 1e9 : 0.0;
     return z;
 }
@@ -341,11 +381,18 @@ std::optional<PortAudioTon::Messung> PortAudioTon::letzteMessung()
 {
     if (!m_synthese)
         return std::nullopt;
+    // A planned tone that follows may have begun already; its report waits for its call.
     while (const auto beginn = m_synthese->beginnAbholen())
-        m_letzterBeginn = beginn;
-    if (!m_letzterBeginn || m_letzterBeginn->nummer + 1 != m_naechsteNummer)
+        m_beginne.push_back(*beginn);
+    while (!m_beginne.empty() && m_beginne.front().nummer < m_letzteNummer)
+        m_beginne.pop_front();
+    if (m_beginne.empty() || m_beginne.front().nummer != m_letzteNummer)
         return std::nullopt;
-    return Messung{Zeit(m_letzterBeginn->aufrufNs), Zeit(m_letzterBeginn->dacNs)};
+    const TonBeginn& b = m_beginne.front();
+    std::optional<Zeit> faellig;
+    if (b.faelligNs != 0)
+        faellig = Zeit(b.faelligNs);
+    return Messung{Zeit(b.aufrufNs), Zeit(b.dacNs), faellig};
 }
 
 void PortAudioTon::abklingenLassen()

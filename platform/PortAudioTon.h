@@ -2,10 +2,12 @@
 
 #include "platform/TonSynthese.h"
 #include "platform/Tongeber.h"
+#include "platform/Tonplan.h"
 #include "platform/Uhr.h"
 
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -24,6 +26,8 @@ public:
     PortAudioTon& operator=(const PortAudioTon&) = delete;
 
     void beep(int frequenzHz, int dauerMs) override;
+    void planen(int frequenzHz, int dauerMs, Zeit faellig) override;
+    void planVerwerfen() override;
     bool hoerbar() const override { return m_synthese != nullptr; }
     QString hinweis() const override { return m_hinweis; }
     Zeit letztesTonende() const override { return m_letztesTonende; }
@@ -44,6 +48,11 @@ public:
         double vorausMin = 0, vorausMax = 0, abstandMax = 0;
         double zielLatenz = 0;
         bool gelernt = false;
+        // Whether the callbacks were told when their buffers reach the converter; without it
+        // a planned tone rests on the latency the stream reported when it was opened, or,
+        // without that either, starts as early as the stream allows.
+        bool wandlerzeitGemeldet = false;
+        bool latenzGemeldet = false;
     };
     Stromzeiten stromzeiten() const;
     // The thread the stream's callback last ran on, once it has run (for its priority).
@@ -52,6 +61,8 @@ public:
     struct Messung {
         Zeit aufruf;
         Zeit erstesProbeAmWandler;
+        // The time the tone was planned for, for a planned tone.
+        std::optional<Zeit> faellig;
     };
     std::optional<Messung> letzteMessung();
 
@@ -70,9 +81,13 @@ private:
     QString m_hinweis;
     QString m_geraet;
     double m_latenz = 0.0;
+    bool m_latenzGemeldet = false;
+    Tonplan m_plan;
     std::uint64_t m_naechsteNummer = 1;
+    // The tone the last call played (planned or not).
+    std::uint64_t m_letzteNummer = 0;
     Zeit m_letztesTonende = Zeit::min();
-    std::optional<TonBeginn> m_letzterBeginn;
+    std::deque<TonBeginn> m_beginne;
 };
 
 } // namespace korvelin

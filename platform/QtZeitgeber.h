@@ -27,6 +27,7 @@ public:
     bool aktiv() const override { return m_logik.aktiv(); }
     void setzePeriode(int millisekunden) override;
     int periode() const override { return m_logik.periode(); }
+    std::optional<Zeit> naechsterTakt() const override { return m_logik.faellig(); }
 
     // The due time of the tick being delivered (valid inside the tick handler), so that a
     // measurement can tell how late the tick came.

@@ -41,7 +41,7 @@ void TonSynthese::beginnen(const TonAuftrag& auftrag, std::int64_t dacNs)
     m_laufend = Laufend{auftrag, 0};
     m_direktNachTon = false;
     // A full report queue only loses a measurement, never the tone.
-    m_beginne.hinein(TonBeginn{auftrag.nummer, auftrag.aufrufNs, dacNs});
+    m_beginne.hinein(TonBeginn{auftrag.nummer, auftrag.aufrufNs, dacNs, auftrag.faelligNs});
 }
 
 void TonSynthese::fuellen(float* aus, int kanaele, unsigned long frames, std::int64_t dacNs)
@@ -81,10 +81,18 @@ void TonSynthese::fuellen(float* aus, int kanaele, unsigned long frames, std::in
         }
         if (!m_wartend)
             break;
+        if (m_wartend->nummer <= m_verworfenBis.load(std::memory_order_acquire)) {
+            m_wartend.reset();
+            continue;
+        }
         const TonAuftrag auftrag = *m_wartend;
-        const std::int64_t ziel = auftrag.aufrufNs + m_zielLatenzNs.load(std::memory_order_relaxed);
+        const std::int64_t ziel =
+            auftrag.faelligNs != 0
+                ? auftrag.faelligNs
+                : auftrag.aufrufNs + m_zielLatenzNs.load(std::memory_order_relaxed);
         if (m_direktNachTon && ziel - m_endeDacNs <= m_anschlussFensterNs) {
-            // Requested while the previous tone played, or right after it: no gap.
+            // Requested while the previous tone played, or right after it, or due at its end:
+            // no gap.
             m_wartend.reset();
             beginnen(auftrag, zeitVon(i));
             continue;

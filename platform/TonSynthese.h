@@ -14,6 +14,9 @@ struct TonAuftrag {
     int frequenzHz = 0;
     std::int64_t proben = 0;
     std::int64_t aufrufNs = 0;
+    // When set, the tone's first sample reaches the converter at this time (or as soon after
+    // it as the stream allows), instead of the target latency after the request.
+    std::int64_t faelligNs = 0;
 };
 
 // When a tone's first sample reaches the converter, as the audio side saw it.
@@ -21,10 +24,12 @@ struct TonBeginn {
     std::uint64_t nummer = 0;
     std::int64_t aufrufNs = 0;
     std::int64_t dacNs = 0;
+    std::int64_t faelligNs = 0; // as requested; 0 for a tone placed after its request
 };
 
 // Turns requested tones into samples for an output stream that is always running. A tone is
-// placed a fixed latency after its request, so it is heard the same time after every call;
+// placed at the time it asks for, or a fixed latency after its request, so it is heard the
+// same time after every call;
 // a tone requested while another still plays, or right after it, follows it without a gap;
 // a tone is never cut short or overlapped. Its samples are counted exactly, with a short
 // raised-cosine ramp at each end against clicks.
@@ -49,6 +54,11 @@ public:
     // Requesting thread. False when the queue is full (the tone is then not played).
     bool einreihen(const TonAuftrag& auftrag) { return m_auftraege.hinein(auftrag); }
     std::optional<TonBeginn> beginnAbholen() { return m_beginne.heraus(); }
+    // Requesting thread: tones up to this number that have not begun are dropped unheard.
+    void verwerfenBis(std::uint64_t nummer)
+    {
+        m_verworfenBis.store(nummer, std::memory_order_release);
+    }
     // True while a tone plays or waits. The queue is read before the flag: the audio thread
     // raises the flag before it takes a tone from the queue, so an empty queue seen here means
     // the flag already tells of that tone.
@@ -81,6 +91,7 @@ private:
     SpscRing<TonAuftrag, 16> m_auftraege;
     SpscRing<TonBeginn, 64> m_beginne;
     std::atomic<bool> m_spielt{false};
+    std::atomic<std::uint64_t> m_verworfenBis{0};
     std::atomic<std::int64_t> m_letztesEnde{0};
 
     // Audio thread only.

@@ -12,6 +12,21 @@ class Tongeber {
 public:
     virtual ~Tongeber() = default;
     virtual void beep(int frequenzHz, int dauerMs) = 0;
+    // Places a tone that a later beep() of the same frequency and duration will ask for, so
+    // that its first sample reaches the converter at `faellig` on the monotonic clock, however
+    // long the device's latency: that call then holds the thread until `faellig` plus the
+    // duration. Plans are taken by the calls in the order of their times; a plan whose time
+    // has passed when a call asks for a different tone is dropped. A tone generator that
+    // cannot place tones ahead plays them at the call.
+    virtual void planen(int frequenzHz, int dauerMs, Zeit faellig)
+    {
+        (void)frequenzHz;
+        (void)dauerMs;
+        (void)faellig;
+    }
+    // Drops every planned tone that no call asked for yet (the run was left); one already
+    // sounding plays to its end.
+    virtual void planVerwerfen() {}
     // False when no audio output could be opened; tones then still take their time.
     virtual bool hoerbar() const = 0;
     // A German sentence for the experimenter when the tones cannot be heard, else empty.

@@ -4,6 +4,7 @@
 #include "platform/Uhr.h"
 
 #include <functional>
+#include <optional>
 
 namespace korvelin {
 
@@ -22,6 +23,9 @@ public:
     virtual bool aktiv() const = 0;
     virtual void setzePeriode(int millisekunden) = 0;
     virtual int periode() const = 0;
+    // When the next tick falls due, as far as the timer alone knows (a tone that holds the
+    // thread past it moves the tick to the tone's end); nothing while disabled.
+    virtual std::optional<Zeit> naechsterTakt() const = 0;
     void setzeTaktHandler(std::function<void()> handler) { m_handler = std::move(handler); }
     // The event loop whose waiting input goes before each due tick (see Eingabevorrang); null
     // delivers ticks without looking at waiting input. A timer that wraps another hands it on.

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace korvelin {
 
@@ -208,6 +209,8 @@ void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
     {
         Sperrwaechter waechter(m_sperre);
         m_sperre.blockInput(true);
+        // The start tone comes when ENTER is handled; the first tick's can be planned.
+        naechstenTonPlanen(true, z.Restzeit, m_uhr.jetzt() + Millisekunden(k::WechseltonMs));
         m_ton.beep(k::WechseltonHz, k::WechseltonMs);
         m_sperre.blockInput(false);
     }
@@ -217,6 +220,8 @@ void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
 void VersuchsLogik::VersuchAbbrechen()
 {
     m_timer.setzeAktiv(false);
+    m_ton.planVerwerfen();
+    m_geplant.reset();
     prioritaetAbsenken();
     // A run left before its end writes no file, so its journal goes; a finished run's journal
     // is closed once its results are saved, and stays if they never were.
@@ -254,19 +259,30 @@ void VersuchsLogik::taktAusfuehren()
 
     if (r == 4 && !z.Testphase) {
         m_timer.setzePeriode(k::PeriodeWarnung);
+        naechstenTonPlanen(false, r, tonbeginn() + Millisekunden(k::WarntonMs));
         m_ton.beep(k::WarntonHz, k::WarntonMs);
         return;
     }
     if (r >= 1 && r <= 3 && !z.Testphase) {
+        naechstenTonPlanen(false, r, tonbeginn() + Millisekunden(k::WarntonMs));
         m_ton.beep(k::WarntonHz, k::WarntonMs);
         return;
     }
     if (r != 0) {
         m_timer.setzePeriode(k::PeriodeNormal);
+        naechstenTonPlanen(z.Testphase, r, taktBeginn);
         return;
     }
 
     m_timer.setzePeriode(k::PeriodeWechsel);
+    {
+        const Zeit ende = tonbeginn() + Millisekunden(k::WechseltonMs);
+        // As the switch below leaves the phase and the seconds; the run's end plans nothing.
+        const bool test = !z.Testphase;
+        if (test || z.Durchgang != m_einstellungen.Wiederholungen)
+            naechstenTonPlanen(
+                test, test ? m_einstellungen.TestIntervall : m_einstellungen.PausenIntervall, ende);
+    }
     m_ton.beep(k::WechseltonHz, k::WechseltonMs);
     z.Testphase = !z.Testphase;
     if (!z.Testphase) {
@@ -294,6 +310,32 @@ void VersuchsLogik::taktAusfuehren()
         if (index < m_durchgangsBeginn.size())
             m_durchgangsBeginn[index] = taktBeginn;
     }
+}
+
+Zeit VersuchsLogik::tonbeginn()
+{
+    const Zeit jetzt = m_uhr.jetzt();
+    const auto geplant = std::exchange(m_geplant, std::nullopt);
+    return geplant ? *geplant : jetzt;
+}
+
+void VersuchsLogik::naechstenTonPlanen(bool testphase, int restzeit, Zeit frei)
+{
+    m_geplant.reset();
+    const auto faellig = m_timer.naechsterTakt();
+    if (!faellig)
+        return;
+    // The next tick lowers the seconds by one (an interval of 0 s ends at once).
+    const int r = restzeit > 0 ? restzeit - 1 : 0;
+    const bool wechsel = r == 0;
+    if (!wechsel && (testphase || r > 4))
+        return;
+    const Zeit wann = std::max(*faellig, frei);
+    if (wechsel)
+        m_ton.planen(k::WechseltonHz, k::WechseltonMs, wann);
+    else
+        m_ton.planen(k::WarntonHz, k::WarntonMs, wann);
+    m_geplant = wann;
 }
 
 void VersuchsLogik::laufBeenden()
@@ -385,6 +427,11 @@ void VersuchsLogik::notfall(const char* wo, const char* was) noexcept
     try {
         if (m_sperre.gesperrt())
             m_sperre.blockInput(false);
+    } catch (...) {
+    }
+    try {
+        m_ton.planVerwerfen();
+        m_geplant.reset();
     } catch (...) {
     }
     prioritaetAbsenken();

@@ -13,6 +13,7 @@
 #include "settings/Schnittstelle.h"
 
 #include <map>
+#include <optional>
 
 namespace korvelin {
 
@@ -48,6 +49,12 @@ public:
 
 private:
     void taktAusfuehren();
+    // Places the tone of the next tick, if it has one, at that tick's due time: the timer's,
+    // or `frei`, the end of the tone this tick plays, when that is later. `testphase` and
+    // `restzeit` are as this tick leaves them.
+    void naechstenTonPlanen(bool testphase, int restzeit, Zeit frei);
+    // When the tone this tick plays begins: where it was planned, else now.
+    Zeit tonbeginn();
     void laufBeenden();
     void AuswertungSchreiben();
     void prioritaetAbsenken() noexcept;
@@ -69,6 +76,8 @@ private:
     // Raised from ENTER to the end of the run's last tone; may be absent.
     Laufprioritaet* m_prioritaet;
     Laufzustand m_zustand;
+    // The due time of the tone planned for the next tick, until that tick takes it.
+    std::optional<Zeit> m_geplant;
     // Per run, for the keystroke-times file.
     QDateTime m_beginn;
     Zeit m_beginnMonoton{};

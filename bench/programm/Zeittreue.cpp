@@ -128,6 +128,7 @@ public:
     bool aktiv() const override { return m_innen.aktiv(); }
     void setzePeriode(int ms) override { m_innen.setzePeriode(ms); }
     int periode() const override { return m_innen.periode(); }
+    std::optional<Zeit> naechsterTakt() const override { return m_innen.naechsterTakt(); }
     void setzeEingabevorrang(Eingabevorrang* vorrang) override
     {
         m_innen.setzeEingabevorrang(vorrang);
@@ -153,6 +154,8 @@ public:
         if (m_p.laeuft)
             m_p.toene.push_back({hz, ms, a, r, latenz});
     }
+    void planen(int hz, int ms, Zeit faellig) override { m_innen.planen(hz, ms, faellig); }
+    void planVerwerfen() override { m_innen.planVerwerfen(); }
     bool hoerbar() const override { return m_innen.hoerbar(); }
     QString hinweis() const override { return m_innen.hinweis(); }
     Zeit letztesTonende() const override { return m_innen.letztesTonende(); }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/Tongeber.h"
+#include "platform/Tonplan.h"
 #include "tests/support/FakeUhr.h"
 
 #include <QString>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace korvelin {
@@ -17,6 +20,10 @@ public:
         Zeit ende;
         int frequenzHz;
         int dauerMs;
+        Zeit aufruf;
+        // For a planned tone: when the plan was made and the time it was made for.
+        std::optional<Zeit> geplantUm;
+        std::optional<Zeit> geplantFuer;
     };
     // One entry per tone ("Ton 1000/200"), for tests that check the order of what the logic does.
     using Beobachter = std::function<void(const QString&)>;
@@ -28,11 +35,29 @@ public:
             m_beobachter(QStringLiteral("Ton %1/%2").arg(frequenzHz).arg(dauerMs));
         if (beimTon)
             beimTon();
-        const Zeit beginn = m_uhr.jetzt();
-        m_uhr.vorstellen(Millisekunden(dauerMs));
-        m_ende = m_uhr.jetzt();
-        m_toene.push_back({beginn, m_ende, frequenzHz, dauerMs});
+        const Zeit aufruf = m_uhr.jetzt();
+        Zeit beginn = aufruf;
+        std::optional<Zeit> um, fuer;
+        if (const auto plan = m_plan.nehmen(frequenzHz, dauerMs, beginn)) {
+            um = m_geplantUm[plan->nummer];
+            fuer = plan->faellig;
+            // As the real tone: it sounds from its time on, and holds until its end.
+            beginn = plan->faellig;
+        }
+        m_ende = beginn + Millisekunden(dauerMs);
+        if (m_ende > m_uhr.jetzt())
+            m_uhr.vorstellen(m_ende - m_uhr.jetzt());
+        m_toene.push_back({beginn, m_ende, frequenzHz, dauerMs, aufruf, um, fuer});
     }
+    void planen(int frequenzHz, int dauerMs, Zeit faellig) override
+    {
+        const std::uint64_t nummer = m_geplantUm.size();
+        m_geplantUm.push_back(m_uhr.jetzt());
+        m_plan.hinzufuegen({frequenzHz, dauerMs, faellig, nummer});
+    }
+    void planVerwerfen() override { m_plan.allesVerwerfen(); }
+    // The plans no call has taken yet.
+    const std::deque<Tonplan::Eintrag>& offenePlaene() const { return m_plan.eintraege(); }
     bool hoerbar() const override { return true; }
     QString hinweis() const override { return {}; }
     Zeit letztesTonende() const override { return m_ende; }
@@ -50,6 +75,8 @@ private:
     Beobachter m_beobachter;
     std::vector<Ton> m_toene;
     Zeit m_ende = Zeit::min();
+    Tonplan m_plan;
+    std::vector<Zeit> m_geplantUm; // by plan number
 };
 
 } // namespace korvelin

@@ -38,6 +38,7 @@ public:
         m_logik.setzePeriode(ms, m_uhr.jetzt());
     }
     int periode() const override { return m_logik.periode(); }
+    std::optional<Zeit> naechsterTakt() const override { return m_logik.faellig(); }
 
     std::optional<Zeit> faellig() const { return m_logik.faellig(); }
     // Raises the tick if one is due now; true when it did.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -210,6 +211,92 @@ INSTANTIATE_TEST_SUITE_P(Faelle, AnschlussTest,
                                            Anschluss{"RequestedJustAfterItsEnd", 1 * ms, true},
                                            Anschluss{"RequestedWellAfterItsEnd", 30 * ms, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct Geplant {
+    const char* name;
+    unsigned long puffer;
+    std::int64_t faelligNs; // on the converter's timeline; requested at 100 ms
+};
+
+class GeplantTest : public ::testing::TestWithParam<Geplant> {};
+
+// A planned tone does not wait for its call: its first sample is the one whose converter time
+// is its due time, wherever the buffers are cut and whatever the target latency says.
+TEST_P(GeplantTest, PlannedToneStartsAtTheSampleOfItsDueTime)
+{
+    const auto& f = GetParam();
+    TonSynthese s = synthese();
+    Strom strom(s, f.puffer);
+    strom.laufenBis(100 * ms);
+    const std::int64_t aufruf = strom.jetztNs();
+    ASSERT_TRUE(s.einreihen({3, 300, s.probenFuer(300), aufruf, f.faelligNs}));
+    strom.laufenBis(f.faelligNs + 500 * ms);
+    const auto x = strom.kanal(0);
+    const auto t = toene(x);
+    ASSERT_EQ(t.size(), 1u);
+    // A tone's sample 0 is sin(0); its sample 1 is the first one that is not silent.
+    const auto erstes = std::find_if(x.begin(), x.end(), [](double p) { return p != 0.0; });
+    ASSERT_NE(erstes, x.end());
+    const auto soll = std::llround(static_cast<double>(f.faelligNs) * rate / 1e9);
+    EXPECT_NEAR(static_cast<double>(erstes - x.begin() - 1), static_cast<double>(soll), 1.0);
+    EXPECT_NEAR(static_cast<double>(t[0].laenge()), 13230.0, 0.5 * rate / 1000);
+    const auto beginn = s.beginnAbholen();
+    ASSERT_TRUE(beginn.has_value());
+    EXPECT_EQ(beginn->faelligNs, f.faelligNs);
+    EXPECT_NEAR(static_cast<double>(beginn->dacNs), static_cast<double>(f.faelligNs), 1e9 / rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faelle, GeplantTest,
+                         ::testing::Values(Geplant{"FarAheadSmallBuffers", 64, 800 * ms},
+                                           Geplant{"FarAheadBuffersOfAQuantum", 1024, 812'345'678},
+                                           Geplant{"WithinTheTargetLatency", 64, 103 * ms},
+                                           Geplant{"OneFrameBuffers", 1, 345'678'901}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TonSynthese, PlannedTonesBackToBackStayOneSoundAndKeepTheirTimes)
+{
+    TonSynthese s = synthese();
+    Strom strom(s, 441);
+    strom.laufenBis(50 * ms);
+    const std::int64_t erster = 400 * ms + 7;
+    // The switch tone and the warning due at its end, both planned long before.
+    ASSERT_TRUE(s.einreihen({1, 1000, s.probenFuer(900), strom.jetztNs(), erster}));
+    ASSERT_TRUE(s.einreihen({2, 300, s.probenFuer(300), strom.jetztNs(), erster + 900 * ms}));
+    strom.laufenBis(erster + 1500 * ms);
+    const auto x = strom.kanal(0);
+    const auto t = toene(x);
+    // Only the two ramps' quiet ends lie between them.
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_LT(static_cast<double>(t[1].beginn - t[0].ende) / rate * 1e9, 1.0 * ms);
+    EXPECT_NEAR(static_cast<double>(Strom::nsVon(t[0].beginn)), static_cast<double>(erster),
+                0.2 * ms);
+    EXPECT_NEAR(static_cast<double>(t[1].ende - t[0].beginn), 39690.0 + 13230.0, 0.5 * rate / 1000);
+    const auto a = s.beginnAbholen();
+    const auto b = s.beginnAbholen();
+    ASSERT_TRUE(a && b);
+    EXPECT_NEAR(static_cast<double>(b->dacNs - a->dacNs), 900.0 * ms, 1e9 / rate);
+}
+
+TEST(TonSynthese, DroppedPlansNeverSoundButATonePlayingGoesOn)
+{
+    TonSynthese s = synthese();
+    Strom strom(s);
+    strom.laufenBis(50 * ms);
+    ASSERT_TRUE(s.einreihen({1, 1000, s.probenFuer(100), strom.jetztNs(), 100 * ms}));
+    ASSERT_TRUE(s.einreihen({2, 300, s.probenFuer(300), strom.jetztNs(), 700 * ms}));
+    ASSERT_TRUE(s.einreihen({3, 300, s.probenFuer(300), strom.jetztNs(), 1400 * ms}));
+    strom.laufenBis(150 * ms); // the first one sounds
+    s.verwerfenBis(3);
+    strom.laufenBis(2000 * ms);
+    const auto t = toene(strom.kanal(0));
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(t[0].laenge()), 4410.0, 0.5 * rate / 1000);
+    EXPECT_FALSE(s.beschaeftigt());
+    // A tone after the dropped ones plays as asked.
+    ASSERT_TRUE(s.einreihen({4, 300, s.probenFuer(300), strom.jetztNs(), 2300 * ms}));
+    strom.laufenBis(3000 * ms);
+    EXPECT_EQ(toene(strom.kanal(0)).size(), 2u);
+}
 
 TEST(TonSynthese, LateRequestStartsAtOnceInsteadOfBeingDropped)
 {
