@@ -3,7 +3,9 @@
 // recording measured. With KORVELIN_AUFNAHME_LAST=1 every core is kept busy meanwhile.
 #include "platform/PortAudioTon.h"
 #include "Signalanalyse.h"
+#include "platform/Feinwarten.h"
 #include "platform/SystemPrioritaet.h"
+#include "tests/support/IdealerAblauf.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,8 +15,10 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -289,16 +293,19 @@ TEST_F(PortAudioTonAufnahme, BeepHoldsTheCallerForTheToneDuration)
     }
 }
 
-// Many tones as a run plays them, recorded: the switch tone, the warning that follows it
-// directly (a pause of 5 s), three more warnings on the 700 ms grid, the switch back. Each
-// tone's inside is searched for dropouts, and each onset is compared with its call.
+// Many tones as a run plays them, recorded: the timeline of a run with test intervals of 1 s
+// and pauses of 5 s, whose switch tones follow each other directly and whose first warning
+// follows the switch tone directly. Each tone is planned at the tick before its own, as the run
+// logic does, and called at its due time. Each tone's inside is searched for dropouts, and each
+// onset is compared with its due time.
 class VieleToene : public ::testing::Test {
 protected:
-    static constexpr int runden = 6;
+    static constexpr int durchgaenge = 7;
     struct Ruf {
         int hz, ms;
-        bool verkettet;
-        Uhrzeit::time_point aufruf;
+        bool verkettet;     // due at the end of the tone before
+        Zeit faellig;       // on the monotonic clock
+        double amWandlerMs; // as the stream reported it, from the due time; NaN when unknown
     };
 
     static void SetUpTestSuite()
@@ -335,21 +342,25 @@ protected:
                         n = n + 1;
                 });
 
-        zielAnfang = ton->stromzeiten().zielLatenz;
-        const auto rufen = [&](int hz, int ms, bool verkettet) {
-            rufe.push_back({hz, ms, verkettet, Uhrzeit::now()});
-            ton->beep(hz, ms);
-        };
-        for (int r = 0; r < runden; ++r) {
-            rufen(1000, 900, false);
-            rufen(300, 300, true);
-            for (int w = 0; w < 3; ++w) {
-                std::this_thread::sleep_for(400ms);
-                rufen(300, 300, false);
-            }
-            std::this_thread::sleep_for(400ms);
-            rufen(1000, 900, false);
-            std::this_thread::sleep_for(250ms);
+        const SystemUhr uhr;
+        const auto ablauf =
+            modell::IdealerAblauf::berechnen(uhr.jetzt() + 500ms, 1000, 1, 5, durchgaenge);
+        Zeit ende = Zeit::min();
+        for (const auto& t : ablauf.toene) {
+            rufe.push_back({t.hz, t.dauerMs, t.beginn == ende, t.beginn, std::nan("")});
+            ende = t.ende();
+        }
+        ton->planen(rufe[0].hz, rufe[0].ms, rufe[0].faellig);
+        for (std::size_t i = 0; i < rufe.size(); ++i) {
+            Ruf& r = rufe[i];
+            feinWartenBis(r.faellig);
+            if (i + 1 < rufe.size())
+                ton->planen(rufe[i + 1].hz, rufe[i + 1].ms, rufe[i + 1].faellig);
+            ton->beep(r.hz, r.ms);
+            if (const auto m = ton->letzteMessung(); m && m->faellig)
+                r.amWandlerMs =
+                    std::chrono::duration<double, std::milli>(m->erstesProbeAmWandler - *m->faellig)
+                        .count();
         }
         lastEnde = true;
         for (auto& t : belegt)
@@ -407,7 +418,6 @@ protected:
     static inline std::vector<Ruf> rufe;
     static inline Aufnahme aufnahme;
     static inline PortAudioTon::Stromzeiten zeiten;
-    static inline double zielAnfang = 0;
     static inline std::optional<int> serverUnterlaeufe;
 };
 
@@ -476,41 +486,57 @@ TEST_F(VieleToene, EverySoundIsWholeWithoutADropoutInside)
                 serverUnterlaeufe ? std::to_string(*serverUnterlaeufe).c_str() : "keine Angabe");
 }
 
-TEST_F(VieleToene, EveryOnsetLiesTheSameTimeAfterItsCall)
+TEST_F(VieleToene, EveryOnsetLiesAtItsDueTime)
 {
     const auto k = klaenge();
     const auto e = erwartet();
     ASSERT_EQ(k.size(), e.size());
     // The recording's own start is unknown, and the null sink's clock runs a little apart
-    // from the monotonic one: onsets are compared with a straight line through all of them.
-    std::vector<double> aufrufe, versatz;
+    // from the monotonic one: onsets are compared with their due times through a straight line.
+    std::vector<double> soll, versatz;
     for (std::size_t i = 0; i < k.size(); ++i) {
-        aufrufe.push_back(millis(rufe[e[i].erster].aufruf - rufe[0].aufruf));
-        versatz.push_back(ms(k[i].beginn) - aufrufe.back());
+        soll.push_back(millis(rufe[e[i].erster].faellig - rufe[0].faellig));
+        versatz.push_back(ms(k[i].beginn) - soll.back());
     }
     const double n = static_cast<double>(versatz.size());
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (std::size_t i = 0; i < versatz.size(); ++i) {
-        sx += aufrufe[i];
+        sx += soll[i];
         sy += versatz[i];
-        sxx += aufrufe[i] * aufrufe[i];
-        sxy += aufrufe[i] * versatz[i];
+        sxx += soll[i] * soll[i];
+        sxy += soll[i] * versatz[i];
     }
     const double steigung = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     const double achse = (sy - steigung * sx) / n;
-    for (std::size_t i = 0; i < versatz.size(); ++i)
-        versatz[i] -= achse + steigung * aufrufe[i];
+    double quadrate = 0;
+    for (std::size_t i = 0; i < versatz.size(); ++i) {
+        versatz[i] -= achse + steigung * soll[i];
+        quadrate += versatz[i] * versatz[i];
+    }
     const auto [lo, hi] = std::minmax_element(versatz.begin(), versatz.end());
-    std::printf(
-        "Einsatz nach dem Aufruf: Spanne %.2f ms über %zu Klänge (Gang der Senke %.0f ppm); "
-        "Töne zielen auf %.2f ms, zu Beginn %.2f ms (Strom meldet Vorlauf bis %.2f ms)\n",
-        *hi - *lo, versatz.size(), steigung * 1e6, zeiten.zielLatenz * 1e3, zielAnfang * 1e3,
-        zeiten.vorausMax * 1e3);
-    // The goal is 1 ms (the benchmark reports it); this bounds what a busy machine adds, and
-    // the stream may have raised its latency between tones when the server began to buffer
-    // more, as it did by this much.
-    const double angehoben = (zeiten.zielLatenz - zielAnfang) * 1e3;
-    EXPECT_LT(*hi - *lo, 3.0 + angehoben) << "latency raised by " << angehoben << " ms meanwhile";
+    std::printf("Einsatz gegen Fälligkeit: Spanne %.2f ms, SD %.3f ms über %zu Klänge (Gang der "
+                "Senke %.0f ppm)%s\n",
+                *hi - *lo, std::sqrt(quadrate / n), versatz.size(), steigung * 1e6,
+                last ? " (alle Kerne belegt)" : "");
+    // The goal is an SD of 0.2 ms (the benchmark reports it); this bounds what the jitter of
+    // the times a loaded machine's stream reports for its buffers adds.
+    EXPECT_LT(*hi - *lo, 3.0);
+}
+
+// The stream's own account: every tone's first sample went to the converter at its due time,
+// none late because its plan or its buffer came too late. A tone due at the end of the one
+// before starts right after its last sample instead, which the sink's clock (a few hundred ppm
+// apart from the monotonic one over a sound of up to 2 s) and the mapping of that sound's first
+// buffer may have moved by a fraction of a millisecond.
+TEST_F(VieleToene, TheStreamPlacedEveryToneAtItsDueTime)
+{
+    ASSERT_TRUE(zeiten.wandlerzeitGemeldet) << "the stream tells no converter times";
+    for (std::size_t i = 0; i < rufe.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "tone " << i + 1);
+        ASSERT_FALSE(std::isnan(rufe[i].amWandlerMs)) << "no report of its first sample";
+        // Half a sample at 44.1 kHz is 0.011 ms.
+        EXPECT_NEAR(rufe[i].amWandlerMs, 0.0, rufe[i].verkettet ? 1.0 : 0.02);
+    }
 }
 
 } // namespace
