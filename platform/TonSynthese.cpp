@@ -90,9 +90,13 @@ void TonSynthese::fuellen(float* aus, int kanaele, unsigned long frames, std::in
             auftrag.faelligNs != 0
                 ? auftrag.faelligNs
                 : auftrag.aufrufNs + m_zielLatenzNs.load(std::memory_order_relaxed);
-        if (m_direktNachTon && ziel - m_endeDacNs <= m_anschlussFensterNs) {
-            // Requested while the previous tone played, or right after it, or due at its end:
-            // no gap.
+        // A planned tone due at the previous one's end keeps its own time where the sink's
+        // clock has made that end come early (the quiet ends of the two ramps then lie a
+        // fraction of a millisecond apart), so that a chain of tones does not drift.
+        const bool eigeneZeit = auftrag.faelligNs != 0 && ziel > m_endeDacNs;
+        if (m_direktNachTon && !eigeneZeit && ziel - m_endeDacNs <= m_anschlussFensterNs) {
+            // Requested while the previous tone played, or right after it, or due before its
+            // end: no gap and no overlap.
             m_wartend.reset();
             beginnen(auftrag, zeitVon(i));
             continue;

@@ -1,11 +1,17 @@
 // Measures the tone: how long beep() holds the thread and when the first sample of each tone
-// reaches the converter after the call, as the output stream reports it.
+// reaches the converter, as the output stream reports it: against its due time for tones
+// planned as a run plans them, against the call for the start tone, which cannot be planned.
+// With --last every core is kept busy meanwhile.
+#include "platform/Feinwarten.h"
 #include "platform/PortAudioTon.h"
 #include "platform/SystemPrioritaet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -14,7 +20,7 @@ using namespace korvelin;
 namespace {
 
 struct Kennzahlen {
-    double mittel = 0, p95 = 0, min = 0, max = 0;
+    double mittel = 0, p95 = 0, min = 0, max = 0, sd = 0, betragMax = 0;
 };
 
 Kennzahlen auswerten(std::vector<double> werte)
@@ -30,13 +36,23 @@ Kennzahlen auswerten(std::vector<double> werte)
                            static_cast<std::size_t>(0.95 * static_cast<double>(werte.size())))];
     k.min = werte.front();
     k.max = werte.back();
+    for (double w : werte)
+        k.sd += (w - k.mittel) * (w - k.mittel);
+    k.sd = std::sqrt(k.sd / static_cast<double>(werte.size()));
+    k.betragMax = std::max(std::abs(k.min), std::abs(k.max));
     return k;
+}
+
+double millis(Zeit d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool last = argc > 1 && std::strcmp(argv[1], "--last") == 0;
     PortAudioTon ton;
     if (!ton.hoerbar()) {
         std::printf("%s\n", ton.hinweis().toUtf8().constData());
@@ -67,39 +83,71 @@ int main()
                 z.abstandMax * 1e3, static_cast<long long>(z.unterlaeufe), z.zielLatenz * 1e3,
                 z.gelernt ? "aus den Rückrufen" : "vorläufig, Strom floss nicht");
 
+    std::atomic<bool> lastEnde{false};
+    std::vector<std::thread> belegt;
+    if (last)
+        for (unsigned k = 0; k < std::max(2u, std::thread::hardware_concurrency()); ++k)
+            belegt.emplace_back([&lastEnde] {
+                volatile unsigned long n = 0;
+                while (!lastEnde.load(std::memory_order_relaxed))
+                    n = n + 1;
+            });
+    if (last)
+        std::printf("Alle %zu Kerne belegt.\n", belegt.size());
+
+    // As in a run: planned at the tick before, `abstandMs` before its due time (0: due at the
+    // end of the tone before, which it follows directly), and called at its due time.
     struct Art {
-        int hz, ms, anzahl;
-        bool direkt;
+        const char* name;
+        int hz, ms, anzahl, abstandMs;
+        bool geplant;
     };
-    const Art arten[] = {{1000, 900, 10, false}, {300, 300, 20, false}, {300, 300, 20, true}};
-    std::printf("\n%-28s %6s | %-31s | %-31s | %s\n", "Ton", "Anzahl", "beep()-Dauer - Soll [ms]",
-                "Start am Wandler - Aufruf [ms]", "ohne Messung");
-    std::printf("%-28s %6s | %7s %7s %7s %7s | %7s %7s %7s %7s |\n", "", "", "mittel", "p95", "min",
-                "max", "mittel", "p95", "min", "max");
+    const Art arten[] = {{"Wechselton, geplant", 1000, 900, 10, 1000, true},
+                         {"Warnton, geplant", 300, 300, 20, 700, true},
+                         {"Warnton direkt nach Ton", 300, 300, 20, 0, true},
+                         {"Startton (ohne Plan)", 1000, 900, 10, 0, false}};
+    std::printf("\n%-24s %6s | %-23s | %-31s | %s\n", "Ton", "Anzahl", "beep()-Dauer - Soll [ms]",
+                "Start am Wandler - Soll [ms]", "ohne Messung");
+    std::printf("%-24s %6s | %7s %7s %7s | %7s %7s %7s %7s |\n", "", "", "mittel", "p95", "max",
+                "mittel", "SD", "min", "max");
+    const SystemUhr uhr;
     for (const Art& a : arten) {
         std::vector<double> dauer, start;
         int ohne = 0;
+        Zeit faellig = uhr.jetzt() + Millisekunden(500);
+        if (a.geplant)
+            ton.planen(a.hz, a.ms, faellig);
         for (int i = 0; i < a.anzahl; ++i) {
+            if (a.geplant) {
+                feinWartenBis(faellig);
+                const Zeit naechster =
+                    faellig + Millisekunden(a.abstandMs > 0 ? a.ms + a.abstandMs : a.ms);
+                if (i + 1 < a.anzahl)
+                    ton.planen(a.hz, a.ms, naechster);
+                faellig = naechster;
+            }
             const auto t0 = std::chrono::steady_clock::now();
             ton.beep(a.hz, a.ms);
             const auto t1 = std::chrono::steady_clock::now();
             dauer.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() - a.ms);
-            if (const auto m = ton.letzteMessung())
-                start.push_back(
-                    std::chrono::duration<double, std::milli>(m->erstesProbeAmWandler - m->aufruf)
-                        .count());
+            const auto m = ton.letzteMessung();
+            if (m && a.geplant && m->faellig)
+                start.push_back(millis(m->erstesProbeAmWandler - *m->faellig));
+            else if (m && !a.geplant)
+                start.push_back(millis(m->erstesProbeAmWandler - m->aufruf));
             else
                 ++ohne;
-            if (!a.direkt)
+            if (!a.geplant)
                 std::this_thread::sleep_for(std::chrono::milliseconds(37 * (i % 5) + 50));
         }
         const Kennzahlen d = auswerten(dauer), s = auswerten(start);
-        char name[64];
-        std::snprintf(name, sizeof name, "%d Hz %d ms%s", a.hz, a.ms,
-                      a.direkt ? " (direkt folgend)" : "");
-        std::printf("%-28s %6d | %7.3f %7.3f %7.3f %7.3f | %7.3f %7.3f %7.3f %7.3f | %d\n", name,
-                    a.anzahl, d.mittel, d.p95, d.min, d.max, s.mittel, s.p95, s.min, s.max, ohne);
+        std::printf("%-24s %6d | %7.3f %7.3f %7.3f | %7.3f %7.3f %7.3f %7.3f | %d\n", a.name,
+                    a.anzahl, d.mittel, d.p95, d.max, s.mittel, s.sd, s.min, s.max, ohne);
     }
+    std::printf("(Soll: die Fälligkeit bei geplanten Tönen, der Aufruf beim Startton)\n");
+    lastEnde = true;
+    for (auto& t : belegt)
+        t.join();
     const auto e = ton.stromzeiten();
     std::printf("Nach den Tönen: Vorlauf %.2f bis %.2f ms, längster Abstand %.2f ms, %lld "
                 "Unterläufe\n",

@@ -26,8 +26,9 @@ constexpr std::int64_t fenster = 2 * ms;
 // the converter at k * puffer / rate seconds.
 class Strom {
 public:
-    explicit Strom(TonSynthese& s, unsigned long puffer = 64, int kanaele = 1)
-        : m_s(s), m_puffer(puffer), m_kanaele(kanaele)
+    // `gang`: monotonic time per converter time; below 1 the converter's clock runs fast.
+    explicit Strom(TonSynthese& s, unsigned long puffer = 64, int kanaele = 1, double gang = 1.0)
+        : m_s(s), m_puffer(puffer), m_kanaele(kanaele), m_gang(gang)
     {
     }
     std::int64_t jetztNs() const { return nsVon(m_frames); }
@@ -40,7 +41,8 @@ public:
     {
         while (jetztNs() < bisNs) {
             std::vector<float> puffer(m_puffer * m_kanaele, 99.0f);
-            m_s.fuellen(puffer.data(), m_kanaele, m_puffer, jetztNs());
+            m_s.fuellen(puffer.data(), m_kanaele, m_puffer,
+                        std::llround(static_cast<double>(jetztNs()) * m_gang));
             for (float p : puffer)
                 ASSERT_NE(p, 99.0f) << "a frame was left unwritten";
             alle.insert(alle.end(), puffer.begin(), puffer.end());
@@ -60,6 +62,7 @@ private:
     TonSynthese& m_s;
     unsigned long m_puffer;
     int m_kanaele;
+    double m_gang;
     std::size_t m_frames = 0;
 };
 
@@ -276,6 +279,43 @@ TEST(TonSynthese, PlannedTonesBackToBackStayOneSoundAndKeepTheirTimes)
     ASSERT_TRUE(a && b);
     EXPECT_NEAR(static_cast<double>(b->dacNs - a->dacNs), 900.0 * ms, 1e9 / rate);
 }
+
+class GangTest : public ::testing::TestWithParam<double> {};
+
+// Warnings planned back to back on a converter whose clock runs apart from the monotonic one:
+// each starts at its own due time, or right after the one before where that one ends later
+// (a slow converter: the chain then lags by the clocks' difference over its length); a fast
+// converter's chain never drifts, and no chain ever overlaps or breaks.
+TEST_P(GangTest, ChainOfPlannedTonesKeepsItsDueTimes)
+{
+    const double gang = GetParam();
+    TonSynthese s = synthese();
+    Strom strom(s, 64, 1, gang);
+    strom.laufenBis(50 * ms);
+    constexpr int anzahl = 6;
+    const std::int64_t erster = 200 * ms;
+    for (int k = 0; k < anzahl; ++k)
+        ASSERT_TRUE(s.einreihen({static_cast<std::uint64_t>(k + 1), 300, s.probenFuer(300),
+                                 strom.jetztNs(), erster + k * 300 * ms}));
+    strom.laufenBis(erster + (anzahl * 300 + 200) * ms);
+    const double tonMonoton = 300.0 * ms * gang;
+    double vorher = 0;
+    for (int k = 0; k < anzahl; ++k) {
+        SCOPED_TRACE(testing::Message() << "tone " << k + 1);
+        const auto b = s.beginnAbholen();
+        ASSERT_TRUE(b.has_value());
+        const double soll = static_cast<double>(erster + k * 300 * ms);
+        const double endeVorher = k == 0 ? 0.0 : vorher + tonMonoton;
+        // At its due time, or at the end of the tone before when that is later.
+        EXPECT_NEAR(static_cast<double>(b->dacNs), std::max(soll, endeVorher), 1e9 / rate);
+        vorher = static_cast<double>(b->dacNs);
+    }
+    // Joined: no millisecond of silence anywhere inside the chain.
+    const auto t = abschnitte(strom.kanal(0), 1e-3, static_cast<std::size_t>(rate / 1000));
+    EXPECT_EQ(t.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaenge, GangTest, ::testing::Values(0.9995, 1.0, 1.0005));
 
 TEST(TonSynthese, DroppedPlansNeverSoundButATonePlayingGoesOn)
 {
