@@ -6,6 +6,12 @@
 
 namespace korvelin {
 
+namespace {
+// The converters' clocks run at most a few hundred ppm apart from the monotonic one: this is
+// more than a 900 ms tone lets them drift.
+constexpr std::int64_t kEigeneZeitNs = 500'000;
+} // namespace
+
 TonSynthese::TonSynthese(double abtastrate, std::int64_t zielLatenzNs, std::int64_t rampeProben,
                          std::int64_t anschlussFensterNs)
     : m_rate(abtastrate), m_zielLatenzNs(zielLatenzNs),
@@ -90,10 +96,12 @@ void TonSynthese::fuellen(float* aus, int kanaele, unsigned long frames, std::in
             auftrag.faelligNs != 0
                 ? auftrag.faelligNs
                 : auftrag.aufrufNs + m_zielLatenzNs.load(std::memory_order_relaxed);
-        // A planned tone due at the previous one's end keeps its own time where the sink's
-        // clock has made that end come early (the quiet ends of the two ramps then lie a
-        // fraction of a millisecond apart), so that a chain of tones does not drift.
-        const bool eigeneZeit = auftrag.faelligNs != 0 && ziel > m_endeDacNs;
+        // A planned tone due at the previous one's end keeps its own time where the
+        // converter's clock has made that end come a little early (the quiet ends of the two
+        // ramps then lie a fraction of a millisecond apart), so that a chain of tones does not
+        // drift; more than that is the jitter of the stream's reports, and it joins.
+        const bool eigeneZeit =
+            auftrag.faelligNs != 0 && ziel > m_endeDacNs && ziel - m_endeDacNs <= kEigeneZeitNs;
         if (m_direktNachTon && !eigeneZeit && ziel - m_endeDacNs <= m_anschlussFensterNs) {
             // Requested while the previous tone played, or right after it, or due before its
             // end: no gap and no overlap.
