@@ -138,10 +138,17 @@ struct Gespielt {
     double aufrufMs; // the call, since the first call
     double aufrufDauerMs;
     double amWandlerMs; // first sample at the converter, as the stream reported it
+    // Planned tones: the due time since the first call, and the first sample at the converter
+    // against it as the stream reported it; NaN for a tone played at its call.
+    double faelligMs = std::nan("");
+    double amWandlerGegenFaelligMs = std::nan("");
+    bool verkettet = false; // due at the end of the tone before (or called right after it)
 };
 
-// One recording for the whole suite: a switch tone, a warning tone right after it, and two
-// more warning tones on the 700 ms grid of the last seconds of a pause.
+// One recording for the whole suite, twice the same four tones: a switch tone, a warning tone
+// right after it, and two more warning tones on the 700 ms grid of the last seconds of a
+// pause; first played at their calls (as the start tone is), then planned as a run plans them.
+constexpr std::size_t ungeplant = 4;
 class PortAudioTonAufnahme : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -187,10 +194,36 @@ protected:
         };
         spielen(1000, 900);
         spielen(300, 300);
+        gespielt.back().verkettet = true;
         std::this_thread::sleep_for(400ms);
         spielen(300, 300);
         std::this_thread::sleep_for(400ms);
         spielen(300, 300);
+
+        // Each planned at the tick before its own, and called at its due time.
+        const SystemUhr uhr;
+        const Zeit d0 = uhr.jetzt() + 700ms;
+        struct Plan {
+            int hz, ms;
+            Zeit faellig;
+        };
+        const Plan plaene[] = {{1000, 900, d0},
+                               {300, 300, d0 + 900ms},
+                               {300, 300, d0 + 1600ms},
+                               {300, 300, d0 + 2300ms}};
+        ton->planen(plaene[0].hz, plaene[0].ms, plaene[0].faellig);
+        for (std::size_t i = 0; i < std::size(plaene); ++i) {
+            feinWartenBis(plaene[i].faellig);
+            if (i + 1 < std::size(plaene))
+                ton->planen(plaene[i + 1].hz, plaene[i + 1].ms, plaene[i + 1].faellig);
+            spielen(plaene[i].hz, plaene[i].ms);
+            Gespielt& g = gespielt.back();
+            g.faelligMs = millis(plaene[i].faellig - Zeit(erster->time_since_epoch()));
+            g.verkettet = i == 1;
+            if (const auto m = ton->letzteMessung(); m && m->faellig)
+                g.amWandlerGegenFaelligMs = millis(m->erstesProbeAmWandler - *m->faellig);
+        }
+        wandlerzeitGemeldet = ton->stromzeiten().wandlerzeitGemeldet;
         ton.reset(); // lets the last tone play out
         prioritaet->absenken();
         std::this_thread::sleep_for(300ms);
@@ -211,6 +244,7 @@ protected:
     static inline QString hinweis;
     static inline std::vector<Gespielt> gespielt;
     static inline Aufnahme aufnahme;
+    static inline bool wandlerzeitGemeldet = false;
 
     std::vector<Abschnitt> toene() const
     {
@@ -258,8 +292,10 @@ TEST_F(PortAudioTonAufnahme, ToneRequestedRightAfterAnotherFollowsWithoutGap)
     // unbroken sound of their summed length.
     const auto t = abschnitte(aufnahme.proben, 1e-3 * TonSynthese::amplitude,
                               static_cast<std::size_t>(aufnahme.abtastrate / 1000));
-    ASSERT_EQ(t.size(), 3u);
+    ASSERT_EQ(t.size(), 6u);
     EXPECT_NEAR(dauerMs(t[0]), 900.0 + 300.0, 2.0);
+    // The planned warning due at the planned switch tone's end.
+    EXPECT_NEAR(dauerMs(t[3]), 900.0 + 300.0, 2.0);
     // The stream's own report of when each tone reached the converter says the same, within
     // the jitter of the times a loaded machine's stream reports for its buffers.
     ASSERT_GE(gespielt.size(), 2u);
@@ -270,12 +306,12 @@ TEST_F(PortAudioTonAufnahme, ToneRequestedRightAfterAnotherFollowsWithoutGap)
 TEST_F(PortAudioTonAufnahme, TonesStartTheSameTimeAfterTheirCall)
 {
     const auto t = toene();
-    ASSERT_EQ(t.size(), 4u);
+    ASSERT_EQ(t.size(), 2 * ungeplant);
     // Called about 700 ms apart (300 ms tone, 400 ms sleep, longer on a loaded machine):
     // heard as far apart as they were called. The stream's buffer times jitter by a few
     // milliseconds on a busy machine; the precision itself is measured by bench_ton.
-    ASSERT_EQ(gespielt.size(), 4u);
-    for (std::size_t k = 2; k < 4; ++k)
+    ASSERT_EQ(gespielt.size(), 2 * ungeplant);
+    for (std::size_t k = 2; k < ungeplant; ++k)
         EXPECT_NEAR(beginnMs(t[k]) - beginnMs(t[k - 1]),
                     gespielt[k].aufrufMs - gespielt[k - 1].aufrufMs, 10.0)
             << "tone " << k + 1;
@@ -285,11 +321,44 @@ TEST_F(PortAudioTonAufnahme, BeepHoldsTheCallerForTheToneDuration)
 {
     ASSERT_FALSE(gespielt.empty());
     // A tone asked for right after another counts from that one's end, so it may return up
-    // to the join window (5 ms) earlier than its duration after its own call.
+    // to the join window (5 ms) earlier than its duration after its own call; a planned one
+    // holds until its due time plus its duration.
     for (std::size_t k = 0; k < gespielt.size(); ++k) {
         const auto& g = gespielt[k];
-        EXPECT_GE(g.aufrufDauerMs, k == 1 ? g.ms - 5.0 : g.ms) << k;
-        EXPECT_LT(g.aufrufDauerMs, g.ms + 20.0) << k;
+        const double rueckkehr = g.aufrufMs + g.aufrufDauerMs;
+        const double soll = !std::isnan(g.faelligMs) ? g.faelligMs + g.ms
+                            : g.verkettet            ? g.aufrufMs + g.ms - 5.0
+                                                     : g.aufrufMs + g.ms;
+        EXPECT_GE(rueckkehr, soll) << k;
+        EXPECT_LT(rueckkehr, soll + 20.0) << k;
+    }
+}
+
+// In the recording, the planned tones lie as far apart as their due times, whatever their
+// calls did; the first of them is the reference, as the recording's own start is unknown.
+TEST_F(PortAudioTonAufnahme, PlannedTonesLieAsFarApartAsTheirDueTimes)
+{
+    const auto t = toene();
+    ASSERT_EQ(t.size(), 2 * ungeplant);
+    ASSERT_EQ(gespielt.size(), 2 * ungeplant);
+    for (std::size_t k = ungeplant + 1; k < 2 * ungeplant; ++k)
+        EXPECT_NEAR(beginnMs(t[k]) - beginnMs(t[ungeplant]),
+                    gespielt[k].faelligMs - gespielt[ungeplant].faelligMs, 3.0)
+            << "tone " << k + 1;
+}
+
+// The stream's account: each planned tone's first sample went to the converter at its due
+// time; one due at the end of the one before follows that directly.
+TEST_F(PortAudioTonAufnahme, TheStreamPlacedEachPlannedToneAtItsDueTime)
+{
+    if (!wandlerzeitGemeldet)
+        GTEST_SKIP() << "the audio path reports no converter times; where the first sample "
+                        "reaches the converter only a real device, recorded, can show";
+    ASSERT_EQ(gespielt.size(), 2 * ungeplant);
+    for (std::size_t k = ungeplant; k < 2 * ungeplant; ++k) {
+        ASSERT_FALSE(std::isnan(gespielt[k].amWandlerGegenFaelligMs)) << "tone " << k + 1;
+        EXPECT_NEAR(gespielt[k].amWandlerGegenFaelligMs, 0.0, gespielt[k].verkettet ? 1.0 : 0.02)
+            << "tone " << k + 1;
     }
 }
 
