@@ -39,7 +39,11 @@ Systemauskunft::Audio QtSystemauskunft::audio()
     a.gemeldeteLatenzMs = m_ton.ausgabeLatenz() * 1e3;
     a.tonLatenzMs = m_ton.stromzeiten().zielLatenz * 1e3;
     // Where the default input hears the output (a monitor, a loopback, a microphone).
-    a.gemessenMs = latenzUeberRueckfuehrung(m_ton, &a.hinweis);
+    // Ten warning tones on their 700 ms grid: 7 s.
+    Einsatzmessung e = einsaetzeUeberRueckfuehrung(m_ton, &a.hinweis, 10);
+    a.einsatzWandlerMs = std::move(e.amWandlerMs);
+    a.einsatzEingangMs = std::move(e.amEingangMs);
+    a.wandlerzeitGemeldet = m_ton.stromzeiten().wandlerzeitGemeldet;
     return a;
 }
 

@@ -1,9 +1,11 @@
 #include "platform/Rueckfuehrung.h"
 
 #include "platform/AudioRuhe.h"
+#include "platform/Feinwarten.h"
 
 #include <portaudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -20,93 +22,192 @@ std::int64_t monotonNs()
         .count();
 }
 
-struct Lauschen {
+// What the input captured, sample by sample, with when each buffer's first frame was captured
+// on the monotonic clock. Filled by the audio thread up to its capacity; read after the stream
+// has stopped.
+struct Mitschnitt {
     double rate = 48000;
-    float schwelle = 0.05f;
-    std::atomic<std::int64_t> abNs{0};     // samples captured before this are ignored
-    std::atomic<std::int64_t> erstesNs{0}; // the first loud one, on the monotonic clock
+    std::vector<float> proben;
+    std::vector<std::pair<std::size_t, std::int64_t>> puffer; // first sample, its time
+    std::atomic<bool> an{false};
 };
 
-int aufnahme(const void* eingabe, void*, unsigned long frames, const PaStreamCallbackTimeInfo* zeit,
-             PaStreamCallbackFlags, void* daten)
+int mitschneiden(const void* eingabe, void*, unsigned long frames,
+                 const PaStreamCallbackTimeInfo* zeit, PaStreamCallbackFlags, void* daten)
 {
-    auto& l = *static_cast<Lauschen*>(daten);
-    const std::int64_t ab = l.abNs.load(std::memory_order_acquire);
-    if (!eingabe || ab == 0 || l.erstesNs.load(std::memory_order_relaxed) != 0)
+    auto& m = *static_cast<Mitschnitt*>(daten);
+    if (!eingabe || !m.an.load(std::memory_order_acquire))
         return paContinue;
-    // When the buffer's first frame was captured, on the monotonic clock.
+    if (m.proben.size() + frames > m.proben.capacity() || m.puffer.size() == m.puffer.capacity())
+        return paContinue;
     double zurueck = 0.0;
     if (zeit && zeit->currentTime > 0.0 && zeit->inputBufferAdcTime > 0.0)
         zurueck = std::max(0.0, zeit->currentTime - zeit->inputBufferAdcTime);
-    const std::int64_t beginn = monotonNs() - static_cast<std::int64_t>(zurueck * 1e9);
+    m.puffer.emplace_back(m.proben.size(), monotonNs() - static_cast<std::int64_t>(zurueck * 1e9));
     const auto* x = static_cast<const float*>(eingabe);
-    for (unsigned long i = 0; i < frames; ++i) {
-        const std::int64_t t =
-            beginn + static_cast<std::int64_t>(static_cast<double>(i) / l.rate * 1e9);
-        if (t >= ab && std::fabs(x[i]) > l.schwelle) {
-            l.erstesNs.store(t, std::memory_order_release);
-            break;
-        }
-    }
+    m.proben.insert(m.proben.end(), x, x + frames);
     return paContinue;
+}
+
+// How long after its first sample the synthesized tone first reaches a tenth of its peak.
+double rampeBisZehntelMs(double rate, int hz, int dauerMs)
+{
+    TonSynthese s(rate, 0, static_cast<std::int64_t>(0.004 * rate + 0.5), 0);
+    std::vector<float> x(static_cast<std::size_t>(s.probenFuer(dauerMs)) + 64);
+    s.einreihen({1, hz, s.probenFuer(dauerMs), 0});
+    s.fuellen(x.data(), 1, static_cast<unsigned long>(x.size()), 0);
+    float spitze = 0;
+    for (float p : x)
+        spitze = std::max(spitze, std::fabs(p));
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i]) >= 0.1f * spitze)
+            return static_cast<double>(i) * 1000.0 / rate;
+    return 0.0;
 }
 
 } // namespace
 
-std::optional<double> latenzUeberRueckfuehrung(PortAudioTon& ton, QString* hinweis, int dauerMs)
+Einsatzmessung einsaetzeUeberRueckfuehrung(PortAudioTon& ton, QString* hinweis, int toene)
 {
+    Einsatzmessung e;
     const auto melden = [hinweis](const QString& text) {
         if (hinweis)
             *hinweis = text;
-        return std::nullopt;
     };
-    if (!ton.hoerbar())
-        return melden(QStringLiteral("kein Ton"));
+    if (!ton.hoerbar()) {
+        melden(QStringLiteral("kein Ton"));
+        return e;
+    }
+    constexpr int hz = 300, dauerMs = 300, rasterMs = 700;
+    // The input, where there is one; the tones are played and reported by the stream anyway.
     PaError fehler = paNoError;
     ohneFehlerausgabe([&fehler] { fehler = Pa_Initialize(); });
-    if (fehler != paNoError)
-        return melden(QString::fromUtf8(Pa_GetErrorText(fehler)));
     struct Ende {
-        ~Ende() { Pa_Terminate(); }
-    } ende;
-    const PaDeviceIndex geraet = Pa_GetDefaultInputDevice();
-    const PaDeviceInfo* info = geraet == paNoDevice ? nullptr : Pa_GetDeviceInfo(geraet);
-    if (!info || info->maxInputChannels < 1)
-        return melden(QStringLiteral("keine Rückführung (kein Eingang)"));
-    Lauschen l;
-    l.rate = info->defaultSampleRate > 0 ? info->defaultSampleRate : 48000.0;
-    l.schwelle = static_cast<float>(0.1 * TonSynthese::amplitude);
-    PaStreamParameters p{};
-    p.device = geraet;
-    p.channelCount = 1;
-    p.sampleFormat = paFloat32;
-    p.suggestedLatency = info->defaultLowInputLatency;
-    PaStream* strom = nullptr;
-    fehler = Pa_OpenStream(&strom, &p, nullptr, l.rate, 64, paClipOff, &aufnahme, &l);
-    if (fehler != paNoError)
-        return melden(QStringLiteral("Eingang nicht zu öffnen (%1)")
-                          .arg(QString::fromUtf8(Pa_GetErrorText(fehler))));
-    fehler = Pa_StartStream(strom);
+        bool an;
+        PaStream* strom = nullptr;
+        ~Ende()
+        {
+            if (strom) {
+                Pa_StopStream(strom);
+                Pa_CloseStream(strom);
+            }
+            if (an)
+                Pa_Terminate();
+        }
+    } ende{fehler == paNoError};
+    Mitschnitt m;
     if (fehler != paNoError) {
-        Pa_CloseStream(strom);
-        return melden(QStringLiteral("Eingang nicht zu starten (%1)")
-                          .arg(QString::fromUtf8(Pa_GetErrorText(fehler))));
+        melden(QString::fromUtf8(Pa_GetErrorText(fehler)));
+    } else {
+        const PaDeviceIndex geraet = Pa_GetDefaultInputDevice();
+        const PaDeviceInfo* info = geraet == paNoDevice ? nullptr : Pa_GetDeviceInfo(geraet);
+        if (!info || info->maxInputChannels < 1) {
+            melden(QStringLiteral("keine Rückführung (kein Eingang)"));
+        } else {
+            m.rate = info->defaultSampleRate > 0 ? info->defaultSampleRate : 48000.0;
+            const double sekunden = 1.5 + toene * rasterMs / 1000.0;
+            m.proben.reserve(static_cast<std::size_t>(sekunden * m.rate) + 8192);
+            m.puffer.reserve(static_cast<std::size_t>(sekunden * m.rate / 16) + 64);
+            PaStreamParameters p{};
+            p.device = geraet;
+            p.channelCount = 1;
+            p.sampleFormat = paFloat32;
+            p.suggestedLatency = info->defaultLowInputLatency;
+            PaStream* strom = nullptr;
+            fehler = Pa_OpenStream(&strom, &p, nullptr, m.rate, 64, paClipOff, &mitschneiden, &m);
+            if (fehler != paNoError) {
+                melden(QStringLiteral("Eingang nicht zu öffnen (%1)")
+                           .arg(QString::fromUtf8(Pa_GetErrorText(fehler))));
+            } else if ((fehler = Pa_StartStream(strom)) != paNoError) {
+                Pa_CloseStream(strom);
+                melden(QStringLiteral("Eingang nicht zu starten (%1)")
+                           .arg(QString::fromUtf8(Pa_GetErrorText(fehler))));
+            } else {
+                ende.strom = strom;
+                // A sound server may hold a new stream back for a moment before it delivers.
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                m.an.store(true, std::memory_order_release);
+            }
+        }
     }
-    // A sound server may hold a new stream back for a moment before it delivers.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const std::int64_t aufruf = monotonNs();
-    l.abNs.store(aufruf, std::memory_order_release);
-    ton.beep(1000, dauerMs);
-    const auto grenze = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (l.erstesNs.load(std::memory_order_acquire) == 0 &&
-           std::chrono::steady_clock::now() < grenze)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    Pa_StopStream(strom);
-    Pa_CloseStream(strom);
-    const std::int64_t erstes = l.erstesNs.load(std::memory_order_acquire);
-    if (erstes == 0)
-        return melden(QStringLiteral("keine Rückführung (am Eingang kam nichts an)"));
-    return static_cast<double>(erstes - aufruf) / 1e6;
+
+    std::vector<std::int64_t> faellig;
+    const std::int64_t erster = monotonNs() + 500'000'000;
+    for (int k = 0; k < toene; ++k)
+        faellig.push_back(erster + static_cast<std::int64_t>(k) * rasterMs * 1'000'000);
+    if (toene > 0)
+        ton.planen(hz, dauerMs, Zeit(faellig[0]));
+    for (int k = 0; k < toene; ++k) {
+        feinWartenBis(Zeit(faellig[static_cast<std::size_t>(k)]));
+        if (k + 1 < toene)
+            ton.planen(hz, dauerMs, Zeit(faellig[static_cast<std::size_t>(k + 1)]));
+        ton.beep(hz, dauerMs);
+        ++e.gespielt;
+        if (const auto messung = ton.letzteMessung(); messung && messung->faellig)
+            e.amWandlerMs.push_back(
+                static_cast<double>((messung->erstesProbeAmWandler - *messung->faellig).count()) /
+                1e6);
+    }
+    if (!ende.strom)
+        return e;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m.an.store(false, std::memory_order_release);
+    Pa_StopStream(ende.strom);
+    Pa_CloseStream(ende.strom);
+    ende.strom = nullptr;
+
+    // Each tone in the stretch from 50 ms before its due time to 250 ms after it.
+    const double rampeMs = rampeBisZehntelMs(ton.abtastrate(), hz, dauerMs);
+    // The input's samples come at its own steady rate, while the time reported for each buffer
+    // jitters by up to a millisecond: the samples' times follow a straight line through all of
+    // those reports.
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    const std::int64_t basis = m.puffer.empty() ? 0 : m.puffer.front().second;
+    for (const auto& [probe, zeit] : m.puffer) {
+        const auto x = static_cast<double>(probe);
+        const auto y = static_cast<double>(zeit - basis);
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const auto n = static_cast<double>(m.puffer.size());
+    const double nenner = n * sxx - sx * sx;
+    const double steigung =
+        m.puffer.size() > 1 && nenner > 0 ? (n * sxy - sx * sy) / nenner : 1e9 / m.rate;
+    const double achse = n > 0 ? (sy - steigung * sx) / n : 0.0;
+    const auto zeitVon = [&](std::size_t i) {
+        return basis + static_cast<std::int64_t>(achse + steigung * static_cast<double>(i));
+    };
+    std::vector<double> amEingang;
+    for (const std::int64_t f : faellig) {
+        std::size_t von = m.proben.size(), bis = 0;
+        for (std::size_t i = 0; i < m.proben.size(); ++i) {
+            const std::int64_t t = zeitVon(i);
+            if (t >= f - 50'000'000 && von == m.proben.size())
+                von = i;
+            if (t <= f + 250'000'000)
+                bis = i;
+        }
+        if (von >= bis)
+            continue;
+        float spitze = 0;
+        for (std::size_t i = von; i <= bis; ++i)
+            spitze = std::max(spitze, std::fabs(m.proben[i]));
+        // Below a hundredth of full scale there is nothing to measure.
+        if (spitze < 0.01f)
+            continue;
+        for (std::size_t i = von; i <= bis; ++i)
+            if (std::fabs(m.proben[i]) >= 0.1f * spitze) {
+                amEingang.push_back(static_cast<double>(zeitVon(i) - f) / 1e6 - rampeMs);
+                break;
+            }
+    }
+    if (amEingang.empty())
+        melden(QStringLiteral("keine Rückführung (am Eingang kam nichts an)"));
+    else
+        e.amEingangMs = std::move(amEingang);
+    return e;
 }
 
 } // namespace korvelin

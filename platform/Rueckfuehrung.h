@@ -5,14 +5,21 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace korvelin {
 
-// Measures how long after its call a tone arrives at the default input: a monitor of the
-// output, a loopback cable or a microphone before the speaker. Plays one tone of `dauerMs`
-// and returns the time from the call to the first captured sample above a tenth of the tone's
-// amplitude, in ms; nothing (and why in `hinweis`) when there is no input or nothing arrived.
-std::optional<double> latenzUeberRueckfuehrung(PortAudioTon& ton, QString* hinweis,
-                                               int dauerMs = 300);
+// Plays `toene` warning tones as a pause plays them (300 Hz, 300 ms, on a 700 ms grid), each
+// planned at the tick before its own, and measures each one's onset against its due time in
+// ms: at the default input, where the output comes back (the onset taken where the captured
+// tone first reaches a tenth of its own peak, less the time the tone's ramp takes to get
+// there), and as the output stream reported its first sample. Without an input, or where
+// nothing came back, only the stream's report, and why in `hinweis`.
+struct Einsatzmessung {
+    std::optional<std::vector<double>> amEingangMs; // the tones heard at the input
+    std::vector<double> amWandlerMs;                // the tones the stream reported
+    int gespielt = 0;
+};
+Einsatzmessung einsaetzeUeberRueckfuehrung(PortAudioTon& ton, QString* hinweis, int toene);
 
 } // namespace korvelin

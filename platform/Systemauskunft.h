@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace korvelin {
 
@@ -17,11 +18,18 @@ public:
         double bildrate = 0;       // Hz, 0 when unknown
     };
     struct Audio {
-        QString geraet;                   // empty without an output device
-        double gemeldeteLatenzMs = 0;     // what the output stream reports
-        double tonLatenzMs = 0;           // call to converter, as the tones aim at it
-        std::optional<double> gemessenMs; // through a monitor or loopback source, where one exists
-        QString hinweis;                  // why it could not be measured, or the device's problem
+        QString geraet;               // empty without an output device
+        double gemeldeteLatenzMs = 0; // what the output stream reports
+        double tonLatenzMs = 0;       // call to converter of a tone not planned (the start tone)
+        // Planned tones' onsets against their due times, in ms: as the stream reported their
+        // first samples, and at the input where the output comes back (a monitor, a loopback
+        // cable, a microphone) where there is one.
+        std::vector<double> einsatzWandlerMs;
+        std::optional<std::vector<double>> einsatzEingangMs;
+        // False where the device tells no converter times: tones then start as early as the
+        // stream allows.
+        bool wandlerzeitGemeldet = true;
+        QString hinweis; // why the input could not measure, or the device's problem
     };
     struct Ablage {
         bool ok = false;

@@ -150,16 +150,42 @@ std::vector<Systempruefung::Zeile> Systempruefung::audioZeilen()
         return zeilen;
     }
     zeilen.push_back({QStringLiteral("Audiogerät"), a.geraet, QString(), std::nullopt});
-    zeilen.push_back({QStringLiteral("Ton: Aufruf bis Wandler (gemeldete Ausgabelatenz %1)")
-                          .arg(ms(a.gemeldeteLatenzMs)),
-                      ms(a.tonLatenzMs), QStringLiteral("< %1").arg(ms(zielTonLatenzMs, 0)),
-                      a.tonLatenzMs > 0 && a.tonLatenzMs < zielTonLatenzMs});
-    if (a.gemessenMs)
-        zeilen.push_back({QStringLiteral("Ton: gemessen über die Rückführung"), ms(*a.gemessenMs),
-                          QStringLiteral("< %1").arg(ms(zielTonLatenzMs, 0)),
-                          *a.gemessenMs < zielTonLatenzMs});
+    // The start tone follows ENTER and cannot be planned: it comes this long after its call.
+    zeilen.push_back(
+        {QStringLiteral("Startton: Aufruf bis Wandler"),
+         QStringLiteral("%1 (Gerät meldet %2)").arg(ms(a.tonLatenzMs), ms(a.gemeldeteLatenzMs)),
+         QString(), std::nullopt});
+    const QString ziel =
+        QStringLiteral("max ≤ %1, SD ≤ %2").arg(ms(zielEinsatzMaxMs, 1), ms(zielEinsatzSdMs, 1));
+    const auto einsatz = [&](const QString& wo, const std::vector<double>& werte) {
+        if (werte.empty())
+            return Zeile{QStringLiteral("Ton: Einsatz %1 − Fälligkeit").arg(wo),
+                         QStringLiteral("keine Messung"), ziel, false};
+        double mittel = 0, sd = 0, betrag = 0;
+        for (double w : werte)
+            mittel += w;
+        mittel /= static_cast<double>(werte.size());
+        for (double w : werte) {
+            sd += (w - mittel) * (w - mittel);
+            betrag = std::max(betrag, std::abs(w));
+        }
+        sd = std::sqrt(sd / static_cast<double>(werte.size()));
+        return Zeile{
+            QStringLiteral("Ton: Einsatz %1 − Fälligkeit, %2 Töne").arg(wo).arg(werte.size()),
+            QStringLiteral("mittel %1, SD %2, max %3").arg(ms(mittel), ms(sd), ms(betrag)), ziel,
+            betrag <= zielEinsatzMaxMs && sd <= zielEinsatzSdMs};
+    };
+    if (a.wandlerzeitGemeldet)
+        zeilen.push_back(einsatz(QStringLiteral("am Wandler (Strom)"), a.einsatzWandlerMs));
     else
-        zeilen.push_back({QStringLiteral("Ton: gemessen über die Rückführung"),
+        zeilen.push_back({QStringLiteral("Ton: Einsatz am Wandler − Fälligkeit"),
+                          QStringLiteral("das Gerät meldet keine Wandlerzeit: die Töne beginnen, "
+                                         "so früh der Strom es erlaubt"),
+                          ziel, false});
+    if (a.einsatzEingangMs)
+        zeilen.push_back(einsatz(QStringLiteral("am Eingang (Rückführung)"), *a.einsatzEingangMs));
+    else
+        zeilen.push_back({QStringLiteral("Ton: Einsatz über die Rückführung"),
                           a.hinweis.isEmpty() ? QStringLiteral("nicht gemessen") : a.hinweis,
                           QString(), std::nullopt});
     return zeilen;
@@ -229,20 +255,57 @@ std::vector<Systempruefung::Zeile> Systempruefung::ablageZeilen()
 
 QString Systempruefung::alsText(const std::vector<Zeile>& zeilen, const QString& titel)
 {
+    // Columns as wide as their texts, up to widths that keep each line within 80 characters
+    // ("NICHT erfüllt" and three separators take the rest); longer texts wrap.
+    constexpr qsizetype grenzeP = 24, grenzeE = 20, grenzeZ = 14;
     qsizetype breiteP = 7, breiteE = 8, breiteZ = 4;
     for (const Zeile& z : zeilen) {
-        breiteP = std::max(breiteP, z.pruefung.size());
-        breiteE = std::max(breiteE, z.ergebnis.size());
-        breiteZ = std::max(breiteZ, z.ziel.size());
+        breiteP = std::max(breiteP, std::min(grenzeP, z.pruefung.size()));
+        breiteE = std::max(breiteE, std::min(grenzeE, z.ergebnis.size()));
+        breiteZ = std::max(breiteZ, std::min(grenzeZ, z.ziel.size()));
     }
+    const auto umbrechen = [](const QString& text, qsizetype breite) {
+        QStringList zeilen;
+        QString zeile;
+        for (QString wort : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            while (wort.size() > breite) {
+                if (!zeile.isEmpty()) {
+                    zeilen << zeile;
+                    zeile.clear();
+                }
+                zeilen << wort.left(breite);
+                wort = wort.mid(breite);
+            }
+            if (zeile.isEmpty())
+                zeile = wort;
+            else if (zeile.size() + 1 + wort.size() <= breite)
+                zeile += QLatin1Char(' ') + wort;
+            else {
+                zeilen << zeile;
+                zeile = wort;
+            }
+        }
+        if (!zeile.isEmpty() || zeilen.isEmpty())
+            zeilen << zeile;
+        return zeilen;
+    };
     const auto zeile = [&](const QString& p, const QString& e, const QString& z, const QString& s) {
-        return QStringLiteral("%1 | %2 | %3 | %4")
-                   .arg(p, -static_cast<int>(breiteP))
-                   .arg(e, -static_cast<int>(breiteE))
-                   .arg(z, -static_cast<int>(breiteZ))
-                   .arg(s)
-                   .trimmed() +
-               QLatin1Char('\n');
+        const QStringList sp = umbrechen(p, breiteP), se = umbrechen(e, breiteE),
+                          sz = umbrechen(z, breiteZ);
+        const qsizetype n = std::max({sp.size(), se.size(), sz.size()});
+        QString text;
+        for (qsizetype i = 0; i < n; ++i) {
+            QString linie = QStringLiteral("%1 | %2 | %3 | %4")
+                                .arg(sp.value(i), -static_cast<int>(breiteP))
+                                .arg(se.value(i), -static_cast<int>(breiteE))
+                                .arg(sz.value(i), -static_cast<int>(breiteZ))
+                                .arg(i == 0 ? s : QString());
+            // Only the end: a continuation line begins with its empty first column.
+            while (linie.endsWith(QLatin1Char(' ')))
+                linie.chop(1);
+            text += linie + QLatin1Char('\n');
+        }
+        return text;
     };
     QString text = titel + QStringLiteral("\n\n");
     text += zeile(QStringLiteral("Prüfung"), QStringLiteral("Ergebnis"), QStringLiteral("Ziel"),

@@ -55,7 +55,9 @@ public:
     static constexpr double zielTaktMaxMs = 2.0;
     static constexpr double zielTaktMittelMs = 0.5;
     static constexpr double zielTonHalteMs = 1.0;
-    static constexpr double zielTonLatenzMs = 10.0;
+    // A planned tone's first sample at the converter against its due time.
+    static constexpr double zielEinsatzMaxMs = 0.5;
+    static constexpr double zielEinsatzSdMs = 0.2;
     static constexpr double zielBildrateHz = 60.0;
     static constexpr std::int64_t zielFreiBytes = 500LL * 1024 * 1024;
     static constexpr std::int64_t probeBytes = 16LL * 1024 * 1024;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace korvelin {
@@ -46,7 +47,8 @@ public:
     Sperrmoeglichkeit sperrmoeglichkeit() const override { return sperre; }
 
     Bildschirm schirm{QStringLiteral("HDMI-1"), 1920, 1080, 60.0};
-    Audio ton{QStringLiteral("default (ALSA)"), 4.0, 8.0, std::nullopt, QString()};
+    Audio ton{QStringLiteral("default (ALSA)"),     4.0,  8.0,      {0.01, -0.01, 0.0},
+              std::vector<double>{0.1, 0.12, 0.08}, true, QString()};
     Ablage platte{true, QString(), 20LL * 1024 * 1024 * 1024, 12.0, 40.0};
     Sperrmoeglichkeit sperre{};
     QString gefragterOrdner;
@@ -90,12 +92,14 @@ struct Umgebung {
                 prioritaet,
                 auskunft};
     }
-    std::vector<Systempruefung::Zeile> pruefen(Millisekunden dauer = Millisekunden(7000))
+    std::vector<Systempruefung::Zeile>
+    pruefen(Millisekunden dauer = Millisekunden(7000),
+            const QString& ordner = QStringLiteral("/labor/Auswertungen"))
     {
         Systempruefung::Optionen o;
         o.dauer = dauer;
         o.toene = 4;
-        o.ablageOrdner = QStringLiteral("/labor/Auswertungen");
+        o.ablageOrdner = ordner;
         Systempruefung p(dienste(), o);
         return p.ausfuehren([this](const QString& s, int pr) { fortschritt.emplace_back(s, pr); });
     }
@@ -180,32 +184,128 @@ INSTANTIATE_TEST_SUITE_P(Faelle, Toene,
                                            Tonfall{1.5, "1,50 ms bis 1,50 ms", false},
                                            Tonfall{-0.5, "-0,50 ms bis -0,50 ms", false}));
 
-TEST(Systempruefung, AudioLinesNameTheDeviceAndJudgeTheLatency)
+struct Einsatzfall {
+    const char* name;
+    std::vector<double> wandler;
+    std::optional<std::vector<double>> eingang;
+    bool wandlerzeitGemeldet;
+    const char* wandlerErgebnis;
+    bool wandlerErfuellt;
+    const char* eingangErgebnis;
+    std::optional<bool> eingangErfuellt;
+};
+class Einsaetze : public ::testing::TestWithParam<Einsatzfall> {};
+
+// Planned tones' onsets against their due times: mean, spread and the largest deviation,
+// judged against 0.5 ms for every tone and an SD of 0.2 ms.
+TEST_P(Einsaetze, OnsetsAgainstTheirDueTimesAreReportedAndJudged)
 {
+    const Einsatzfall& f = GetParam();
     Umgebung u;
-    auto zeilen = u.pruefen(Millisekunden(1000));
-    EXPECT_EQ(zeile(zeilen, QStringLiteral("Audiogerät")).ergebnis,
-              QStringLiteral("default (ALSA)"));
-    const auto& latenz = zeile(zeilen, QStringLiteral("Ton: Aufruf bis Wandler"));
-    EXPECT_EQ(latenz.ergebnis, QStringLiteral("8,00 ms"));
-    EXPECT_TRUE(latenz.pruefung.contains(QStringLiteral("gemeldete Ausgabelatenz 4,00 ms")));
-    EXPECT_EQ(latenz.erfuellt, true);
-    EXPECT_FALSE(zeile(zeilen, QStringLiteral("Ton: gemessen")).erfuellt.has_value());
+    u.auskunft.ton.einsatzWandlerMs = f.wandler;
+    u.auskunft.ton.einsatzEingangMs = f.eingang;
+    u.auskunft.ton.wandlerzeitGemeldet = f.wandlerzeitGemeldet;
+    u.auskunft.ton.hinweis = QStringLiteral("keine Rückführung (kein Eingang)");
+    const auto zeilen = u.pruefen(Millisekunden(1000));
+    const auto& w = zeile(zeilen, QStringLiteral("Ton: Einsatz am Wandler"));
+    EXPECT_EQ(w.ergebnis, QString::fromUtf8(f.wandlerErgebnis));
+    EXPECT_EQ(w.erfuellt, f.wandlerErfuellt);
+    const auto& e = zeile(zeilen, f.eingang ? QStringLiteral("Ton: Einsatz am Eingang")
+                                            : QStringLiteral("Ton: Einsatz über die Rückführung"));
+    EXPECT_EQ(e.ergebnis, QString::fromUtf8(f.eingangErgebnis));
+    EXPECT_EQ(e.erfuellt, f.eingangErfuellt);
+    // The start tone is not planned: its latency from the call is for information.
+    const auto& start = zeile(zeilen, QStringLiteral("Startton: Aufruf bis Wandler"));
+    EXPECT_EQ(start.ergebnis, QStringLiteral("8,00 ms (Gerät meldet 4,00 ms)"));
+    EXPECT_FALSE(start.erfuellt.has_value());
+}
 
-    Umgebung langsam;
-    langsam.auskunft.ton.tonLatenzMs = 15.2;
-    langsam.auskunft.ton.gemessenMs = 16.0;
-    zeilen = langsam.pruefen(Millisekunden(1000));
-    EXPECT_EQ(zeile(zeilen, QStringLiteral("Ton: Aufruf bis Wandler")).erfuellt, false);
-    EXPECT_EQ(zeile(zeilen, QStringLiteral("Ton: gemessen")).ergebnis, QStringLiteral("16,00 ms"));
-    EXPECT_EQ(zeile(zeilen, QStringLiteral("Ton: gemessen")).erfuellt, false);
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Einsaetze,
+    ::testing::Values(
+        Einsatzfall{"Puenktlich",
+                    {0.01, -0.01},
+                    std::vector<double>{0.1, 0.1},
+                    true,
+                    "mittel 0,00 ms, SD 0,01 ms, max 0,01 ms",
+                    true,
+                    "mittel 0,10 ms, SD 0,00 ms, max 0,10 ms",
+                    true},
+        // Each within 0.5 ms, but spread too far.
+        Einsatzfall{"ZuGestreut",
+                    {0.0},
+                    std::vector<double>{0.3, -0.3},
+                    true,
+                    "mittel 0,00 ms, SD 0,00 ms, max 0,00 ms",
+                    true,
+                    "mittel 0,00 ms, SD 0,30 ms, max 0,30 ms",
+                    false},
+        // One tone of four 0.6 ms late: the largest deviation fails.
+        Einsatzfall{"EinerZuSpaet",
+                    {0.0, 0.0, 0.0, 0.6},
+                    std::vector<double>{-0.45},
+                    true,
+                    "mittel 0,15 ms, SD 0,26 ms, max 0,60 ms",
+                    false,
+                    "mittel -0,45 ms, SD 0,00 ms, max 0,45 ms",
+                    true},
+        Einsatzfall{"OhneWandlerzeit",
+                    {},
+                    std::nullopt,
+                    false,
+                    "das Gerät meldet keine Wandlerzeit: die Töne beginnen, so früh der Strom "
+                    "es erlaubt",
+                    false,
+                    "keine Rückführung (kein Eingang)",
+                    std::nullopt},
+        Einsatzfall{"KeinBericht",
+                    {},
+                    std::nullopt,
+                    true,
+                    "keine Messung",
+                    false,
+                    "keine Rückführung (kein Eingang)",
+                    std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Systempruefung, WithoutAnOutputDeviceTheAudioLineSaysSo)
+{
     Umgebung stumm;
-    stumm.auskunft.ton = {QString(), 0, 0, std::nullopt, QStringLiteral("Kein Audioausgabegerät")};
-    zeilen = stumm.pruefen(Millisekunden(1000));
+    stumm.auskunft.ton = {};
+    stumm.auskunft.ton.hinweis = QStringLiteral("Kein Audioausgabegerät");
+    const auto zeilen = stumm.pruefen(Millisekunden(1000));
     EXPECT_EQ(zeile(zeilen, QStringLiteral("Audiogerät")).ergebnis,
               QStringLiteral("Kein Audioausgabegerät"));
     EXPECT_EQ(zeile(zeilen, QStringLiteral("Audiogerät")).erfuellt, false);
+}
+
+// Long texts wrap within their columns; no line of the table is wider than a terminal's 80
+// columns, and nothing of a text is lost.
+TEST(Systempruefung, TheTableFitsEightyColumns)
+{
+    Umgebung u;
+    u.auskunft.ton.geraet = QStringLiteral("HDA Intel PCH: ALC892 Analog (hw:0,0) (ALSA)");
+    const QString ordner =
+        QStringLiteral("/home/versuchsleitung/Dokumente/Korvelin/Auswertungen_Schlaflabor_2027");
+    const auto zeilen = u.pruefen(Millisekunden(1000), ordner);
+    const QString text = Systempruefung::alsText(zeilen, QStringLiteral("Titel"));
+    const QStringList linien = text.split(QLatin1Char('\n'));
+    for (const QString& l : linien)
+        EXPECT_LE(l.size(), 80) << l.toStdString();
+    // The folder's line, column by column over its continuation lines.
+    const auto beginn = std::find_if(linien.begin(), linien.end(), [](const QString& l) {
+        return l.section(QLatin1Char('|'), 0, 0).trimmed() == QStringLiteral("Ergebnisordner");
+    });
+    ASSERT_NE(beginn, linien.end()) << text.toStdString();
+    // The first line carries the verdict, its continuation lines none.
+    QString pruefung = beginn->section(QLatin1Char('|'), 0, 0).trimmed();
+    for (auto it = beginn + 1; it != linien.end() && it->contains(QLatin1Char('|')) &&
+                               it->section(QLatin1Char('|'), 3).trimmed().isEmpty();
+         ++it)
+        pruefung += it->section(QLatin1Char('|'), 0, 0).trimmed();
+    EXPECT_EQ(pruefung,
+              QString(QStringLiteral("Ergebnisordner ") + ordner + QStringLiteral(": frei"))
+                  .remove(QLatin1Char(' ')));
 }
 
 TEST(Systempruefung, TheLockIsTakenAndReleasedOrReportedAsImpossible)
@@ -301,9 +401,9 @@ TEST(Systempruefung, ProgressRisesToAHundredAndTheTableCountsTheVerdicts)
     const QString text = Systempruefung::alsText(zeilen, QStringLiteral("Titel"));
     EXPECT_TRUE(text.startsWith(QStringLiteral("Titel\n\nPrüfung ")));
     EXPECT_TRUE(text.contains(QStringLiteral("| NICHT erfüllt\n")));
-    // Priority, three timers, screen, lock, two folder lines and the audio latency met; the
-    // tone's hold not; the device and the measured latency are for information.
-    EXPECT_TRUE(text.endsWith(QStringLiteral("\n9 erfüllt, 1 nicht erfüllt.\n")))
+    // Priority, three timers, screen, lock, two folder lines and the two onset lines met; the
+    // tone's hold not; the device and the start tone's latency are for information.
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n10 erfüllt, 1 nicht erfüllt.\n")))
         << text.toStdString();
 }
 

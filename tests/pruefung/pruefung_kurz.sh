@@ -32,17 +32,24 @@ datei=$(ls "$ordner"/Auswertungen/Systempruefung\ *.txt 2>/dev/null | head -n1)
 # No test file left behind.
 [ "$(ls -A "$ordner/Auswertungen" | wc -l)" -eq 1 ] || fehler "Reste im Ergebnisordner: $(ls -A "$ordner/Auswertungen")"
 grep -q '^\[100 %\] fertig' <<<"$ausgabe" || fehler "keine Fortschrittsanzeige bis 100 %"
-for zeile in 'Zeitgeber 100 ms: Verspätung über 15 Takte' 'Zeitgeber 700 ms: Verspätung über 2 Takte' \
-    'Zeitgeber 1000 ms: Verspätung über 1 Takte' 'beep\(\): Haltedauer' 'Audiogerät' \
-    'Ton: Aufruf bis Wandler' 'Ton: gemessen über die Rückführung *\| [0-9]+,[0-9]+ ms' 'Systemweite Eingabesperre *| gesetzt und gelöst' \
-    'Priorität während eines Laufs' 'Bildschirm *| [0-9]+ × [0-9]+ Pixel' \
-    'Ergebnisordner .*: frei' 'Ergebnisordner: .*schreiben / auf die Platte sichern' "$@"; do
+# Long texts wrap within their columns: each line is looked for by its beginning.
+for zeile in 'Zeitgeber 100 ms: *\| mittel' 'Zeitgeber 700 ms: *\| mittel' \
+    'Zeitgeber 1000 ms: *\| mittel' 'beep\(\): Haltedauer' 'Audiogerät' \
+    'Startton: Aufruf bis *\| [0-9]+,[0-9]+ ms' 'Ton: Einsatz am Wandler *\| mittel' \
+    'Ton: Einsatz am Eingang *\| mittel' 'Systemweite *\| gesetzt und gelöst' \
+    'Priorität während eines *\|' 'Bildschirm *\| [0-9]+ × [0-9]+ Pixel' \
+    'Ergebnisordner *\|' 'Ergebnisordner: [0-9]+ MB *\|' "$@"; do
     grep -Eq "^$zeile" "$datei" || fehler "Zeile fehlt in der Datei: $zeile"
 done
 # The saved table is the printed one.
 tabelle=$(sed -n '/^Korvelin-Systemprüfung vom/,/nicht erfüllt\.$/p' <<<"$ausgabe")
 [ "$tabelle" = "$(cat "$datei")" ] || fehler "gespeicherte und ausgegebene Tabelle unterscheiden sich"
 grep -Eq '^[0-9]+ erfüllt, [0-9]+ nicht erfüllt\.$' "$datei" || fehler "keine Zusammenfassung"
+# It fits an 80-column terminal.
+while IFS= read -r linie; do
+    [ "$(LC_ALL=C.UTF-8 bash -c 'printf %s "${#1}"' _ "$linie")" -le 80 ] ||
+        fehler "Zeile breiter als 80 Zeichen: $linie"
+done <"$datei"
 # The lock is free again: another client can grab the keyboard.
 if [ -n "${KORVELIN_XGRIFF:-}" ]; then "$KORVELIN_XGRIFF" >/dev/null || fehler "Tastatur nach der Prüfung nicht frei"; fi
 # Again into the folder that now exists, and once into one whose parent is missing too, as an
@@ -53,6 +60,7 @@ for wohin in "$ordner/Auswertungen" "$ordner/Korvelin/Auswertungen"; do
     ausgabe=$("$programm" --dauer 0.2 --ordner "$wohin" 2>&1) || fehler "Rückgabewert $? in $wohin"
     neu=$(ls -t "$wohin"/Systempruefung\ *.txt 2>/dev/null | head -n1)
     [ "$(ls "$wohin"/Systempruefung\ *.txt | wc -l)" -eq $((vorher + 1)) ] || fehler "keine neue Tabelle in $wohin"
-    grep -Eq '^Ergebnisordner .*: frei .*\| erfüllt$' "$neu" || fehler "Ergebnisordner $wohin nicht geprüft: $(grep '^Ergebnisordner' "$neu")"
+    # The folder's name wraps over the lines below the verdict.
+    grep -Eq '^Ergebnisordner +\| [0-9.]+ MB .*\| erfüllt$' "$neu" || fehler "Ergebnisordner $wohin nicht geprüft: $(grep '^Ergebnisordner' "$neu")"
 done
 echo "korvelin-pruefung: $(tail -n1 "$datei")"
