@@ -175,20 +175,29 @@ titel "7. korvelin-auswertung auf einer Studie (500 Probanden, 2 Gruppen, Studie
 titel "Zeitgeber und Ton"
 "$b/bench/platform/bench_zeitgeber" || fehler=1
 echo
-echo "Ton auf der PulseAudio-Nullsenke (44,1 kHz):"
-"$b/bench/platform/bench_ton" || fehler=1
-for q in 64 256; do
+# Tones planned as a run plans them, their onsets at the converter against their due times.
+for lastfall in "" --last; do
     echo
-    echo "Ton auf der PipeWire-Nullsenke (48 kHz, Quantum $q, über pipewire-pulse):"
-    KORVELIN_PW_QUANTUM=$q "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_ton" \
-        2> >(grep -v 'dbus-daemon' >&2) || fehler=1
+    echo "Ton auf der PulseAudio-Nullsenke (44,1 kHz)${lastfall:+, alle $(nproc) Kerne belegt}:"
+    "$b/bench/platform/bench_ton" $lastfall || fehler=1
+done
+for q in 64 256 1024; do
+    for lastfall in "" --last; do
+        echo
+        echo "Ton auf der PipeWire-Nullsenke (48 kHz, Quantum $q, über pipewire-pulse)${lastfall:+, alle $(nproc) Kerne belegt}:"
+        KORVELIN_PW_QUANTUM=$q "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_ton" \
+            $lastfall 2> >(grep -v 'dbus-daemon' >&2) || fehler=1
+    done
 done
 
-titel "Aussetzer und Einsatz über 36 Töne (Aufnahme des Nullsenken-Monitors)"
+# 51 trials of a run with test intervals of 1 s and pauses of 5 s: 302 tones, 4 minutes each.
+titel "Aussetzer und Einsatz gegen die Fälligkeit über 302 Töne (Aufnahme des Nullsenken-Monitors)"
 aufnahme() {
-    "$@" --gtest_filter='VieleToene.*' 2> >(grep -v 'dbus-daemon' >&2) |
+    KORVELIN_AUFNAHME_DURCHGAENGE=51 "$@" --gtest_filter='VieleToene.*' 2> >(grep -v 'dbus-daemon' >&2) |
         grep -E '^(Priorit|[0-9]+ Klänge|Einsatz)|dropout of|^\[  FAILED  \] Viele' | sed 's/^/  /'
 }
+echo "PulseAudio, Leerlauf:"
+aufnahme "$b/bench/platform/bench_tonaufnahme"
 echo "PulseAudio, alle $(nproc) Kerne belegt:"
 KORVELIN_AUFNAHME_LAST=1 aufnahme "$b/bench/platform/bench_tonaufnahme"
 echo "PipeWire (Quantum 128), Leerlauf:"

@@ -2,7 +2,7 @@
 # Runs a command with a private PipeWire (pipewire, wireplumber, pipewire-pulse) whose only
 # sink is a null sink at 48 kHz, mono, with a fixed quantum, so the real audio path of a
 # Debian 12 desktop works on a machine without a sound card. KORVELIN_PW_QUANTUM sets the
-# quantum in frames (64 to 256; default 128).
+# quantum in frames (64 to 1024; default 128).
 # As in mit_pulse.sh, KORVELIN_PULSE_DIR names the server's folder (a recording can be made
 # from nullsink.monitor there); KORVELIN_AUDIO names the stack. Killed, it ends the command and
 # the servers (aufsicht.sh).

@@ -366,10 +366,16 @@ TEST_F(PortAudioTonAufnahme, TheStreamPlacedEachPlannedToneAtItsDueTime)
 // and pauses of 5 s, whose switch tones follow each other directly and whose first warning
 // follows the switch tone directly. Each tone is planned at the tick before its own, as the run
 // logic does, and called at its due time. Each tone's inside is searched for dropouts, and each
-// onset is compared with its due time.
+// onset is compared with its due time. KORVELIN_AUFNAHME_DURCHGAENGE sets the number of trials
+// (default 7: 38 tones in 33 s; the benchmark records 51: 302 tones).
 class VieleToene : public ::testing::Test {
 protected:
-    static constexpr int durchgaenge = 7;
+    static int durchgaenge()
+    {
+        bool ok = false;
+        const int n = qEnvironmentVariableIntValue("KORVELIN_AUFNAHME_DURCHGAENGE", &ok);
+        return ok && n >= 2 && n <= 255 ? n : 7;
+    }
     struct Ruf {
         int hz, ms;
         bool verkettet;     // due at the end of the tone before
@@ -413,7 +419,7 @@ protected:
 
         const SystemUhr uhr;
         const auto ablauf =
-            modell::IdealerAblauf::berechnen(uhr.jetzt() + 500ms, 1000, 1, 5, durchgaenge);
+            modell::IdealerAblauf::berechnen(uhr.jetzt() + 500ms, 1000, 1, 5, durchgaenge());
         Zeit ende = Zeit::min();
         for (const auto& t : ablauf.toene) {
             rufe.push_back({t.hz, t.dauerMs, t.beginn == ende, t.beginn, std::nan("")});
