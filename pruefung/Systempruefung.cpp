@@ -17,6 +17,9 @@ double alsMs(Zeit z)
 
 QString zahl(double wert, int stellen = 2)
 {
+    // No "-0,00" for a value that rounds to zero.
+    if (std::abs(wert) < 0.5 * std::pow(10.0, -stellen))
+        wert = 0.0;
     return QLocale(QLocale::German).toString(wert, 'f', stellen);
 }
 
