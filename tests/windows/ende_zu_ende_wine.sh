@@ -152,7 +152,9 @@ awk -F',' -v kopf="Proband,Sequenz,Beginn,Durchgang,Taste,Tastencode,Zeit seit S
     }' "$ordner/gedrueckt.txt" "$ordner/zeiten.txt" || fehler "Tastenzeiten weichen ab"
 echo "--- Tastenzeiten wie gesendet, die Tasten der Pause fehlen"
 
-# The tones on the null sink, against the run's timeline counted from the first one.
+# The tones on the null sink, against the run's timeline counted from the second one: every tone
+# but the start tone is planned for its tick's due time, the start tone comes the device's
+# latency after ENTER (under wine up to 150 ms).
 "$tonspur" "$ordner/aufnahme.wav" >"$ordner/toene.txt" || fehler "Aufnahme nicht lesbar"
 echo "--- Töne (Beginn ms, Dauer ms, Hz):"
 cat "$ordner/toene.txt"
@@ -165,10 +167,17 @@ awk '
     }
     {
         ++k
-        if (k == 1) null = $1
         if (k > 8) { print "Ton " k " zu viel" >"/dev/stderr"; f++; next }
-        # The ramps lie partly below the threshold: a little of each end is not counted.
-        if (abs($1 - null - beginn[k]) > 30) { print "Ton " k ": Beginn " $1 - null " ms, erwartet " beginn[k] >"/dev/stderr"; f++ }
+        anfang[k] = $1
+        if (k == 2) {
+            null = $1 - beginn[2]
+            vorlauf = beginn[2] - (anfang[2] - anfang[1])
+            if (vorlauf < 0 || vorlauf > 150) { print "Startton " vorlauf " ms nach seiner Zeit, erwartet 0 bis 150" >"/dev/stderr"; f++ }
+        }
+        # The ramps lie partly below the threshold: a little of each end is not counted. As far
+        # as wine passes on when a buffer reaches the converter, the planned tones keep their
+        # due times within a few milliseconds.
+        if (k >= 2 && abs($1 - null - beginn[k]) > 5) { print "Ton " k ": Beginn " $1 - null " ms, erwartet " beginn[k] >"/dev/stderr"; f++ }
         if (abs($2 + 1.6 - dauer[k]) > 6) { print "Ton " k ": Dauer " $2 " ms, erwartet " dauer[k] >"/dev/stderr"; f++ }
         if (abs($3 - hz[k]) > 2) { print "Ton " k ": " $3 " Hz, erwartet " hz[k] >"/dev/stderr"; f++ }
     }
