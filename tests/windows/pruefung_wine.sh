@@ -26,7 +26,8 @@ chmod +x "$ordner/korvelin-pruefung"
 # Under wine BlockInput is refused, so the lock is the low-level hooks; the priority is the high
 # priority class with raised GUI and audio threads.
 ausgabe=$(KORVELIN_XGRIFF= "$hier/../pruefung/pruefung_kurz.sh" "$ordner/korvelin-pruefung" \
-    'Priorität während eines Laufs *\| erhöht \(Prozess: HIGH_PRIORITY_CLASS; Bedienung: HIGHEST; Audio: TIME_CRITICAL\)' 2>&1)
+    'Priorität während eines *\| erhöht \(Prozess: *\|' '[^|]+\| HIGH_PRIORITY_CLASS; *\|' \
+    '[^|]+\| Bedienung: HIGHEST; *\|' '[^|]+\| TIME_CRITICAL\) *\|' 2>&1)
 rc=$?
 echo "$ausgabe" | tail -n 1
 [ $rc -eq 0 ] || fehler "korvelin-pruefung.exe besteht den kurzen Lauf nicht: $ausgabe"
