@@ -4,6 +4,7 @@
 #include "platform/Feinwarten.h"
 #include "platform/Geraetewahl.h"
 #include "platform/SystemPrioritaet.h"
+#include "platform/Wandlerzeit.h"
 
 #include <portaudio.h>
 
@@ -140,20 +141,21 @@ int rueckruf(const void*, void* ausgabe, unsigned long frames, const PaStreamCal
     // A system call once per thread, not per buffer.
     thread_local const std::int64_t dieserFaden = aktuellerFaden();
     d.faden.store(dieserFaden, std::memory_order_relaxed);
-    // The stream's own clock only tells how far ahead of the converter this buffer is;
-    // the monotonic clock places it.
-    double voraus = d.latenz;
-    if (zeit && zeit->outputBufferDacTime > 0.0 && zeit->currentTime > 0.0) {
-        const double gemeldet = zeit->outputBufferDacTime - zeit->currentTime;
-        if (gemeldet >= 0.0 && gemeldet < 1.0) {
-            voraus = gemeldet;
+    const std::int64_t jetzt = monotonNs();
+    // Without a usable report, a buffer counts as the assumed lead ahead of the callback.
+    std::int64_t dacNs = jetzt + static_cast<std::int64_t>(d.latenz * 1e9);
+    if (zeit) {
+        const auto wand = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+        if (const auto gemeldet =
+                wandlerzeitNs(zeit->currentTime, zeit->outputBufferDacTime, jetzt, wand)) {
+            dacNs = *gemeldet;
             if (!d.wandlerzeit.load(std::memory_order_relaxed))
                 d.wandlerzeit.store(true, std::memory_order_relaxed);
         }
     }
-    const std::int64_t jetzt = monotonNs();
-    const auto vorausNs = static_cast<std::int64_t>(voraus * 1e9);
-    const std::int64_t dacNs = jetzt + vorausNs;
+    const std::int64_t vorausNs = dacNs - jetzt;
     // Only this thread writes them: plain loads and stores suffice.
     if (vorausNs < d.vorausMinNs.load(std::memory_order_relaxed))
         d.vorausMinNs.store(vorausNs, std::memory_order_relaxed);
