@@ -11,10 +11,12 @@ namespace korvelin {
 // that frame's converter time (both in seconds). `monotonNs` and `wandNs` are the monotonic and
 // the wall clock read together in the callback.
 //
-// Where the stream's clock is recognisably the monotonic or the wall clock, the converter time
-// is taken as reported: a callback held up between the stream's snapshot and its own clock read
-// (a stall on a busy machine) then does not move the buffer by that stall. Otherwise the
-// reported lead counts from the callback's own time. Empty when the report is unusable.
+// ALSA stamps its snapshot with the wall clock: where the report is recognisably on it, the
+// converter time is taken as reported, so a callback held up between the snapshot and its own
+// clock read (a stall on a busy machine) does not move the buffer by that stall. Other back
+// ends stamp it with a clock of their own or with the time of their last look at the device
+// (WASAPI under wine placed tones up to 2.7 ms off when taken as reported): there the reported
+// lead counts from the callback's own time. Empty when the report is unusable.
 inline std::optional<std::int64_t> wandlerzeitNs(double aktuell, double wandler,
                                                  std::int64_t monotonNs, std::int64_t wandNs)
 {
@@ -24,11 +26,8 @@ inline std::optional<std::int64_t> wandlerzeitNs(double aktuell, double wandler,
     // it (two clocks read one after the other), is one of this callback's.
     constexpr double frueher = 0.050;
     constexpr double spaeter = 0.001;
-    auto alter = [&](std::int64_t uhrNs) { return static_cast<double>(uhrNs) * 1e-9 - aktuell; };
-    auto nah = [&](double a) { return a >= -spaeter && a <= frueher; };
-    if (nah(alter(monotonNs)))
-        return std::llround(wandler * 1e9);
-    if (nah(alter(wandNs)))
+    const double alter = static_cast<double>(wandNs) * 1e-9 - aktuell;
+    if (alter >= -spaeter && alter <= frueher)
         return monotonNs + std::llround((wandler - static_cast<double>(wandNs) * 1e-9) * 1e9);
     return monotonNs + std::llround((wandler - aktuell) * 1e9);
 }

@@ -42,16 +42,17 @@ TEST_P(WandlerzeitTest, BufferLiesWhereTheStreamSaysWhateverTheCallbackWaited)
 INSTANTIATE_TEST_SUITE_P(
     Faelle, WandlerzeitTest,
     ::testing::Values(
-        // Snapshot and clock read together: both clocks give the same place.
-        Fall{"MonotonSofort", s(mono), s(dac), dac},
+        // Snapshot and clock read together.
         Fall{"WanduhrSofort", s(wand), s(wand + 20 * ms), dac},
-        // The callback ran 6.5 ms after the snapshot: the buffer stays where it is.
-        Fall{"MonotonNachStillstand", s(mono - 6'500'000), s(dac - 6'500'000), dac - 6'500'000},
+        Fall{"EigeneUhrSofort", s(mono), s(dac), dac},
+        // The callback ran 6.5 ms after a snapshot on the wall clock: the buffer stays where it is.
         Fall{"WanduhrNachStillstand", s(wand - 6'500'000), s(wand + 13'500'000), dac - 6'500'000},
-        // A clock of its own (a stream time from its start): the lead counts from the callback.
+        // A clock of the stream's own, or a stream time from its start: the lead counts from the
+        // callback.
         Fall{"EigeneUhr", 12.5, 12.52, dac},
+        Fall{"EigeneUhrNachStillstand", s(mono - 6'500'000), s(dac - 6'500'000), dac},
         // A snapshot far older than any callback's: not this one's, the lead counts from now.
-        Fall{"AlterSchnappschuss", s(mono - 80 * ms), s(mono - 60 * ms), dac},
+        Fall{"AlterSchnappschuss", s(wand - 80 * ms), s(wand - 60 * ms), dac},
         Fall{"WandlerVorSchnappschuss", s(mono), s(mono - ms), std::nullopt},
         Fall{"SekundeVoraus", s(mono), s(mono) + 1.0, std::nullopt},
         Fall{"KeineZeit", 0.0, 0.0, std::nullopt}),
