@@ -7,8 +7,8 @@
 #include "auswertung/Neubau.h"
 #include "auswertung/Studienaufbau.h"
 #include "auswertung/SvgBild.h"
-#include "auswertung/Systemgrund.h"
 #include "auswertung/Tabellen.h"
+#include "platform/Systemgrund.h"
 #include "platform/Windows1252.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "auswertung/Bids.h"
 
-#include "auswertung/Systemgrund.h"
+#include "platform/Systemgrund.h"
 #include "results/Tastenzeitenformat.h"
 #include <QDateTime>
 #include <QDir>

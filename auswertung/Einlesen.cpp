@@ -1,6 +1,6 @@
 #include "auswertung/Einlesen.h"
 
-#include "auswertung/Systemgrund.h"
+#include "platform/Systemgrund.h"
 #include "platform/Windows1252.h"
 #include "results/Ergebnisformat.h"
 #include "results/Tastenzeitenformat.h"

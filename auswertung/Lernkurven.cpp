@@ -1,7 +1,7 @@
 #include "auswertung/Lernkurven.h"
 #include "auswertung/Kennwerte.h"
 #include "auswertung/SvgBild.h"
-#include "auswertung/Systemgrund.h"
+#include "platform/Systemgrund.h"
 
 #include <QDir>
 #include <QFont>

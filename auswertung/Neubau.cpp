@@ -1,6 +1,6 @@
 #include "auswertung/Neubau.h"
 
-#include "auswertung/Systemgrund.h"
+#include "platform/Systemgrund.h"
 
 #include <QDir>
 #include <QFileInfo>

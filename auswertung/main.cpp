@@ -1,8 +1,8 @@
 // korvelin-auswertung: tables, learning curves and a BIDS export from the Auswertungen folders
 // of one or more laboratory machines.
 #include "auswertung/Auswertung.h"
-#include "auswertung/Systemgrund.h"
 #include "platform/Kopflos.h"
+#include "platform/Systemgrund.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "dateien/Textdatei.h"
 
+#include "platform/Systemgrund.h"
 #include "platform/Windows1252.h"
 
 #include <QDir>
@@ -33,7 +34,7 @@ bool Textschreiber::schliessen()
     // A file device buffers; a full disk often shows only when the buffer goes out.
     if (auto* datei = qobject_cast<QFileDevice*>(&m_geraet)) {
         if (!datei->flush())
-            fehlschlag(datei->errorString());
+            fehlschlag(grundAufDeutsch(datei->errorString()));
         else if (const Dateiergebnis r = dateiSichern(*datei); !r.ok)
             fehlschlag(r.meldung);
     }
@@ -54,7 +55,7 @@ bool Textschreiber::schreibeBytes(const QByteArray& bytes)
         const qint64 n =
             m_geraet.write(bytes.constData() + geschrieben, bytes.size() - geschrieben);
         if (n <= 0) {
-            QString grund = m_geraet.errorString();
+            QString grund = grundAufDeutsch(m_geraet.errorString());
             if (grund.isEmpty() || grund == QLatin1String("Unknown error"))
                 grund = QStringLiteral("Das Gerät nimmt keine Zeichen mehr an.");
             fehlschlag(grund);

@@ -1,6 +1,7 @@
 #include "results/Dateijournal.h"
 
 #include "platform/Dateidienste.h"
+#include "platform/Systemgrund.h"
 #include "results/Ergebnisablage.h"
 #include "results/Journalformat.h"
 
@@ -218,7 +219,7 @@ Wiederherstellung JournaleWiederherstellen(const QString& auswertungsordner)
         if (!datei.open(QIODevice::ReadOnly)) {
             ++w.verblieben;
             meldungen << QStringLiteral("Das Laufjournal „%1“ konnte nicht gelesen werden: %2")
-                             .arg(anzeige(pfad), datei.errorString());
+                             .arg(anzeige(pfad), grundAufDeutsch(datei.errorString()));
             continue;
         }
         const journalformat::Inhalt inhalt = journalformat::Lesen(datei.readAll());

@@ -1,4 +1,5 @@
 #include "platform/Dateidienste.h"
+#include "platform/Systemgrund.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,7 +201,7 @@ Dateiergebnis Ordnerzugang::neueDatei(const QString& stamm, QFile& datei, QStrin
             if (!datei.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
                 ::close(fd);
                 ::unlinkat(griffVon(m_griff), eintragsname(kandidat).constData(), 0);
-                return Dateiergebnis::fehler(datei.errorString());
+                return Dateiergebnis::fehler(grundAufDeutsch(datei.errorString()));
             }
             name = kandidat;
             return {};
@@ -258,7 +259,7 @@ Dateiergebnis Ordnerzugang::sichern() const
 
 QString systemGrund(int fehlernummer)
 {
-    return QString::fromLocal8Bit(std::strerror(fehlernummer));
+    return SystemGrund(std::error_code(fehlernummer, std::generic_category()));
 }
 
 void systemfehlerLoeschen()

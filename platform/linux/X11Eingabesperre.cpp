@@ -1,5 +1,6 @@
 #include "platform/linux/X11Eingabesperre.h"
 
+#include "platform/Dateidienste.h"
 #include "platform/Programmende.h"
 #include "platform/Sitzung.h"
 #include "platform/linux/XAnzeige.h"
@@ -219,7 +220,7 @@ bool X11Eingabesperre::signalFreigabeEinrichten(QString* fehler)
         if (fehler)
             *fehler = QStringLiteral("Die Freigabe der Eingabesperre bei Programmende konnte "
                                      "nicht eingerichtet werden: %1")
-                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
+                          .arg(systemGrund(errno));
         return false;
     }
     g_signalSchreiben = paar[1];
@@ -245,7 +246,7 @@ bool X11Eingabesperre::signalFreigabeEinrichten(QString* fehler)
             if (fehler)
                 *fehler = QStringLiteral("Die Freigabe der Eingabesperre bei Programmende "
                                          "konnte nicht eingerichtet werden: %1")
-                              .arg(QString::fromLocal8Bit(std::strerror(errno)));
+                              .arg(systemGrund(errno));
             return false;
         }
     }

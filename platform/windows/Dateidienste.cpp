@@ -1,4 +1,5 @@
 #include "platform/Dateidienste.h"
+#include "platform/Systemgrund.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -209,7 +210,7 @@ Dateiergebnis Ordnerzugang::neueDatei(const QString& stamm, QFile& datei, QStrin
         if (!datei.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
             _close(fd);
             DeleteFileW(breit(pfadVon(kandidat)).c_str());
-            return Dateiergebnis::fehler(datei.errorString());
+            return Dateiergebnis::fehler(grundAufDeutsch(datei.errorString()));
         }
         name = kandidat;
         return {};
@@ -268,7 +269,7 @@ bool istSystemordner(const QString&)
 
 QString systemGrund(int fehlernummer)
 {
-    return QString::fromLocal8Bit(std::strerror(fehlernummer));
+    return SystemGrund(std::error_code(fehlernummer, std::generic_category()));
 }
 
 void systemfehlerLoeschen()
@@ -291,6 +292,9 @@ QString letzterSystemgrund()
                                : QStringLiteral("Systemfehler %1").arg(fehler);
     if (text)
         LocalFree(text);
+    // Windows speaks the user's language; an English system (or wine) gets German words here.
+    if (const auto deutsch = bekannterSystemGrund(grund))
+        return *deutsch;
     // The system's sentences end in a full stop; the messages around them bring their own.
     if (grund.endsWith(QLatin1Char('.')))
         grund.chop(1);

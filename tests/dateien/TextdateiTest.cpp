@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -81,7 +82,9 @@ TEST_P(TextschreiberGeraetVoll, MeldetFehlerMitPfadUndGrundUndSchreibtDanachNich
     EXPECT_TRUE(s.ergebnis().meldung.contains(QStringLiteral("„%1“").arg(
         QDir::toNativeSeparators(QStringLiteral("/labor/Auswertungen/Anna.csv")))))
         << s.ergebnis().meldung.toStdString();
-    EXPECT_TRUE(s.ergebnis().meldung.contains(QStringLiteral("No space left on device")));
+    EXPECT_TRUE(
+        s.ergebnis().meldung.contains(QStringLiteral("kein Platz mehr auf dem Datenträger")))
+        << s.ergebnis().meldung.toStdString();
     EXPECT_LE(geraet.inhalt().size(), GetParam());
     // Nothing after the failure reached the device.
     const qint64 vorher = geraet.inhalt().size();
@@ -162,8 +165,7 @@ TEST_F(Ordner, AnlegenOhneElternordnerNenntDenGrund)
 {
     const Dateiergebnis r = ordnerAnlegen(pfad(QStringLiteral("fehlt/Auswertungen")));
     EXPECT_FALSE(r.ok);
-    // The path, then the system's own reason: strerror's text on Linux, the system message of
-    // the Win32 error on Windows, which differ in wording.
+    // The path, then the system's reason in German words.
     const QString anfang =
         QStringLiteral("„%1“ konnte nicht angelegt werden: ")
             .arg(QDir::toNativeSeparators(pfad(QStringLiteral("fehlt/Auswertungen"))));
@@ -171,9 +173,34 @@ TEST_F(Ordner, AnlegenOhneElternordnerNenntDenGrund)
     const QString grund = r.meldung.mid(r.meldung.indexOf(anfang) + anfang.size());
     EXPECT_FALSE(grund.isEmpty());
     EXPECT_NE(grund, QStringLiteral("unbekannter Grund"));
-    if (QDir::separator() == QLatin1Char('/')) {
-        EXPECT_EQ(grund, systemGrund(ENOENT));
-    }
+    EXPECT_EQ(grund, QStringLiteral("die Datei oder der Ordner fehlt"));
+}
+
+struct Grundfall {
+    int fehlernummer;
+    const char* deutsch;
+};
+
+class SystemgrundTest : public ::testing::TestWithParam<Grundfall> {};
+
+// The C library answers in English whatever the desktop's language is.
+TEST_P(SystemgrundTest, TheSystemsReasonIsGivenInGerman)
+{
+    EXPECT_EQ(systemGrund(GetParam().fehlernummer), QString::fromUtf8(GetParam().deutsch));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gruende, SystemgrundTest,
+                         ::testing::Values(Grundfall{ENOSPC, "kein Platz mehr auf dem Datenträger"},
+                                           Grundfall{EACCES, "keine Berechtigung"},
+                                           Grundfall{EROFS, "der Datenträger ist schreibgeschützt"},
+                                           Grundfall{EIO, "Ein-/Ausgabefehler des Datenträgers"}));
+
+TEST(Systemgrund, ARareReasonKeepsItsNumberAndTheSystemsWords)
+{
+    const QString grund = systemGrund(EDOM);
+    EXPECT_TRUE(grund.startsWith(QStringLiteral("Fehler %1 des Systems („").arg(EDOM)))
+        << grund.toStdString();
+    EXPECT_TRUE(grund.contains(QString::fromLocal8Bit(std::strerror(EDOM)))) << grund.toStdString();
 }
 
 TEST_F(Ordner, AnlegenInGeschuetztemOrdnerNenntDenGrund)

@@ -1,8 +1,8 @@
-#include "auswertung/Systemgrund.h"
+#include "platform/Systemgrund.h"
 
 #include <array>
 
-namespace korvelin::auswertung {
+namespace korvelin {
 
 namespace {
 
@@ -66,10 +66,14 @@ QString SystemGrund(std::error_code fehler)
         if (fehler == g.fehler)
             return QString::fromUtf8(g.deutsch);
     }
-    return QStringLiteral("Fehler %1 des Systems").arg(fehler.value());
+    // A rare reason keeps the system's own words beside its number.
+    const QString text = QString::fromLocal8Bit(fehler.message()).trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("Fehler %1 des Systems").arg(fehler.value());
+    return QStringLiteral("Fehler %1 des Systems („%2“)").arg(fehler.value()).arg(text);
 }
 
-QString SystemGrund(const QString& systemText)
+std::optional<QString> bekannterSystemGrund(const QString& systemText)
 {
     const QString text = systemText.toLower();
     for (const Grund& g : gruende) {
@@ -78,9 +82,16 @@ QString SystemGrund(const QString& systemText)
                 return QString::fromUtf8(g.deutsch);
         }
     }
+    return std::nullopt;
+}
+
+QString SystemGrund(const QString& systemText)
+{
+    if (const auto deutsch = bekannterSystemGrund(systemText))
+        return *deutsch;
     if (systemText.isEmpty())
         return QStringLiteral("unbekannter Fehler des Systems");
     return QStringLiteral("Fehler des Systems („%1“)").arg(systemText);
 }
 
-} // namespace korvelin::auswertung
+} // namespace korvelin
