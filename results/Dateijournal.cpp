@@ -14,7 +14,6 @@ namespace korvelin {
 namespace {
 
 const QString OrdnerJournal = QStringLiteral(".Laufjournal");
-const QString OrdnerUnterbrochen = QStringLiteral("Unterbrochen");
 const QString Endung = QStringLiteral(".journal");
 
 QString anzeige(const QString& pfad)

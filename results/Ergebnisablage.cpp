@@ -175,10 +175,12 @@ Dateiablage Ergebnisablage::dateiablage() const
     // temporary files, name.csv.XXXXXX, are shorter).
     a.zusatz = static_cast<int>(
         ErsetztName(QString(), QString(Zeitformat.size(), u'0'), kHoechsterZaehler).size());
+    // The deepest folder is that of the earlier keystroke files of a recovered run.
     if (!m_ort.ordner.isEmpty()) {
         a.tiefsterOrdner =
             anzeige(QDir(auswertungsordner())
-                        .filePath(OrdnerTastenzeiten + QLatin1Char('/') + OrdnerErsetzt));
+                        .filePath(OrdnerUnterbrochen + QLatin1Char('/') + OrdnerTastenzeiten +
+                                  QLatin1Char('/') + OrdnerErsetzt));
     }
     return a;
 }

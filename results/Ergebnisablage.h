@@ -11,6 +11,9 @@
 
 namespace korvelin {
 
+// Inside Auswertungen: the runs recovered from their journal after an interruption.
+inline const QString OrdnerUnterbrochen = QStringLiteral("Unterbrochen");
+
 // Saves the results file and the keystroke-times file of a finished run in the folder
 // Auswertungen beside the program, or, for an installed program, in the user's documents.
 //

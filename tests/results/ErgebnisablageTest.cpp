@@ -536,6 +536,13 @@ TEST_P(AblageLangeNamen, JederAngenommeneNameTraegtAlleDateienAllerLaeufe)
               erwarteteErgebnisdatei(test::lauf(name, {QStringLiteral("0")})));
     EXPECT_EQ(lesen(aus + QStringLiteral("/Tastenzeiten/Ersetzt/") + letzter),
               erwarteteTastenzeiten(test::lauf(name, {QStringLiteral("0")})));
+    // An interrupted run of that name, recovered, moves its earlier files to the deepest folder.
+    for (const QString& ordner : {aus + QStringLiteral("/Unterbrochen/Ersetzt"),
+                                  aus + QStringLiteral("/Unterbrochen/Tastenzeiten/Ersetzt")}) {
+        ASSERT_TRUE(QDir().mkpath(ordner));
+        schreibeDatei(ordner + QLatin1Char('/') + letzter, "frueher");
+        EXPECT_EQ(lesen(ordner + QLatin1Char('/') + letzter), QByteArray("frueher"));
+    }
     // One character more is refused before any run.
     EXPECT_TRUE(
         EinstellungenPruefen({name + GetParam().zeichen, QStringLiteral("41324"),
