@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace korvelin::test {
 
@@ -36,20 +37,23 @@ std::optional<Aufnahme> wavLesen(const QString& pfad)
     const QByteArray b = datei.readAll();
     if (b.size() < 12 || !b.startsWith("RIFF") || b.mid(8, 4) != "WAVE")
         return std::nullopt;
+    // The bytes in a buffer of their own: read through QByteArray's shared empty one, GCC 12
+    // sees a read past it on a path the size checks exclude (-Warray-bounds).
+    const std::vector<char> roh(b.cbegin(), b.cend());
     int format = 0, kanaele = 0, bits = 0;
     double rate = 0;
     qsizetype pos = 12;
     while (pos + 8 <= b.size()) {
         const QByteArray id = b.mid(pos, 4);
-        const std::uint32_t groesse = le32(b.constData() + pos + 4);
+        const std::uint32_t groesse = le32(roh.data() + pos + 4);
         const qsizetype inhalt = pos + 8;
         if (id == "fmt " && inhalt + 16 <= b.size()) {
-            format = le16(b.constData() + inhalt);
-            kanaele = le16(b.constData() + inhalt + 2);
-            rate = le32(b.constData() + inhalt + 4);
-            bits = le16(b.constData() + inhalt + 14);
+            format = le16(roh.data() + inhalt);
+            kanaele = le16(roh.data() + inhalt + 2);
+            rate = le32(roh.data() + inhalt + 4);
+            bits = le16(roh.data() + inhalt + 14);
             if (format == 0xFFFE && groesse >= 40) // extensible: the sub-format decides
-                format = le16(b.constData() + inhalt + 24);
+                format = le16(roh.data() + inhalt + 24);
         } else if (id == "data") {
             if (kanaele <= 0 || bits <= 0)
                 return std::nullopt;
@@ -62,11 +66,11 @@ std::optional<Aufnahme> wavLesen(const QString& pfad)
             for (qsizetype p = inhalt; p + rahmen <= ende; p += rahmen) {
                 if (format == 1 && bits == 16) {
                     std::int16_t s;
-                    std::memcpy(&s, b.constData() + p, 2);
+                    std::memcpy(&s, roh.data() + p, 2);
                     a.proben.push_back(s / 32768.0);
                 } else if (format == 3 && bits == 32) {
                     float f;
-                    std::memcpy(&f, b.constData() + p, 4);
+                    std::memcpy(&f, roh.data() + p, 4);
                     a.proben.push_back(f);
                 } else {
                     return std::nullopt;
