@@ -42,6 +42,7 @@ enum class Art {
     Wechseltakt,
     Durchgangsbeginn,
     TonBeginn,
+    TonWandler,
     TonEnde,
     Sperre,
     Freigabe,
@@ -63,6 +64,8 @@ const char* name(Art a)
         return "Durchgangsbeginn";
     case Art::TonBeginn:
         return "Tonbeginn (Aufruf)";
+    case Art::TonWandler:
+        return "Ton am Wandler (geplant)";
     case Art::TonEnde:
         return "Tonende (Rueckkehr)";
     case Art::Sperre:
@@ -95,9 +98,13 @@ struct Protokoll {
     struct Ton {
         int hz, ms;
         Zeit aufruf, rueckkehr;
-        double latenzMs; // call to first sample at the converter; NaN when unknown
+        // First sample at the converter, as the stream reports it, and the time it was planned
+        // for (none for the start tone, which is played at its call).
+        std::optional<Zeit> amWandler, faellig;
     };
     std::vector<Ton> toene;
+    // Each handing out of the input that waited before a tick: from its call to its return.
+    std::vector<std::pair<Zeit, Zeit>> vorrang;
     std::vector<std::pair<bool, Zeit>> sperren;
     std::vector<Zeit> farbwechsel;
     Zeit datei{};
@@ -147,12 +154,13 @@ public:
         const Zeit a = m_p.uhr.jetzt();
         m_innen.beep(hz, ms);
         const Zeit r = m_p.uhr.jetzt();
-        double latenz = std::nan("");
-        if (const auto m = m_innen.letzteMessung())
-            latenz = std::chrono::duration<double, std::milli>(m->erstesProbeAmWandler - m->aufruf)
-                         .count();
+        std::optional<Zeit> amWandler, faellig;
+        if (const auto m = m_innen.letzteMessung()) {
+            amWandler = m->erstesProbeAmWandler;
+            faellig = m->faellig;
+        }
         if (m_p.laeuft)
-            m_p.toene.push_back({hz, ms, a, r, latenz});
+            m_p.toene.push_back({hz, ms, a, r, amWandler, faellig});
     }
     void planen(int hz, int ms, Zeit faellig) override { m_innen.planen(hz, ms, faellig); }
     void planVerwerfen() override { m_innen.planVerwerfen(); }
@@ -234,6 +242,24 @@ public:
 private:
     Protokoll& m_p;
     Auswertungsablage& m_innen;
+};
+
+// The window's rule for the input that waits before a tick (on X11 the marker's round trip
+// through the server), timed.
+class AufzeichnenderVorrang final : public Eingabevorrang {
+public:
+    AufzeichnenderVorrang(Protokoll& p, Eingabevorrang& innen) : m_p(p), m_innen(innen) {}
+    void wartendeEingabeAusliefern(Zeit faellig, Zeit bis) override
+    {
+        const Zeit a = m_p.uhr.jetzt();
+        m_innen.wartendeEingabeAusliefern(faellig, bis);
+        if (m_p.laeuft)
+            m_p.vorrang.emplace_back(a, m_p.uhr.jetzt());
+    }
+
+private:
+    Protokoll& m_p;
+    Eingabevorrang& m_innen;
 };
 
 class KeineRueckfrage final : public Rueckfrage {
@@ -346,7 +372,8 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
     AufzeichnendeAnzeige anzeige(p, fenster);
     AufzeichnenderZeitgeber timer(p, ton);
     // As the window's own timer: waiting input before each due tick, with its cost.
-    timer.setzeEingabevorrang(&fenster.eingabevorrang());
+    AufzeichnenderVorrang vorrang(p, fenster.eingabevorrang());
+    timer.setzeEingabevorrang(&vorrang);
     timer.setzeAktiv(false);
     timer.setzePeriode(1000);
     VersuchsLogik logik(einstellungen, anzeige, timer, ton, sperre, ablage, p.uhr, &prioritaet);
@@ -426,6 +453,19 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
         tonE.push_back(t.rueckkehr);
     }
     paaren("Toene", soll.toeneBeginn, tonA, eigeneArt);
+    // Where the sound begins: the first sample at the converter of each planned tone, against
+    // the ideal time of its tone. The start tone follows the ENTER, which nothing foresees.
+    {
+        std::vector<Ereignis> ideal;
+        std::vector<Zeit> gemessen;
+        for (std::size_t i = 0; i < p.toene.size() && i < soll.toeneBeginn.size(); ++i) {
+            if (!p.toene[i].faellig || !p.toene[i].amWandler)
+                continue;
+            ideal.push_back({Art::TonWandler, soll.toeneBeginn[i].t});
+            gemessen.push_back(*p.toene[i].amWandler);
+        }
+        paaren("Toene am Wandler", ideal, gemessen, eigeneArt);
+    }
     paaren("Tonenden", soll.toeneEnde, tonE, eigeneArt);
     std::vector<Zeit> sperrZeiten;
     for (std::size_t i = 0; i < p.sperren.size(); ++i) {
@@ -446,10 +486,10 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
 
     std::printf("  %-26s %6s | %8s %8s %8s | %8s\n", "Ereignis (Abweichung ms)", "Anzahl", "mittel",
                 "p95|x|", "max|x|", "letztes");
-    const Art reihenfolge[] = {Art::Sekundentakt,     Art::Warntakt,   Art::Wechseltakt,
-                               Art::Durchgangsbeginn, Art::TonBeginn,  Art::TonEnde,
-                               Art::Sperre,           Art::Freigabe,   Art::Bildwechsel,
-                               Art::Ergebnisdatei,    Art::Endemeldung};
+    const Art reihenfolge[] = {Art::Sekundentakt,     Art::Warntakt,      Art::Wechseltakt,
+                               Art::Durchgangsbeginn, Art::TonBeginn,     Art::TonWandler,
+                               Art::TonEnde,          Art::Sperre,        Art::Freigabe,
+                               Art::Bildwechsel,      Art::Ergebnisdatei, Art::Endemeldung};
     for (Art a : reihenfolge) {
         const auto& v = abw[name(a)];
         zeile(name(a), v);
@@ -475,19 +515,30 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
     // Where the time goes for a tick that a tone in the tick before held up: the rest of that
     // handler after its tone (screen changes, lock call), then the event loop up to the tick
     // (repaint, the keys read during the tone, the timer's own dispatch).
-    std::vector<double> rest, schleifeBisTakt;
+    // Of the event loop's part, the handing out of the input that waited (on X11 the marker's
+    // round trip through the server).
+    std::vector<double> rest, schleifeBisTakt, eingabeVorTakt;
+    const auto msZwischen = [](Zeit a, Zeit b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     for (std::size_t i = 1; i < p.takte.size() && i - 1 < p.taktEnde.size(); ++i) {
         const Zeit vorher = p.takte[i - 1], ende = p.taktEnde[i - 1];
         for (const auto& t : p.toene)
             if (t.aufruf >= vorher && t.rueckkehr <= ende && p.taktFaellig[i] <= t.rueckkehr) {
-                rest.push_back(
-                    std::chrono::duration<double, std::milli>(ende - t.rueckkehr).count());
-                schleifeBisTakt.push_back(
-                    std::chrono::duration<double, std::milli>(p.takte[i] - ende).count());
+                rest.push_back(msZwischen(t.rueckkehr, ende));
+                schleifeBisTakt.push_back(msZwischen(ende, p.takte[i]));
+                double vorrangMs = 0;
+                for (const auto& [von, bis] : p.vorrang)
+                    if (von >= ende && bis <= p.takte[i])
+                        vorrangMs += msZwischen(von, bis);
+                eingabeVorTakt.push_back(vorrangMs);
             }
     }
     zeile("  davon Handlerrest n. Ton", rest);
     zeile("  davon Schleife bis Takt", schleifeBisTakt);
+    zeile("    darin Eingabe vor Takt", eingabeVorTakt);
+    gesamt["    darin Eingabe vor Takt"].insert(gesamt["    darin Eingabe vor Takt"].end(),
+                                                eingabeVorTakt.begin(), eingabeVorTakt.end());
     gesamt["  davon Handlerrest n. Ton"].insert(gesamt["  davon Handlerrest n. Ton"].end(),
                                                 rest.begin(), rest.end());
     gesamt["  davon Schleife bis Takt"].insert(gesamt["  davon Schleife bis Takt"].end(),
@@ -513,28 +564,29 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
                     summe / double(abstand.size()),
                     soll.durchgangsbeginn[1] - soll.durchgangsbeginn[0]);
     }
-    std::vector<double> latenz;
+    // The start tone from its call, and every planned tone against the time it was planned
+    // for, as the stream reports its first sample at the converter.
+    std::vector<double> startLatenz, gegenFaellig;
     for (const auto& t : p.toene) {
-        if (!std::isnan(t.latenzMs))
-            latenz.push_back(t.latenzMs);
+        if (t.amWandler && t.faellig)
+            gegenFaellig.push_back(msZwischen(*t.faellig, *t.amWandler));
+        else if (t.amWandler)
+            startLatenz.push_back(msZwischen(t.aufruf, *t.amWandler));
         if (einzeln)
-            std::printf("    Ton %4d Hz %3d ms bei %8.3f s: Latenz %.3f ms\n", t.hz, t.ms,
-                        p.s(t.aufruf), t.latenzMs);
+            std::printf("    Ton %4d Hz %3d ms bei %8.3f s: am Wandler %s%.3f ms\n", t.hz, t.ms,
+                        p.s(t.aufruf), t.faellig ? "nach Faelligkeit " : "nach Aufruf ",
+                        t.amWandler ? msZwischen(t.faellig ? *t.faellig : t.aufruf, *t.amWandler)
+                                    : std::nan(""));
     }
-    if (latenz.empty()) {
-        std::printf("  Tonlatenz: keine Messung (%s)\n", echterTon.hinweis().toUtf8().constData());
-    } else {
-        const auto [mn, mx] = std::minmax_element(latenz.begin(), latenz.end());
-        double summe = 0;
-        for (double x : latenz)
-            summe += x;
-        std::printf("  Tonlatenz Aufruf -> erste Probe am Wandler: %zu Toene, mittel %.3f ms, "
-                    "min %.3f, max %.3f, Spanne %.3f ms (Strom meldet %.3f ms)\n",
-                    latenz.size(), summe / double(latenz.size()), *mn, *mx, *mx - *mn,
-                    echterTon.ausgabeLatenz() * 1000.0);
-        auto& g = gesamt["Tonlatenz"];
-        g.insert(g.end(), latenz.begin(), latenz.end());
-    }
+    if (gegenFaellig.empty() && startLatenz.empty())
+        std::printf("  Toene am Wandler: keine Meldung (%s)\n",
+                    echterTon.hinweis().toUtf8().constData());
+    zeile("Ton am Wandler - faellig", gegenFaellig);
+    zeile("Startton: Aufruf -> Wandler", startLatenz);
+    gesamt["Ton am Wandler - faellig"].insert(gesamt["Ton am Wandler - faellig"].end(),
+                                              gegenFaellig.begin(), gegenFaellig.end());
+    gesamt["Startton: Aufruf -> Wandler"].insert(gesamt["Startton: Aufruf -> Wandler"].end(),
+                                                 startLatenz.begin(), startLatenz.end());
     return ok;
 }
 
@@ -578,10 +630,11 @@ int main(int argc, char* argv[])
                     "mittel", "p95|x|", "max|x|", "letztes");
         for (const char* a :
              {"Takt 1000 ms", "Warntakt 700 ms / Folge", "Wechseltakt", "Durchgangsbeginn",
-              "Tonbeginn (Aufruf)", "Tonende (Rueckkehr)", "Sperre", "Freigabe",
-              "Farbwechsel Sequenz", "Ergebnisdatei fertig", "Endemeldung",
+              "Tonbeginn (Aufruf)", "Ton am Wandler (geplant)", "Tonende (Rueckkehr)", "Sperre",
+              "Freigabe", "Farbwechsel Sequenz", "Ergebnisdatei fertig", "Endemeldung",
               "Takt nach Faell./Tonende", "  davon Handlerrest n. Ton", "  davon Schleife bis Takt",
-              "Tonlatenz"})
+              "    darin Eingabe vor Takt", "Ton am Wandler - faellig",
+              "Startton: Aufruf -> Wandler"})
             zeile(a, gesamt[mitJournal][a]);
     }
     return ok ? 0 : 1;
