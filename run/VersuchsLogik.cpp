@@ -65,6 +65,10 @@ void VersuchsLogik::aktivieren()
         const double endeHoehe = m_anzeige.hoehe(Beschriftung::Ende);
         m_anzeige.setzeLinks(Beschriftung::Ende, static_cast<float>((w - endeBreite) / 2));
         m_anzeige.setzeOben(Beschriftung::Ende, static_cast<float>((h - endeHoehe) / 2));
+        // The start screen waits for the ENTER that starts the run: raised already, so that a
+        // busy machine delays its delivery and handling no more than the run's own events.
+        if (m_prioritaet)
+            m_prioritaet->anheben();
     } catch (const std::exception& e) {
         notfall("Aktivierung", e.what());
     } catch (...) {
@@ -182,7 +186,8 @@ void VersuchsLogik::TasteErfassen(QChar tastentext, const Tastenereignis& taste)
 void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
 {
     Laufzustand& z = m_zustand;
-    // The run's timing threads compete with nothing else on the machine until it ends.
+    // The run's timing threads compete with nothing else on the machine until it ends (raised
+    // as a rule since the start screen came up).
     if (m_prioritaet)
         m_prioritaet->anheben();
     z.SequenzLaenge = static_cast<std::uint8_t>(m_einstellungen.Sequenz.size());

@@ -1,5 +1,6 @@
-// The raised priority lasts exactly as long as a run: from its ENTER to its end message, and
-// never beyond any way out of the run.
+// The raised priority lasts exactly as long as a run and the start screen before it: from the
+// window's activation, so that the ENTER is handled raised, to the run's end message, and never
+// beyond any way out of the run or the start screen.
 #include "tests/support/LaufUmgebung.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ struct Ausweg {
 
 class Auswege : public ::testing::TestWithParam<Ausweg> {};
 
-TEST_P(Auswege, RaisedAtEnterAndLoweredOnTheWayOut)
+TEST_P(Auswege, RaisedBeforeEnterAndLoweredOnTheWayOut)
 {
     LaufUmgebung u;
     u.einstellungen.TestIntervall = 2;
@@ -58,8 +59,9 @@ TEST_P(Auswege, RaisedAtEnterAndLoweredOnTheWayOut)
         GetParam().vorher(u);
     u.zeigenUndStarten(ms(1000));
     GetParam().weg(u);
+    // The window comes up at 0 s, the ENTER at 1 s.
     EXPECT_EQ(wechsel(u.prioritaet),
-              (std::vector<Wechsel>{{1000, true}, {GetParam().abgesenktBei, false}}));
+              (std::vector<Wechsel>{{0, true}, {GetParam().abgesenktBei, false}}));
     EXPECT_FALSE(u.prioritaet.angehoben());
     EXPECT_FALSE(u.sperre.gesperrt());
     // Lowered once the end message is up and input released, before the files are written
@@ -125,7 +127,7 @@ TEST(Prioritaet, DestroyingTheLogicMidRunLowersIt)
     EXPECT_EQ(wechsel(eigene), (std::vector<Wechsel>{{0, true}, {12000, false}}));
 }
 
-TEST(Prioritaet, EveryRunFromTheSameWindowIsRaisedAgainAndPlusInReadyChangesNothing)
+TEST(Prioritaet, EveryShowingOfTheWindowIsRaisedAgainAndPlusOnItsStartScreenLowers)
 {
     LaufUmgebung u;
     u.einstellungen.TestIntervall = 2;
@@ -133,17 +135,23 @@ TEST(Prioritaet, EveryRunFromTheSameWindowIsRaisedAgainAndPlusInReadyChangesNoth
     u.einstellungen.Wiederholungen = 1;
     u.anzeige.zeigen();
     u.logik.aktivieren();
+    u.laufenBis(ms(500));
+    // Left from the start screen without a run.
     u.taste(107);
-    EXPECT_TRUE(u.prioritaet.wechsel().empty());
+    EXPECT_FALSE(u.prioritaet.angehoben());
+    u.laufenBis(ms(700));
     u.zeigenUndStarten(ms(1000));
     u.bisRuhe();
+    u.laufenBis(ms(10000));
     u.taste(107);
     u.zeigenUndStarten(ms(20000));
     u.bisRuhe();
     // The second run inherits the 100 ms period: its ticks come at 20.9 s (right after the
-    // start tone) and 21.9 s, whose tone ends at 22.8 s.
-    EXPECT_EQ(wechsel(u.prioritaet),
-              (std::vector<Wechsel>{{1000, true}, {3900, false}, {20000, true}, {22800, false}}));
+    // start tone) and 21.9 s, whose tone ends at 22.8 s. The finished screen stays lowered.
+    EXPECT_EQ(
+        wechsel(u.prioritaet),
+        (std::vector<Wechsel>{
+            {0, true}, {500, false}, {700, true}, {3900, false}, {10000, true}, {22800, false}}));
 }
 
 // A system that grants nothing leaves the run exactly as it is without any priority.
