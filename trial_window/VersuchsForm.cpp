@@ -43,7 +43,7 @@ VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Ei
                            std::unique_ptr<Zeitgeber> testTimer, Laufprioritaet* prioritaet,
                            QWidget* eltern)
     : QWidget(eltern, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
-      m_vorrang(systemvorrangErzeugen()),
+      m_vorrang(systemvorrangErzeugen()), m_ton(ton, *m_vorrang),
       m_timer(testTimer ? std::move(testTimer) : eigenerTimer(ton, *m_vorrang))
 {
     setObjectName(QStringLiteral("VersuchsForm"));
@@ -75,7 +75,7 @@ VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Ei
 
     m_timer->setzeAktiv(false);
     m_timer->setzePeriode(1000);
-    m_logik = std::make_unique<VersuchsLogik>(einstellungen, *this, *m_timer, ton, sperre, ablage,
+    m_logik = std::make_unique<VersuchsLogik>(einstellungen, *this, *m_timer, m_ton, sperre, ablage,
                                               uhr, prioritaet);
 }
 

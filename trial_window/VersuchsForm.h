@@ -100,6 +100,8 @@ private:
     std::array<float, 4> m_links{};
     std::array<float, 4> m_oben{};
     std::unique_ptr<Systemvorrang> m_vorrang;
+    // The tone as the logic plays it: each tone's end is told to m_vorrang.
+    TonendeMelden m_ton;
     std::unique_ptr<Zeitgeber> m_timer;
     std::unique_ptr<VersuchsLogik> m_logik;
     Tastenwiederholung m_wiederholung;

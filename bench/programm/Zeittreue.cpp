@@ -256,6 +256,7 @@ public:
         if (m_p.laeuft)
             m_p.vorrang.emplace_back(a, m_p.uhr.jetzt());
     }
+    void tonBeendet() override { m_innen.tonBeendet(); }
 
 private:
     Protokoll& m_p;
@@ -376,7 +377,10 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
     timer.setzeEingabevorrang(&vorrang);
     timer.setzeAktiv(false);
     timer.setzePeriode(1000);
-    VersuchsLogik logik(einstellungen, anzeige, timer, ton, sperre, ablage, p.uhr, &prioritaet);
+    // As the window tells its input rule each tone's end.
+    TonendeMelden tonMitEnde(ton, vorrang);
+    VersuchsLogik logik(einstellungen, anzeige, timer, tonMitEnde, sperre, ablage, p.uhr,
+                        &prioritaet);
 
     if (QScreen* schirm = QGuiApplication::primaryScreen())
         fenster.setGeometry(schirm->geometry());

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -31,6 +32,9 @@ constexpr QEventLoop::ProcessEventsFlags nurEingabe =
 constexpr auto hoechstensWarten = std::chrono::milliseconds(50);
 // A tick delivered this soon after its due time was not held up.
 constexpr Zeit puenktlich = std::chrono::milliseconds(1);
+// A tick this long after its tone's end counts from now (as the timer has it), not from the
+// tone's end: the marker sent there is too old for it.
+constexpr Zeit vomTonendeHoechstens = std::chrono::milliseconds(25);
 
 } // namespace
 
@@ -64,17 +68,8 @@ bool X11Eingabevorrang::bereit()
     return true;
 }
 
-void X11Eingabevorrang::wartendeEingabeAusliefern(Zeit faellig, Zeit bis)
+void X11Eingabevorrang::markeSenden()
 {
-    // A key handler that turns the event loop (a dialog) must not start a second round.
-    if (m_laeuft || !QCoreApplication::instance())
-        return;
-    m_laeuft = true;
-    if (bis - faellig <= puenktlich || !bereit()) {
-        QCoreApplication::processEvents(nurEingabe);
-        m_laeuft = false;
-        return;
-    }
     Display* anzeige = xDisplay();
     XClientMessageEvent marke{};
     marke.type = ClientMessage;
@@ -85,6 +80,34 @@ void X11Eingabevorrang::wartendeEingabeAusliefern(Zeit faellig, Zeit bis)
     // Sent to the window's own client: the server queues it behind every event it made so far.
     XSendEvent(anzeige, m_fenster, False, NoEventMask, reinterpret_cast<XEvent*>(&marke));
     XFlush(anzeige);
+}
+
+void X11Eingabevorrang::tonBeendet()
+{
+    if (m_laeuft || !QCoreApplication::instance() || !bereit())
+        return;
+    markeSenden();
+    m_amTonende = SystemUhr().jetzt();
+}
+
+void X11Eingabevorrang::wartendeEingabeAusliefern(Zeit faellig, Zeit bis)
+{
+    // A key handler that turns the event loop (a dialog) must not start a second round.
+    if (m_laeuft || !QCoreApplication::instance())
+        return;
+    m_laeuft = true;
+    const auto amTonende = std::exchange(m_amTonende, std::nullopt);
+    if (bis - faellig <= puenktlich || !bereit()) {
+        QCoreApplication::processEvents(nurEingabe);
+        m_laeuft = false;
+        return;
+    }
+    // The marker of the tone that held this tick covers every key up to the tick's moment, the
+    // tone's end; one sent before the tick fell due, or long before now, does not.
+    if (amTonende && *amTonende >= faellig && bis - *amTonende <= vomTonendeHoechstens)
+        ++m_vomTonende;
+    else
+        markeSenden();
     const auto schluss = std::chrono::steady_clock::now() + hoechstensWarten;
     for (;;) {
         QCoreApplication::processEvents(nurEingabe);

@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <cstdint>
+#include <optional>
 
 namespace korvelin {
 
@@ -13,8 +14,10 @@ namespace korvelin {
 // the X server and lets Qt handle its input until the marker comes back: every event the server
 // made before the marker (every key stamped up to now) has then been handed to its window. A
 // tick on time finds the loop just free; one turn of it hands out what Qt has read (the round
-// trip would only make every tick late). Timers and socket notifiers wait meanwhile. Without an
-// X server (offscreen, Wayland) one turn of the loop stands in for the marker.
+// trip would only make every tick late). Timers and socket notifiers wait meanwhile. The marker
+// for a tick that a tone held leaves at the tone's end, which is the tick's own moment, so that a
+// busy server answers it while the rest of the tone's handler runs. Without an X server
+// (offscreen, Wayland) one turn of the loop stands in for the marker.
 class X11Eingabevorrang final : public Systemvorrang, private QAbstractNativeEventFilter {
 public:
     X11Eingabevorrang();
@@ -23,14 +26,18 @@ public:
     X11Eingabevorrang& operator=(const X11Eingabevorrang&) = delete;
 
     void wartendeEingabeAusliefern(Zeit faellig, Zeit bis) override;
+    // Sends the marker at once, for the tick the tone may have held.
+    void tonBeendet() override;
 
     // How many markers came back in time, and how many did not (then the tick waited no longer).
     std::uint64_t zurueckgekehrt() const override { return m_zurueck; }
     std::uint64_t ausgeblieben() const override { return m_ausgeblieben; }
+    std::uint64_t vomTonende() const override { return m_vomTonende; }
 
 private:
     bool nativeEventFilter(const QByteArray& art, void* nachricht, qintptr* ergebnis) override;
     bool bereit();
+    void markeSenden();
 
     unsigned long m_fenster = 0; // an unmapped input-only window, the marker's address
     unsigned long m_atom = 0;
@@ -40,6 +47,9 @@ private:
     bool m_laeuft = false;
     std::uint64_t m_zurueck = 0;
     std::uint64_t m_ausgeblieben = 0;
+    std::uint64_t m_vomTonende = 0;
+    // When the marker was sent at a tone's end, until a tick takes it.
+    std::optional<Zeit> m_amTonende;
 };
 
 } // namespace korvelin

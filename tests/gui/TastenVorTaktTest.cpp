@@ -146,6 +146,11 @@ TEST(TastenVorTakt, KeysOfEveryToneAreNotRecordedAndTestKeysStayInTheirTrial)
             EXPECT_GE(t.ereignis.zeit, d.durchgangsBeginn[i]) << "Durchgang " << i + 1;
     }
     EXPECT_GT(form.eingabevorrang().zurueckgekehrt(), 0u);
+    // On X11 the ticks held by tones 1 and 2 waited for the markers sent at those tones' ends,
+    // not for round trips of their own; the keys above still landed where they belong.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        EXPECT_GE(form.eingabevorrang().vomTonende(), 1u);
+    }
     EXPECT_FALSE(sperre.gesperrt());
 }
 
