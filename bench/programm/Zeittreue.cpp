@@ -106,6 +106,9 @@ struct Protokoll {
     // Each handing out of the input that waited before a tick: from its call to its return.
     std::vector<std::pair<Zeit, Zeit>> vorrang;
     std::vector<std::pair<bool, Zeit>> sperren;
+    // When each lock call began, and each paint the logic asked for (from call to return).
+    std::vector<Zeit> sperrAufrufe;
+    std::vector<std::pair<Zeit, Zeit>> zeichnen;
     std::vector<Zeit> farbwechsel;
     Zeit datei{};
     Zeit ende{};
@@ -178,9 +181,12 @@ public:
     AufzeichnendeSperre(Protokoll& p, Eingabesperre& innen) : m_p(p), m_innen(innen) {}
     void blockInput(bool sperren) override
     {
+        const Zeit a = m_p.uhr.jetzt();
         m_innen.blockInput(sperren);
-        if (m_p.laeuft)
+        if (m_p.laeuft) {
             m_p.sperren.emplace_back(sperren, m_p.uhr.jetzt());
+            m_p.sperrAufrufe.push_back(a);
+        }
     }
     bool gesperrt() const override { return m_innen.gesperrt(); }
 
@@ -216,7 +222,13 @@ public:
     float fensterBreite() const override { return m_innen.fensterBreite(); }
     float fensterHoehe() const override { return m_innen.fensterHoehe(); }
     void verbergen() override { m_innen.verbergen(); }
-    void zeichnen() override { m_innen.zeichnen(); }
+    void zeichnen() override
+    {
+        const Zeit a = m_p.uhr.jetzt();
+        m_innen.zeichnen();
+        if (m_p.laeuft)
+            m_p.zeichnen.emplace_back(a, m_p.uhr.jetzt());
+    }
 
 private:
     Protokoll& m_p;
@@ -547,6 +559,21 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
                                                 rest.begin(), rest.end());
     gesamt["  davon Schleife bis Takt"].insert(gesamt["  davon Schleife bis Takt"].end(),
                                                schleifeBisTakt.begin(), schleifeBisTakt.end());
+    // Where the start's time goes, from the ENTER to its lock: up to the paint that puts the
+    // sequence on screen, the paint, and the lock's own call (its grab).
+    if (!p.zeichnen.empty() && !p.sperrAufrufe.empty() && !p.sperren.empty()) {
+        const auto [zv, zb] = p.zeichnen.front();
+        const std::vector<double> bisZeichnen{msZwischen(p.null, zv)},
+            zeichnenMs{msZwischen(zv, zb)},
+            sperrAufruf{msZwischen(p.sperrAufrufe.front(), p.sperren.front().second)};
+        zeile("Start: ENTER bis Zeichnen", bisZeichnen);
+        zeile("  Zeichnen der Sequenz", zeichnenMs);
+        zeile("  Sperraufruf (Griff)", sperrAufruf);
+        for (const auto& [name, v] : {std::pair{"Start: ENTER bis Zeichnen", bisZeichnen},
+                                      std::pair{"  Zeichnen der Sequenz", zeichnenMs},
+                                      std::pair{"  Sperraufruf (Griff)", sperrAufruf}})
+            gesamt[name].insert(gesamt[name].end(), v.begin(), v.end());
+    }
     if (!p.takte.empty() && !soll.takte.empty()) {
         const std::size_t n = std::min(p.takte.size(), soll.takte.size());
         std::printf("  Drift am letzten Takt (%.1f s): %.3f ms\n", soll.takte[n - 1].t,
@@ -632,13 +659,27 @@ int main(int argc, char* argv[])
         std::printf("\nAlle Laeufe zusammen, %s Journal\n", mitJournal ? "mit" : "ohne");
         std::printf("  %-26s %6s | %8s %8s %8s | %8s\n", "Ereignis (Abweichung ms)", "Anzahl",
                     "mittel", "p95|x|", "max|x|", "letztes");
-        for (const char* a :
-             {"Takt 1000 ms", "Warntakt 700 ms / Folge", "Wechseltakt", "Durchgangsbeginn",
-              "Tonbeginn (Aufruf)", "Ton am Wandler (geplant)", "Tonende (Rueckkehr)", "Sperre",
-              "Freigabe", "Farbwechsel Sequenz", "Ergebnisdatei fertig", "Endemeldung",
-              "Takt nach Faell./Tonende", "  davon Handlerrest n. Ton", "  davon Schleife bis Takt",
-              "    darin Eingabe vor Takt", "Ton am Wandler - faellig",
-              "Startton: Aufruf -> Wandler"})
+        for (const char* a : {"Takt 1000 ms",
+                              "Warntakt 700 ms / Folge",
+                              "Wechseltakt",
+                              "Durchgangsbeginn",
+                              "Tonbeginn (Aufruf)",
+                              "Ton am Wandler (geplant)",
+                              "Tonende (Rueckkehr)",
+                              "Sperre",
+                              "Freigabe",
+                              "Farbwechsel Sequenz",
+                              "Ergebnisdatei fertig",
+                              "Endemeldung",
+                              "Takt nach Faell./Tonende",
+                              "  davon Handlerrest n. Ton",
+                              "  davon Schleife bis Takt",
+                              "    darin Eingabe vor Takt",
+                              "Start: ENTER bis Zeichnen",
+                              "  Zeichnen der Sequenz",
+                              "  Sperraufruf (Griff)",
+                              "Ton am Wandler - faellig",
+                              "Startton: Aufruf -> Wandler"})
             zeile(a, gesamt[mitJournal][a]);
     }
     return ok ? 0 : 1;
