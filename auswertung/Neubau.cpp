@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QUuid>
 #include <filesystem>
 
@@ -30,6 +31,44 @@ QString nebenname(const QString& ziel, const QString& art)
     return info.dir().filePath(
         QStringLiteral(".%1.korvelin-%2-%3")
             .arg(info.fileName(), art, QUuid::createUuid().toString(QUuid::Id128).left(12)));
+}
+
+const QString Sperrendung = QStringLiteral(".sperre");
+
+// The lock beside a temporary folder: it names the process that builds there, so that a later
+// run can tell a folder whose builder was killed from one that is still being written.
+std::unique_ptr<QLockFile> sperreFuer(const QString& ort)
+{
+    auto sperre = std::make_unique<QLockFile>(ort + Sperrendung);
+    // Only a dead process makes a lock stale, never its age: an analysis may run long.
+    sperre->setStaleLockTime(0);
+    return sperre;
+}
+
+// Removes the temporary folders beside `ziel` whose builder is gone.
+void resteEntfernen(const QString& ziel)
+{
+    const QFileInfo info(ziel);
+    const QDir oben = info.dir();
+    const QString muster = QStringLiteral(".%1.korvelin-neu-*").arg(info.fileName());
+    for (const QString& name : oben.entryList({muster}, QDir::Dirs | QDir::Hidden | QDir::System)) {
+        const QString ort = oben.filePath(name);
+        const auto sperre = sperreFuer(ort);
+        if (!sperre->tryLock(0))
+            continue; // still being built
+        std::error_code ec;
+        fs::remove_all(alsPfad(ort), ec);
+        sperre->unlock();
+    }
+    // A lock whose folder had gone already when its builder was killed.
+    for (const QString& name :
+         oben.entryList({muster + Sperrendung}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString ort = oben.filePath(name.chopped(Sperrendung.size()));
+        if (QFileInfo::exists(ort))
+            continue;
+        if (const auto sperre = sperreFuer(ort); sperre->tryLock(0))
+            sperre->unlock();
+    }
 }
 
 } // namespace
@@ -104,7 +143,21 @@ bool Neubau::anlegen(const QString& ziel, bool ersetzen, QString& fehler)
         }
         m_angelegt.append(o);
     }
+    resteEntfernen(m_ziel);
     const QString ort = nebenname(m_ziel, QStringLiteral("neu"));
+    // The lock first: a folder without one is never taken for a living run's.
+    auto sperre = sperreFuer(ort);
+    if (!sperre->tryLock(0)) {
+        fehler =
+            QStringLiteral("Neben „%1“ kann keine Sperrdatei angelegt werden: %2")
+                .arg(anzeige(ziel),
+                     SystemGrund(std::make_error_code(sperre->error() == QLockFile::PermissionError
+                                                          ? std::errc::permission_denied
+                                                          : std::errc::io_error)));
+        aufraeumen();
+        return false;
+    }
+    m_sperre = std::move(sperre);
     std::error_code ec;
     if (!fs::create_directory(alsPfad(ort), ec)) {
         fehler =
@@ -167,6 +220,7 @@ void Neubau::abschliessen()
     if (!m_alt.isEmpty())
         fs::remove_all(alsPfad(m_alt), ec);
     m_alt.clear();
+    m_sperre.reset();
 }
 
 void Neubau::aufraeumen()
@@ -175,6 +229,8 @@ void Neubau::aufraeumen()
     if (!m_ort.isEmpty())
         fs::remove_all(alsPfad(m_ort), ec);
     m_ort.clear();
+    // Its lock goes with it (unlocking removes the file), before the folders above.
+    m_sperre.reset();
     for (qsizetype i = m_angelegt.size() - 1; i >= 0; --i)
         fs::remove(alsPfad(m_angelegt[i]), ec); // only while empty
     m_angelegt.clear();

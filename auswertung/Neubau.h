@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QLockFile>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace korvelin::auswertung {
 
@@ -15,7 +18,8 @@ bool GleichOderDarin(const QString& innen, const QString& aussen);
 // A result folder built whole under a temporary name beside its target and renamed into place
 // at the end, so that a run that stops half-way leaves nothing behind: neither a half-written
 // target nor an empty folder nor the folders made above it. With `ersetzen` an existing
-// target is replaced as a whole; else it must be missing or empty.
+// target is replaced as a whole; else it must be missing or empty. A temporary folder left by a
+// run that was killed (its lock's process is gone) is removed by the next run for that target.
 class Neubau {
 public:
     Neubau() = default;
@@ -35,10 +39,11 @@ public:
 private:
     void aufraeumen();
 
-    QString m_ziel;         // canonical
-    QString m_ort;          // the temporary folder beside the target
-    QString m_alt;          // the replaced target, moved aside
-    QStringList m_angelegt; // folders above the target made for it, outermost first
+    QString m_ziel;                      // canonical
+    QString m_ort;                       // the temporary folder beside the target
+    QString m_alt;                       // the replaced target, moved aside
+    QStringList m_angelegt;              // folders above the target made for it, outermost first
+    std::unique_ptr<QLockFile> m_sperre; // beside m_ort, held while it exists
     bool m_eingesetzt = false;
 };
 

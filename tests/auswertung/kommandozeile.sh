@@ -68,6 +68,32 @@ grep -q 'fehlt.csv“ kann nicht gelesen werden: die Datei oder der Ordner fehlt
 grep -q '^Aufruf: .*\[Optionen\] ORDNER' hilfe.txt && grep -q -- '--ueberschreiben' hilfe.txt ||
     fehler "Hilfe unvollständig: $(cat hilfe.txt)"
 
+# A run killed while it builds its target: its hidden folder stays only until the next run for
+# that target, which leaves a living run's folder alone.
+rest=
+for versuch in 1 2 3 4 5 6 7 8 9 10; do
+    "$programm" "$A" "$B" --studie studie/Studie.csv --bids abbruch-bids --ziel abbruch >/dev/null 2>&1 &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+        rest=$(compgen -G '.abbruch.korvelin-neu-*[!e]' | head -n 1)
+        [ -n "$rest" ] && { kill -STOP "$pid"; break; }
+        sleep 0.002
+    done
+    [ -n "$rest" ] && break
+    wait "$pid"
+    rm -rf abbruch abbruch-bids
+done
+[ -n "$rest" ] || fehler "kein Zwischenordner gesehen, in $versuch Läufen"
+[ -e "$rest.sperre" ] || fehler "keine Sperrdatei neben $rest"
+"$programm" "$A" --ziel abbruch >/dev/null 2>fehler.txt
+[ -d "$rest" ] || fehler "der Zwischenordner eines laufenden Laufs wurde entfernt"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+rm -rf abbruch
+"$programm" "$A" --ziel abbruch >/dev/null 2>fehler.txt || fehler "nach dem Abbruch: $(cat fehler.txt)"
+[ -s abbruch/Sitzungen.csv ] || fehler "nach dem Abbruch nichts geschrieben"
+[ -z "$(compgen -G '.abbruch.korvelin-*')" ] || fehler "Reste des abgebrochenen Laufs: $(compgen -G '.abbruch.korvelin-*')"
+
 # A row changed by hand: written, exit status 2, the check line names the trial.
 sed -i 's/^ 5; 16; 13; 15\r$/ 5; 16; 15; 15\r/' "$A/P02 Abend.csv"
 grep -q $'^ 5; 16; 15; 15\r$' "$A/P02 Abend.csv" || fehler "Zeile nicht geändert"
