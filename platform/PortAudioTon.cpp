@@ -3,6 +3,7 @@
 #include "platform/AudioRuhe.h"
 #include "platform/Feinwarten.h"
 #include "platform/Geraetewahl.h"
+#include "platform/Serverstrom.h"
 #include "platform/SystemPrioritaet.h"
 #include "platform/Wandlerzeit.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -65,18 +67,27 @@ struct RueckrufDaten {
     int kanaele = 1;
     // The lead assumed for a buffer whose converter time the callback is not told.
     double latenz = 0.0;
+    // The least lead that counts as a flowing stream's: PortAudio reports none as 0. The sound
+    // server's converter time may lie just before the callback, as a null sink's does, which
+    // takes a cycle's samples at the cycle's start, when the callback has not run yet.
+    std::int64_t kleinsterVorausNs = 1;
     std::atomic<bool> wandlerzeit{false};
     std::atomic<std::int64_t> faden{0};
     // What the callbacks saw, for the choice of the target latency and for measurements.
     std::atomic<std::int64_t> rueckrufe{0};
     std::atomic<std::int64_t> unterlaeufe{0};
     std::atomic<std::int64_t> vorausMinNs{std::numeric_limits<std::int64_t>::max()};
-    std::atomic<std::int64_t> vorausMaxNs{0};
+    std::atomic<std::int64_t> vorausMaxNs{std::numeric_limits<std::int64_t>::min()};
     std::atomic<std::int64_t> abstandMaxNs{0};
+    std::atomic<std::int64_t> abweichungMaxNs{0};
     // Audio thread only: the watch that fixes the tones' latency.
     std::int64_t letzterRueckrufNs = 0;
+    // Where the previous buffer's samples end at the converter, by its report and its count.
+    std::int64_t folgeDacNs = 0;
     std::int64_t beobachtetSeitNs = 0;
-    std::int64_t beobachteteRueckrufe = 0;
+    // The buffers that came in the watch, in time: a buffer of the sound server's stream is
+    // as long as its graph's cycle.
+    std::int64_t beobachtetNs = 0;
     std::int64_t reichweiteMaxNs = 0;
     std::int64_t vorausFliessendMaxNs = 0;
     std::int64_t pufferNs = 0;
@@ -97,10 +108,12 @@ std::int64_t noetigeLatenz(const RueckrufDaten& d)
 // Fixes the tones' latency once the stream has flowed for a while; should it later need
 // more (a server that buffers more once sound plays), it is raised between tones, never
 // while one plays or waits.
-void beobachten(RueckrufDaten& d, std::int64_t abstandNs, std::int64_t vorausNs, std::int64_t jetzt)
+void beobachten(RueckrufDaten& d, std::int64_t abstandNs, std::int64_t vorausNs, std::int64_t jetzt,
+                std::int64_t dauerNs)
 {
+    d.pufferNs = std::max(d.pufferNs, dauerNs);
     const bool gelernt = d.gelernt.load(std::memory_order_relaxed);
-    if (abstandNs <= 0 || abstandNs > fliessendNs || vorausNs <= 0) {
+    if (abstandNs <= 0 || abstandNs > fliessendNs || vorausNs < d.kleinsterVorausNs) {
         // Not flowing (yet): the watch starts again.
         d.beobachtetSeitNs = 0;
         return;
@@ -115,18 +128,18 @@ void beobachten(RueckrufDaten& d, std::int64_t abstandNs, std::int64_t vorausNs,
     }
     if (d.beobachtetSeitNs == 0) {
         d.beobachtetSeitNs = jetzt;
-        d.beobachteteRueckrufe = 0;
+        d.beobachtetNs = 0;
         d.reichweiteMaxNs = 0;
         d.vorausFliessendMaxNs = 0;
     }
-    ++d.beobachteteRueckrufe;
+    d.beobachtetNs += dauerNs;
     d.reichweiteMaxNs = std::max(d.reichweiteMaxNs, abstandNs + vorausNs);
     d.vorausFliessendMaxNs = std::max(d.vorausFliessendMaxNs, vorausNs);
     if (jetzt - d.beobachtetSeitNs < beobachtungNs)
         return;
     // A server that holds the stream back delivers buffers in bursts with pauses between
     // them: the stream flows when most of the buffers due in the window have come.
-    if (d.beobachteteRueckrufe * d.pufferNs < beobachtungNs * 8 / 10) {
+    if (d.beobachtetNs < beobachtungNs * 8 / 10) {
         d.beobachtetSeitNs = 0;
         return;
     }
@@ -134,13 +147,45 @@ void beobachten(RueckrufDaten& d, std::int64_t abstandNs, std::int64_t vorausNs,
     d.gelernt.store(true, std::memory_order_release);
 }
 
+// Every buffer, whichever stream asks for it: `vorausNs` is how far ahead of the converter it
+// is at `jetzt`.
+void fuellen(RueckrufDaten& d, float* ausgabe, unsigned long frames, std::int64_t vorausNs,
+             std::int64_t jetzt, bool unterlauf)
+{
+    // A system call once per thread, not per buffer.
+    thread_local const std::int64_t dieserFaden = aktuellerFaden();
+    d.faden.store(dieserFaden, std::memory_order_relaxed);
+    const std::int64_t dacNs = jetzt + vorausNs;
+    // Only this thread writes them: plain loads and stores suffice.
+    if (vorausNs < d.vorausMinNs.load(std::memory_order_relaxed))
+        d.vorausMinNs.store(vorausNs, std::memory_order_relaxed);
+    if (vorausNs > d.vorausMaxNs.load(std::memory_order_relaxed))
+        d.vorausMaxNs.store(vorausNs, std::memory_order_relaxed);
+    const std::int64_t abstand = d.letzterRueckrufNs != 0 ? jetzt - d.letzterRueckrufNs : 0;
+    if (abstand > d.abstandMaxNs.load(std::memory_order_relaxed))
+        d.abstandMaxNs.store(abstand, std::memory_order_relaxed);
+    d.letzterRueckrufNs = jetzt;
+    const auto dauerNs =
+        static_cast<std::int64_t>(static_cast<double>(frames) / d.synthese->abtastrate() * 1e9);
+    beobachten(d, abstand, vorausNs, jetzt, dauerNs);
+    if (unterlauf)
+        d.unterlaeufe.fetch_add(1, std::memory_order_relaxed);
+    // A flowing stream's buffers follow each other at the converter as their samples do; what
+    // a report moves a buffer from there is what a tone placed by it moves.
+    if (!unterlauf && d.folgeDacNs != 0 && abstand > 0 && abstand <= fliessendNs) {
+        const std::int64_t abweichung = std::abs(dacNs - d.folgeDacNs);
+        if (abweichung > d.abweichungMaxNs.load(std::memory_order_relaxed))
+            d.abweichungMaxNs.store(abweichung, std::memory_order_relaxed);
+    }
+    d.folgeDacNs = dacNs + dauerNs;
+    d.rueckrufe.fetch_add(1, std::memory_order_relaxed);
+    d.synthese->fuellen(ausgabe, d.kanaele, frames, dacNs);
+}
+
 int rueckruf(const void*, void* ausgabe, unsigned long frames, const PaStreamCallbackTimeInfo* zeit,
              PaStreamCallbackFlags status, void* daten)
 {
     auto& d = *static_cast<RueckrufDaten*>(daten);
-    // A system call once per thread, not per buffer.
-    thread_local const std::int64_t dieserFaden = aktuellerFaden();
-    d.faden.store(dieserFaden, std::memory_order_relaxed);
     const std::int64_t jetzt = monotonNs();
     // Without a usable report, a buffer counts as the assumed lead ahead of the callback.
     std::int64_t dacNs = jetzt + static_cast<std::int64_t>(d.latenz * 1e9);
@@ -155,22 +200,23 @@ int rueckruf(const void*, void* ausgabe, unsigned long frames, const PaStreamCal
                 d.wandlerzeit.store(true, std::memory_order_relaxed);
         }
     }
-    const std::int64_t vorausNs = dacNs - jetzt;
-    // Only this thread writes them: plain loads and stores suffice.
-    if (vorausNs < d.vorausMinNs.load(std::memory_order_relaxed))
-        d.vorausMinNs.store(vorausNs, std::memory_order_relaxed);
-    if (vorausNs > d.vorausMaxNs.load(std::memory_order_relaxed))
-        d.vorausMaxNs.store(vorausNs, std::memory_order_relaxed);
-    const std::int64_t abstand = d.letzterRueckrufNs != 0 ? jetzt - d.letzterRueckrufNs : 0;
-    if (abstand > d.abstandMaxNs.load(std::memory_order_relaxed))
-        d.abstandMaxNs.store(abstand, std::memory_order_relaxed);
-    d.letzterRueckrufNs = jetzt;
-    beobachten(d, abstand, vorausNs, jetzt);
-    if (status & paOutputUnderflow)
-        d.unterlaeufe.fetch_add(1, std::memory_order_relaxed);
-    d.rueckrufe.fetch_add(1, std::memory_order_relaxed);
-    d.synthese->fuellen(static_cast<float*>(ausgabe), d.kanaele, frames, dacNs);
+    fuellen(d, static_cast<float*>(ausgabe), frames, dacNs - jetzt, jetzt,
+            (status & paOutputUnderflow) != 0);
     return paContinue;
+}
+
+// The sound server's stream tells the converter time itself, on the monotonic clock.
+void serverRueckruf(void* daten, float* ausgabe, unsigned long frames,
+                    std::optional<std::int64_t> dacNs, std::int64_t jetzt, bool luecke)
+{
+    auto& d = *static_cast<RueckrufDaten*>(daten);
+    std::int64_t vorausNs = static_cast<std::int64_t>(d.latenz * 1e9);
+    if (dacNs && *dacNs - jetzt >= d.kleinsterVorausNs && *dacNs - jetzt < 1'000'000'000) {
+        vorausNs = *dacNs - jetzt;
+        if (!d.wandlerzeit.load(std::memory_order_relaxed))
+            d.wandlerzeit.store(true, std::memory_order_relaxed);
+    }
+    fuellen(d, ausgabe, frames, vorausNs, jetzt, luecke);
 }
 
 } // namespace
@@ -197,17 +243,25 @@ private:
     PaError m_fehler = paNotInitialized;
 };
 
-// An open, started output stream; closing waits until what was written has been played.
+// An open, started output stream, PortAudio's or the sound server's own.
 class PortAudioTon::Strom {
 public:
     Strom(PaStream* strom, std::unique_ptr<RueckrufDaten> daten)
         : m_strom(strom), m_daten(std::move(daten))
     {
     }
+    Strom(std::unique_ptr<Serverstrom> strom, std::unique_ptr<RueckrufDaten> daten)
+        : m_server(std::move(strom)), m_daten(std::move(daten))
+    {
+    }
     ~Strom()
     {
-        Pa_StopStream(m_strom);
-        Pa_CloseStream(m_strom);
+        if (m_strom) {
+            Pa_StopStream(m_strom);
+            Pa_CloseStream(m_strom);
+        }
+        // The server's stream ends before the data its callback writes to.
+        m_server.reset();
     }
     Strom(const Strom&) = delete;
     Strom& operator=(const Strom&) = delete;
@@ -216,7 +270,8 @@ public:
     const RueckrufDaten& daten() const { return *m_daten; }
 
 private:
-    PaStream* m_strom;
+    PaStream* m_strom = nullptr;
+    std::unique_ptr<Serverstrom> m_server;
     std::unique_ptr<RueckrufDaten> m_daten;
 };
 
@@ -236,6 +291,8 @@ PortAudioTon::~PortAudioTon()
 
 void PortAudioTon::oeffnen()
 {
+    if (serverOeffnen())
+        return;
     m_sitzung = std::make_unique<Sitzung>();
     if (m_sitzung->fehler() != paNoError) {
         m_hinweis = oeffnenFehlgeschlagen(m_sitzung->fehler());
@@ -299,6 +356,33 @@ void PortAudioTon::oeffnen()
     }
     m_synthese = std::move(synthese);
     m_strom = std::make_unique<Strom>(strom, std::move(daten));
+}
+
+bool PortAudioTon::serverOeffnen()
+{
+    auto server = serverstromOeffnen();
+    if (!server)
+        return false;
+    const double rate = server->rate();
+    auto daten = std::make_unique<RueckrufDaten>();
+    daten->kanaele = 1;
+    daten->kleinsterVorausNs = -fliessendNs;
+    // Until the first buffers have told their converter times, a tone aims at one buffer of
+    // our own size plus the delay of a tone that follows; the callback then fixes the latency
+    // from what it saw. The callback may run as soon as the stream starts.
+    const auto rampe = static_cast<std::int64_t>(rampeSekunden * rate + 0.5);
+    daten->pufferNs = static_cast<std::int64_t>(static_cast<double>(framesProPuffer) / rate * 1e9);
+    auto synthese = std::make_unique<TonSynthese>(rate, daten->pufferNs + anschlussVorlaufNs, rampe,
+                                                  anschlussFensterNs);
+    daten->synthese = synthese.get();
+    if (!server->starten(&serverRueckruf, daten.get()))
+        return false;
+    m_geraet = server->geraet();
+    m_latenz = server->latenz();
+    m_latenzGemeldet = true;
+    m_synthese = std::move(synthese);
+    m_strom = std::make_unique<Strom>(std::move(server), std::move(daten));
+    return true;
 }
 
 void PortAudioTon::planen(int frequenzHz, int dauerMs, Zeit faellig)
@@ -365,6 +449,8 @@ PortAudioTon::Stromzeiten PortAudioTon::stromzeiten() const
         z.vorausMin = static_cast<double>(d.vorausMinNs.load(std::memory_order_relaxed)) / 1e9;
         z.vorausMax = static_cast<double>(d.vorausMaxNs.load(std::memory_order_relaxed)) / 1e9;
         z.abstandMax = static_cast<double>(d.abstandMaxNs.load(std::memory_order_relaxed)) / 1e9;
+        z.abweichungMax =
+            static_cast<double>(d.abweichungMaxNs.load(std::memory_order_relaxed)) / 1e9;
     }
     z.gelernt = d.gelernt.load(std::memory_order_acquire);
     z.wandlerzeitGemeldet = d.wandlerzeit.load(std::memory_order_relaxed);

@@ -13,11 +13,12 @@
 
 namespace korvelin {
 
-// The tone on the sound card through PortAudio. One output stream is opened when the object
-// is made and runs, playing silence, until it is destroyed, so a tone starts a fixed, short
-// latency after the call. beep() holds the calling thread for exactly the tone's duration
-// on the monotonic clock, whether or not a sound can be heard: the interval clock's timing
-// rests on that, not on the audio.
+// The tone on the sound card: through the desktop's sound server's own stream where the
+// system has one (PipeWire on Linux, see Serverstrom.h), else through PortAudio. One output
+// stream is opened when the object is made and runs, playing silence, until it is destroyed, so a
+// tone starts a fixed, short latency after the call. beep() holds the calling thread for exactly
+// the tone's duration on the monotonic clock, whether or not a sound can be heard: the interval
+// clock's timing rests on that, not on the audio.
 class PortAudioTon final : public Tongeber {
 public:
     PortAudioTon();
@@ -41,11 +42,13 @@ public:
     // What the stream's callbacks have seen so far, in seconds: how far ahead of the converter
     // each buffer was (outputBufferDacTime - currentTime), the longest time between two
     // callbacks, and the underflows the stream reported; the latency from call to converter
-    // that tones aim at, and whether it has been fixed from the callbacks yet.
+    // that tones aim at, and whether it has been fixed from the callbacks yet; and how far a
+    // buffer's converter time lay at most from where the previous buffer's samples end by
+    // their count (underflows aside), which is how far the reports move a placed tone.
     struct Stromzeiten {
         std::int64_t rueckrufe = 0;
         std::int64_t unterlaeufe = 0;
-        double vorausMin = 0, vorausMax = 0, abstandMax = 0;
+        double vorausMin = 0, vorausMax = 0, abstandMax = 0, abweichungMax = 0;
         double zielLatenz = 0;
         bool gelernt = false;
         // Whether the callbacks were told when their buffers reach the converter; without it
@@ -72,6 +75,8 @@ private:
     friend class Strom;
 
     void oeffnen();
+    // The sound server's own stream, where the system has one; false to take PortAudio.
+    bool serverOeffnen();
     void abklingenLassen();
 
     SystemUhr m_uhr;

@@ -7,7 +7,7 @@ pakete=(
     # Building.
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev
-    portaudio19-dev libasound2-dev libx11-dev
+    portaudio19-dev libasound2-dev libx11-dev libpipewire-0.3-dev
     # The t quantile of the analysis's confidence intervals (header-only).
     libboost-math-dev
     # Running: the xcb platform plugin, the fonts, ALSA's way to a desktop's sound server.

@@ -58,8 +58,8 @@ int main(int argc, char** argv)
         std::printf("%s\n", ton.hinweis().toUtf8().constData());
         return 1;
     }
-    std::printf("Ausgabelatenz des Stroms: %.2f ms, Abtastrate %.0f Hz\n",
-                ton.ausgabeLatenz() * 1e3, ton.abtastrate());
+    std::printf("Gerät: %s; Ausgabelatenz des Stroms: %.2f ms, Abtastrate %.0f Hz\n",
+                ton.geraet().toUtf8().constData(), ton.ausgabeLatenz() * 1e3, ton.abtastrate());
     // An idle PulseAudio null sink holds a new stream for up to two seconds; then the callbacks
     // fix the tones' latency.
     const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -150,8 +150,9 @@ int main(int argc, char** argv)
         t.join();
     const auto e = ton.stromzeiten();
     std::printf("Nach den Tönen: Vorlauf %.2f bis %.2f ms, längster Abstand %.2f ms, %lld "
-                "Unterläufe\n",
+                "Unterläufe; Wandlerzeit eines Puffers gegen das Ende des vorigen nach seinen "
+                "Proben: höchstens %.3f ms daneben\n",
                 e.vorausMin * 1e3, e.vorausMax * 1e3, e.abstandMax * 1e3,
-                static_cast<long long>(e.unterlaeufe));
+                static_cast<long long>(e.unterlaeufe), e.abweichungMax * 1e3);
     return 0;
 }
