@@ -184,7 +184,7 @@ done
 for q in 64 256 1024; do
     for lastfall in "" --last; do
         echo
-        echo "Ton auf der PipeWire-Nullsenke (48 kHz, Quantum $q, über pipewire-pulse)${lastfall:+, alle $(nproc) Kerne belegt}:"
+        echo "Ton auf der PipeWire-Nullsenke (48 kHz, Quantum $q, PipeWires eigener Strom)${lastfall:+, alle $(nproc) Kerne belegt}:"
         KORVELIN_PW_QUANTUM=$q "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_ton" \
             $lastfall 2> >(grep -v 'dbus-daemon' >&2) || fehler=1
     done
@@ -200,10 +200,12 @@ echo "PulseAudio, Leerlauf:"
 aufnahme "$b/bench/platform/bench_tonaufnahme"
 echo "PulseAudio, alle $(nproc) Kerne belegt:"
 KORVELIN_AUFNAHME_LAST=1 aufnahme "$b/bench/platform/bench_tonaufnahme"
-echo "PipeWire (Quantum 128), Leerlauf:"
-aufnahme "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_tonaufnahme"
-echo "PipeWire (Quantum 128), alle $(nproc) Kerne belegt:"
-KORVELIN_AUFNAHME_LAST=1 aufnahme "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_tonaufnahme"
+for q in 64 256 1024; do
+    echo "PipeWire (Quantum $q), Leerlauf:"
+    KORVELIN_PW_QUANTUM=$q aufnahme "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_tonaufnahme"
+    echo "PipeWire (Quantum $q), alle $(nproc) Kerne belegt:"
+    KORVELIN_PW_QUANTUM=$q KORVELIN_AUFNAHME_LAST=1 aufnahme "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_tonaufnahme"
+done
 
 titel "Läufe in virtueller Zeit"
 "$b/bench/run/LaufBenchmark" || fehler=1

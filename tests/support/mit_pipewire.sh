@@ -48,8 +48,9 @@ context.objects = [
     }
 ]
 CONF
-# PortAudio reaches PipeWire through ALSA's PulseAudio plugin and pipewire-pulse. (PipeWire's
-# own ALSA plugin, pipewire-alsa, conflicts with the pulseaudio package the other tests need.)
+# The tone takes PipeWire's own stream; PortAudio, where it is used, and the recorder reach
+# PipeWire through ALSA's PulseAudio plugin and pipewire-pulse. (PipeWire's own ALSA plugin,
+# pipewire-alsa, conflicts with the pulseaudio package the other tests need.)
 cat >"$d/asound.conf" <<'ASOUND'
 pcm.!default { type pulse }
 ctl.!default { type pulse }
