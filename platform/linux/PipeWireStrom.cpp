@@ -14,6 +14,12 @@
 #include <string>
 #include <vector>
 
+// PipeWire's method macros are GNU statement expressions; GCC lets them pass as a system
+// header's, clang sees them expanded here.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wgnu-statement-expression"
+#endif
+
 namespace korvelin {
 
 namespace {
