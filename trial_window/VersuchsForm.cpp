@@ -273,8 +273,16 @@ void VersuchsForm::verbergen()
 
 void VersuchsForm::zeichnen()
 {
-    // Paints into the backing store and flushes it to the display before returning.
-    repaint();
+    // Paints into the backing store and flushes it to the display before returning: only where
+    // the labels stand and stood, as the rest of the window stays black; a whole screen's paint
+    // and flush costs milliseconds on a busy machine, at the moment of a switch.
+    // A hidden label keeps its place, which it may just have left.
+    QRegion flaeche = m_gezeichnet;
+    m_gezeichnet = QRegion();
+    for (const QLabel* l : m_labels)
+        m_gezeichnet += l->geometry();
+    flaeche += m_gezeichnet;
+    repaint(flaeche);
 }
 
 } // namespace korvelin

@@ -11,6 +11,7 @@
 #include "run/VersuchsLogik.h"
 #include "settings/Schnittstelle.h"
 
+#include <QRegion>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -97,6 +98,8 @@ private:
     void platzieren(Beschriftung b);
 
     std::array<QLabel*, 4> m_labels{};
+    // Where the labels stood at the last zeichnen(): what it must paint over again.
+    QRegion m_gezeichnet;
     std::array<float, 4> m_links{};
     std::array<float, 4> m_oben{};
     std::unique_ptr<Systemvorrang> m_vorrang;
