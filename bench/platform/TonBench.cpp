@@ -5,6 +5,7 @@
 #include "platform/Feinwarten.h"
 #include "platform/PortAudioTon.h"
 #include "platform/SystemPrioritaet.h"
+#include "tests/support/Dauerlast.h"
 
 #include <algorithm>
 #include <atomic>
@@ -83,17 +84,9 @@ int main(int argc, char** argv)
                 z.abstandMax * 1e3, static_cast<long long>(z.unterlaeufe), z.zielLatenz * 1e3,
                 z.gelernt ? "aus den Rückrufen" : "vorläufig, Strom floss nicht");
 
-    std::atomic<bool> lastEnde{false};
-    std::vector<std::thread> belegt;
+    test::Dauerlast belegt(last);
     if (last)
-        for (unsigned k = 0; k < std::max(2u, std::thread::hardware_concurrency()); ++k)
-            belegt.emplace_back([&lastEnde] {
-                volatile unsigned long n = 0;
-                while (!lastEnde.load(std::memory_order_relaxed))
-                    n = n + 1;
-            });
-    if (last)
-        std::printf("Alle %zu Kerne belegt.\n", belegt.size());
+        std::printf("Alle %zu Kerne belegt.\n", belegt.faeden());
 
     // As in a run: planned at the tick before, `abstandMs` before its due time (0: due at the
     // end of the tone before, which it follows directly), and called at its due time.
@@ -145,9 +138,7 @@ int main(int argc, char** argv)
                     a.anzahl, d.mittel, d.p95, d.max, s.mittel, s.sd, s.min, s.max, ohne);
     }
     std::printf("(Soll: die Fälligkeit bei geplanten Tönen, der Aufruf beim Startton)\n");
-    lastEnde = true;
-    for (auto& t : belegt)
-        t.join();
+    belegt.beenden();
     const auto e = ton.stromzeiten();
     std::printf("Nach den Tönen: Vorlauf %.2f bis %.2f ms, längster Abstand %.2f ms, %lld "
                 "Unterläufe; Wandlerzeit eines Puffers gegen das Ende des vorigen nach seinen "

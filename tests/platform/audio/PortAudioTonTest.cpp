@@ -5,6 +5,7 @@
 #include "Signalanalyse.h"
 #include "platform/Feinwarten.h"
 #include "platform/SystemPrioritaet.h"
+#include "tests/support/Dauerlast.h"
 #include "tests/support/IdealerAblauf.h"
 
 #include <QCoreApplication>
@@ -423,15 +424,7 @@ protected:
         std::printf("Priorität: %s\n", prioritaet->beschreibung().toUtf8().constData());
         const Serverprotokoll protokoll;
 
-        std::atomic<bool> lastEnde{false};
-        std::vector<std::thread> belegt;
-        if (last)
-            for (unsigned k = 0; k < std::max(2u, std::thread::hardware_concurrency()); ++k)
-                belegt.emplace_back([&lastEnde] {
-                    volatile unsigned long n = 0;
-                    while (!lastEnde.load(std::memory_order_relaxed))
-                        n = n + 1;
-                });
+        Dauerlast belegt(last);
 
         const SystemUhr uhr;
         const auto ablauf =
@@ -453,9 +446,7 @@ protected:
                     std::chrono::duration<double, std::milli>(m->erstesProbeAmWandler - *m->faellig)
                         .count();
         }
-        lastEnde = true;
-        for (auto& t : belegt)
-            t.join();
+        belegt.beenden();
         zeiten = ton->stromzeiten();
         ton.reset();
         prioritaet->absenken();
