@@ -5,6 +5,7 @@
 #include "platform/Geraetewahl.h"
 #include "platform/Serverstrom.h"
 #include "platform/SystemPrioritaet.h"
+#include "platform/Wandleruhr.h"
 #include "platform/Wandlerzeit.h"
 
 #include <portaudio.h>
@@ -72,6 +73,9 @@ struct RueckrufDaten {
     // takes a cycle's samples at the cycle's start, when the callback has not run yet.
     std::int64_t kleinsterVorausNs = 1;
     std::atomic<bool> wandlerzeit{false};
+    // Where the reports wander about the frames' steady pace (ALSA, through a sound server).
+    std::optional<Wandleruhr> uhr;
+    std::int64_t frames = 0;
     std::atomic<std::int64_t> faden{0};
     // What the callbacks saw, for the choice of the target latency and for measurements.
     std::atomic<std::int64_t> rueckrufe{0};
@@ -198,8 +202,15 @@ int rueckruf(const void*, void* ausgabe, unsigned long frames, const PaStreamCal
             dacNs = *gemeldet;
             if (!d.wandlerzeit.load(std::memory_order_relaxed))
                 d.wandlerzeit.store(true, std::memory_order_relaxed);
+            if (d.uhr) {
+                const bool fliessend = (status & paOutputUnderflow) == 0 &&
+                                       d.letzterRueckrufNs != 0 &&
+                                       jetzt - d.letzterRueckrufNs <= fliessendNs;
+                dacNs = d.uhr->zeit(d.frames, jetzt, dacNs, fliessend);
+            }
         }
     }
+    d.frames += static_cast<std::int64_t>(frames);
     fuellen(d, static_cast<float*>(ausgabe), frames, dacNs - jetzt, jetzt,
             (status & paOutputUnderflow) != 0);
     return paContinue;
@@ -322,6 +333,8 @@ void PortAudioTon::oeffnen()
 
     auto daten = std::make_unique<RueckrufDaten>();
     daten->kanaele = parameter.channelCount;
+    if (api && api->type == paALSA)
+        daten->uhr.emplace(rate);
     PaStream* strom = nullptr;
     PaError fehler = Pa_OpenStream(&strom, nullptr, &parameter, rate, framesProPuffer, paClipOff,
                                    &rueckruf, daten.get());
