@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command with a private PulseAudio server whose only sink is a null sink
 # (44.1 kHz mono), so the real audio path works on a machine without a sound card.
+# KORVELIN_SENKENRATE sets another rate for the sink: its clock counts whole microseconds per
+# block it takes, so at 44.1 kHz it runs up to some hundred ppm fast, by an amount that changes
+# with the sizes of the blocks clients write; at 250 kHz every frame is 4 µs and it keeps time.
 # ALSA's default device goes to that server. KORVELIN_PULSE_DIR names the server's folder
 # for the command (a recording can be made from nullsink.monitor there). Killed, it ends the
 # command and the server; even after a SIGKILL a watcher ends both within a second. The server's
@@ -21,7 +24,7 @@ aufsicht_server "$d/pulse.log" pulseaudio --daemonize=no -n --log-level=debug --
     --exit-idle-time=-1 \
     --use-pid-file=no --disallow-exit \
     -L "module-native-protocol-unix socket=$d/native auth-anonymous=1" \
-    -L "module-null-sink sink_name=nullsink rate=44100 channels=1"
+    -L "module-null-sink sink_name=nullsink rate=${KORVELIN_SENKENRATE:-44100} channels=1"
 pulse=$aufsicht_pid
 if ! aufsicht_bereit 5 pactl info; then
     echo "PulseAudio did not start:" >&2
