@@ -75,6 +75,7 @@ struct RueckrufDaten {
     std::atomic<bool> wandlerzeit{false};
     // Where the reports wander about the frames' steady pace (ALSA, through a sound server).
     std::optional<Wandleruhr> uhr;
+    std::atomic<bool> uhrBereit{false};
     std::int64_t frames = 0;
     std::atomic<std::int64_t> faden{0};
     // What the callbacks saw, for the choice of the target latency and for measurements.
@@ -207,6 +208,8 @@ int rueckruf(const void*, void* ausgabe, unsigned long frames, const PaStreamCal
                                        d.letzterRueckrufNs != 0 &&
                                        jetzt - d.letzterRueckrufNs <= fliessendNs;
                 dacNs = d.uhr->zeit(d.frames, jetzt, dacNs, fliessend);
+                if (d.uhr->bereit() != d.uhrBereit.load(std::memory_order_relaxed))
+                    d.uhrBereit.store(d.uhr->bereit(), std::memory_order_relaxed);
             }
         }
     }
@@ -468,6 +471,7 @@ PortAudioTon::Stromzeiten PortAudioTon::stromzeiten() const
     z.gelernt = d.gelernt.load(std::memory_order_acquire);
     z.wandlerzeitGemeldet = d.wandlerzeit.load(std::memory_order_relaxed);
     z.latenzGemeldet = m_latenzGemeldet;
+    z.eingeschwungen = z.rueckrufe > 0 && (!d.uhr || d.uhrBereit.load(std::memory_order_relaxed));
     z.zielLatenz = m_synthese ? static_cast<double>(m_synthese->zielLatenzNs()) / 1e9 : 0.0;
     return z;
 }

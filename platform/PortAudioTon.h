@@ -56,6 +56,9 @@ public:
         // without that either, starts as early as the stream allows.
         bool wandlerzeitGemeldet = false;
         bool latenzGemeldet = false;
+        // Whether the buffers' converter times have settled: on ALSA once they follow the frame
+        // count (about 3 s after the stream opened); elsewhere from the first buffer on.
+        bool eingeschwungen = false;
     };
     Stromzeiten stromzeiten() const;
     // The thread the stream's callback last ran on, once it has run (for its priority).

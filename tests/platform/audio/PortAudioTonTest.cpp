@@ -46,7 +46,8 @@ double millis(Uhrzeit::duration d)
 void bereitWarten(const PortAudioTon& ton)
 {
     const auto grenze = Uhrzeit::now() + 15s;
-    while (!ton.stromzeiten().gelernt && Uhrzeit::now() < grenze)
+    for (auto z = ton.stromzeiten(); !(z.gelernt && z.eingeschwungen) && Uhrzeit::now() < grenze;
+         z = ton.stromzeiten())
         std::this_thread::sleep_for(20ms);
 }
 
@@ -602,7 +603,13 @@ TEST_F(VieleToene, EveryOnsetLiesAtItsDueTime)
                 last ? " (alle Kerne belegt)" : "");
     // The goal is an SD of 0.2 ms (the benchmark reports it); this bounds what the jitter of
     // the times a loaded machine's stream reports for its buffers adds.
-    EXPECT_LT(*hi - *lo, 3.0);
+    std::string liste;
+    for (std::size_t i = 0; i < versatz.size(); ++i) {
+        char teil[48];
+        std::snprintf(teil, sizeof teil, " %.0f:%+.2f", soll[i], versatz[i]);
+        liste += teil;
+    }
+    EXPECT_LT(*hi - *lo, 3.0) << "onset against the line (due ms:off ms):" << liste;
 }
 
 // The stream's own account: every tone's first sample went to the converter at its due time,

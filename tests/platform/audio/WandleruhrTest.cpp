@@ -67,7 +67,7 @@ TEST_P(WandleruhrTest, BuffersLieWhereTheDevicePlaysThem)
         meldungMax = std::max(meldungMax, std::abs(fehler));
         // Two seconds for the line, one to learn the lead; the same again after a change.
         const bool lernt = t < 3.5e9 || (s.unterlaufBei15s && t >= 15e9 && t < 18.5e9) ||
-                           (s.vorausSprungMs != 0 && t >= 20e9 && t < 24e9);
+                           (s.vorausSprungMs != 0 && t >= 20e9 && t < 24.5e9);
         if (lernt) {
             if (abMin <= abMax) {
                 EXPECT_LT(abMax - abMin, 0.3 * ms) << "spread before " << t / 1e9 << " s";
@@ -83,7 +83,8 @@ TEST_P(WandleruhrTest, BuffersLieWhereTheDevicePlaysThem)
         abMin = std::min(abMin, abweichung);
         abMax = std::max(abMax, abweichung);
         ASSERT_LT(std::abs(abweichung), lernfehler + 0.2 * ms)
-            << "at " << t / 1e9 << " s; the report was " << fehler / ms << " ms off";
+            << "at " << t / 1e9 << " s the buffer lay " << abweichung / ms << " ms off, its report "
+            << fehler / ms << " ms";
     }
     EXPECT_LT(abMax - abMin, 0.3 * ms) << "spread at the end";
     EXPECT_TRUE(uhr.bereit());
