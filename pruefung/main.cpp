@@ -137,9 +137,13 @@ int main(int argc, char* argv[])
     programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
     QtSystemauskunft auskunft(ton);
 
-    // The audio stream settles its latency once it flows (bounded wait).
+    // The audio stream settles its latency and its converter times once it flows (bounded wait).
     warten.restart();
-    while (ton.hoerbar() && !ton.stromzeiten().gelernt && warten.elapsed() < 5000)
+    const auto eingeschwungen = [&ton] {
+        const auto z = ton.stromzeiten();
+        return z.gelernt && z.eingeschwungen;
+    };
+    while (ton.hoerbar() && !eingeschwungen() && warten.elapsed() < 8000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 
     Systempruefung::Dienste dienste{uhr,

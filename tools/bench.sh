@@ -196,10 +196,11 @@ aufnahme() {
     KORVELIN_AUFNAHME_DURCHGAENGE=51 "$@" --gtest_filter='VieleToene.*' 2> >(grep -v 'dbus-daemon' >&2) |
         grep -E '^(Priorit|[0-9]+ Klänge|Einsatz)|dropout of|^\[  FAILED  \] Viele' | sed 's/^/  /'
 }
-echo "PulseAudio, Leerlauf:"
-aufnahme "$b/bench/platform/bench_tonaufnahme"
-echo "PulseAudio, alle $(nproc) Kerne belegt:"
-KORVELIN_AUFNAHME_LAST=1 aufnahme "$b/bench/platform/bench_tonaufnahme"
+# On a server of its own: the null sink keeps time only where a frame is whole microseconds.
+echo "PulseAudio (Nullsenke mit 250 kHz), Leerlauf:"
+KORVELIN_SENKENRATE=250000 aufnahme "$wurzel/tests/support/mit_pulse.sh" "$b/bench/platform/bench_tonaufnahme"
+echo "PulseAudio (Nullsenke mit 250 kHz), alle $(nproc) Kerne belegt:"
+KORVELIN_SENKENRATE=250000 KORVELIN_AUFNAHME_LAST=1 aufnahme "$wurzel/tests/support/mit_pulse.sh" "$b/bench/platform/bench_tonaufnahme"
 for q in 64 256 1024; do
     echo "PipeWire (Quantum $q), Leerlauf:"
     KORVELIN_PW_QUANTUM=$q aufnahme "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_tonaufnahme"

@@ -62,9 +62,11 @@ int main(int argc, char** argv)
     std::printf("Gerät: %s; Ausgabelatenz des Stroms: %.2f ms, Abtastrate %.0f Hz\n",
                 ton.geraet().toUtf8().constData(), ton.ausgabeLatenz() * 1e3, ton.abtastrate());
     // An idle PulseAudio null sink holds a new stream for up to two seconds; then the callbacks
-    // fix the tones' latency.
+    // fix the tones' latency, and through ALSA the buffers follow the frame count 3 s later.
     const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ton.stromzeiten().gelernt && std::chrono::steady_clock::now() < grenze)
+    for (auto z = ton.stromzeiten();
+         !(z.gelernt && z.eingeschwungen) && std::chrono::steady_clock::now() < grenze;
+         z = ton.stromzeiten())
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // Raised as during a run: this thread stands for the GUI thread.
     SystemPrioritaet prioritaet;
