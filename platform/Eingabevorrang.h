@@ -39,6 +39,11 @@ public:
         m_ton.beep(frequenzHz, dauerMs);
         m_vorrang.tonBeendet();
     }
+    void beepAb(int frequenzHz, int dauerMs, Zeit ausloeser) override
+    {
+        m_ton.beepAb(frequenzHz, dauerMs, ausloeser);
+        m_vorrang.tonBeendet();
+    }
     void planen(int frequenzHz, int dauerMs, Zeit faellig) override
     {
         m_ton.planen(frequenzHz, dauerMs, faellig);

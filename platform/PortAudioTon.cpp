@@ -425,6 +425,16 @@ void PortAudioTon::planVerwerfen()
 
 void PortAudioTon::beep(int frequenzHz, int dauerMs)
 {
+    spielen(frequenzHz, dauerMs, std::nullopt);
+}
+
+void PortAudioTon::beepAb(int frequenzHz, int dauerMs, Zeit ausloeser)
+{
+    spielen(frequenzHz, dauerMs, ausloeser);
+}
+
+void PortAudioTon::spielen(int frequenzHz, int dauerMs, std::optional<Zeit> ausloeser)
+{
     if (dauerMs <= 0)
         return;
     const Zeit jetzt = m_uhr.jetzt();
@@ -440,7 +450,13 @@ void PortAudioTon::beep(int frequenzHz, int dauerMs)
     // tones; it then also follows the previous one without a gap.
     const bool verkettet = m_letztesTonende != Zeit::min() && jetzt >= m_letztesTonende &&
                            jetzt - m_letztesTonende <= Zeit(anschlussFensterNs);
-    const Zeit start = verkettet ? m_letztesTonende : jetzt;
+    Zeit start = verkettet ? m_letztesTonende : jetzt;
+    // An event handled a little after its moment: its tone counts from the event while the
+    // latency still leaves room to sound a fixed time after it, and never from before the
+    // previous tone's end. An event handled later than that counts from the call.
+    if (!verkettet && ausloeser && *ausloeser < jetzt &&
+        jetzt - *ausloeser <= Zeit(anschlussVorlaufNs))
+        start = std::max(*ausloeser, m_letztesTonende);
     m_letzteNummer = m_naechsteNummer++;
     if (m_synthese) {
         const TonAuftrag auftrag{m_letzteNummer, frequenzHz, m_synthese->probenFuer(dauerMs),

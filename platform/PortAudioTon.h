@@ -27,6 +27,7 @@ public:
     PortAudioTon& operator=(const PortAudioTon&) = delete;
 
     void beep(int frequenzHz, int dauerMs) override;
+    void beepAb(int frequenzHz, int dauerMs, Zeit ausloeser) override;
     void planen(int frequenzHz, int dauerMs, Zeit faellig) override;
     void planVerwerfen() override;
     bool hoerbar() const override { return m_synthese != nullptr; }
@@ -78,6 +79,7 @@ private:
     friend class Strom;
 
     void oeffnen();
+    void spielen(int frequenzHz, int dauerMs, std::optional<Zeit> ausloeser);
     // The sound server's own stream, where the system has one; false to take PortAudio.
     bool serverOeffnen();
     void abklingenLassen();

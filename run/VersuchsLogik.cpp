@@ -214,9 +214,12 @@ void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
     {
         Sperrwaechter waechter(m_sperre);
         m_sperre.blockInput(true);
-        // The start tone comes when ENTER is handled; the first tick's can be planned.
-        naechstenTonPlanen(true, z.Restzeit, m_uhr.jetzt() + Millisekunden(k::WechseltonMs));
-        m_ton.beep(k::WechseltonHz, k::WechseltonMs);
+        // The start tone answers the ENTER and counts from its moment, as the timer does, so
+        // that the handler's work up to here delays neither the tone nor the first trial; the
+        // first tick's tone can be planned.
+        const Zeit ab = std::min(enter.zeit, m_uhr.jetzt());
+        naechstenTonPlanen(true, z.Restzeit, ab + Millisekunden(k::WechseltonMs));
+        m_ton.beepAb(k::WechseltonHz, k::WechseltonMs, ab);
         m_sperre.blockInput(false);
     }
     z.Testphase = true;

@@ -152,10 +152,22 @@ private:
 class AufzeichnenderTon final : public Tongeber {
 public:
     AufzeichnenderTon(Protokoll& p, PortAudioTon& innen) : m_p(p), m_innen(innen) {}
-    void beep(int hz, int ms) override
+    void beep(int hz, int ms) override { spielen(hz, ms, {}); }
+    void beepAb(int hz, int ms, Zeit ausloeser) override { spielen(hz, ms, ausloeser); }
+    void planen(int hz, int ms, Zeit faellig) override { m_innen.planen(hz, ms, faellig); }
+    void planVerwerfen() override { m_innen.planVerwerfen(); }
+    bool hoerbar() const override { return m_innen.hoerbar(); }
+    QString hinweis() const override { return m_innen.hinweis(); }
+    Zeit letztesTonende() const override { return m_innen.letztesTonende(); }
+
+private:
+    void spielen(int hz, int ms, std::optional<Zeit> ausloeser)
     {
         const Zeit a = m_p.uhr.jetzt();
-        m_innen.beep(hz, ms);
+        if (ausloeser)
+            m_innen.beepAb(hz, ms, *ausloeser);
+        else
+            m_innen.beep(hz, ms);
         const Zeit r = m_p.uhr.jetzt();
         std::optional<Zeit> amWandler, faellig;
         if (const auto m = m_innen.letzteMessung()) {
@@ -165,13 +177,7 @@ public:
         if (m_p.laeuft)
             m_p.toene.push_back({hz, ms, a, r, amWandler, faellig});
     }
-    void planen(int hz, int ms, Zeit faellig) override { m_innen.planen(hz, ms, faellig); }
-    void planVerwerfen() override { m_innen.planVerwerfen(); }
-    bool hoerbar() const override { return m_innen.hoerbar(); }
-    QString hinweis() const override { return m_innen.hinweis(); }
-    Zeit letztesTonende() const override { return m_innen.letztesTonende(); }
 
-private:
     Protokoll& m_p;
     PortAudioTon& m_innen;
 };
@@ -595,29 +601,29 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
                     summe / double(abstand.size()),
                     soll.durchgangsbeginn[1] - soll.durchgangsbeginn[0]);
     }
-    // The start tone from its call, and every planned tone against the time it was planned
-    // for, as the stream reports its first sample at the converter.
+    // The start tone from the ENTER it answers, and every planned tone against the time it was
+    // planned for, as the stream reports its first sample at the converter.
     std::vector<double> startLatenz, gegenFaellig;
     for (const auto& t : p.toene) {
         if (t.amWandler && t.faellig)
             gegenFaellig.push_back(msZwischen(*t.faellig, *t.amWandler));
         else if (t.amWandler)
-            startLatenz.push_back(msZwischen(t.aufruf, *t.amWandler));
+            startLatenz.push_back(msZwischen(p.null, *t.amWandler));
         if (einzeln)
             std::printf("    Ton %4d Hz %3d ms bei %8.3f s: am Wandler %s%.3f ms\n", t.hz, t.ms,
-                        p.s(t.aufruf), t.faellig ? "nach Faelligkeit " : "nach Aufruf ",
-                        t.amWandler ? msZwischen(t.faellig ? *t.faellig : t.aufruf, *t.amWandler)
+                        p.s(t.aufruf), t.faellig ? "nach Faelligkeit " : "nach ENTER ",
+                        t.amWandler ? msZwischen(t.faellig ? *t.faellig : p.null, *t.amWandler)
                                     : std::nan(""));
     }
     if (gegenFaellig.empty() && startLatenz.empty())
         std::printf("  Toene am Wandler: keine Meldung (%s)\n",
                     echterTon.hinweis().toUtf8().constData());
     zeile("Ton am Wandler - faellig", gegenFaellig);
-    zeile("Startton: Aufruf -> Wandler", startLatenz);
+    zeile("Startton: ENTER -> Wandler", startLatenz);
     gesamt["Ton am Wandler - faellig"].insert(gesamt["Ton am Wandler - faellig"].end(),
                                               gegenFaellig.begin(), gegenFaellig.end());
-    gesamt["Startton: Aufruf -> Wandler"].insert(gesamt["Startton: Aufruf -> Wandler"].end(),
-                                                 startLatenz.begin(), startLatenz.end());
+    gesamt["Startton: ENTER -> Wandler"].insert(gesamt["Startton: ENTER -> Wandler"].end(),
+                                                startLatenz.begin(), startLatenz.end());
     return ok;
 }
 
@@ -679,7 +685,7 @@ int main(int argc, char* argv[])
                               "  Zeichnen der Sequenz",
                               "  Sperraufruf (Griff)",
                               "Ton am Wandler - faellig",
-                              "Startton: Aufruf -> Wandler"})
+                              "Startton: ENTER -> Wandler"})
             zeile(a, gesamt[mitJournal][a]);
     }
     return ok ? 0 : 1;

@@ -358,6 +358,43 @@ TEST(Start, EnablesTheTimerAndPaintsBeforeTheLockedToneAndOpensTheIntervalLast)
     EXPECT_EQ(u.anzeige.zeichnenZeiten()[0], ms(0));
 }
 
+// The handler's own work before the start tone (the paint, the lock's grab, which waits for
+// the display server) takes time; the tone and the first trial still count from the ENTER.
+TEST(Start, TheStartToneAndTheFirstTrialCountFromTheEnterNotFromTheHandlersWork)
+{
+    LaufUmgebung u;
+    u.einstellungen.TestIntervall = 2;
+    u.einstellungen.PausenIntervall = 3;
+    u.einstellungen.Wiederholungen = 2;
+    bool start = true;
+    u.ton.beimTon = [&] { start = false; };
+    u.anzeige.setzeBeobachter([&](const QString& was) {
+        if (start && was == QStringLiteral("Zeichnen"))
+            u.uhr.vorstellen(ms(2));
+    });
+    u.sperre.setzeBeobachter([&](const QString& was) {
+        if (start && was == QStringLiteral("Sperre an"))
+            u.uhr.vorstellen(ms(3));
+    });
+    u.zeigenUndStarten(ms(1000));
+    u.bisRuhe();
+
+    const auto ideal = modell::IdealerAblauf::berechnen(ms(1000), 1000, 2, 3, 2);
+    const auto& toene = u.ton.toene();
+    ASSERT_EQ(toene.size(), ideal.toene.size());
+    EXPECT_EQ(alsMs(toene[0].aufruf), 1005) << "the handler's work";
+    EXPECT_EQ(alsMs(toene[0].beginn), 1000);
+    EXPECT_EQ(alsMs(toene[0].ende), 1900);
+    const auto& wechsel = u.sperre.wechsel();
+    ASSERT_EQ(wechsel.size(), ideal.sperre.size());
+    EXPECT_EQ(alsMs(wechsel[1].zeit), alsMs(ideal.sperre[1].zeit)) << "the first trial's start";
+    for (std::size_t i = 1; i < toene.size(); ++i)
+        EXPECT_EQ(alsMs(toene[i].beginn), alsMs(ideal.toene[i].beginn)) << "tone " << i + 1;
+    ASSERT_EQ(u.takte.size(), ideal.takte.size());
+    for (std::size_t i = 0; i < u.takte.size(); ++i)
+        EXPECT_EQ(u.takte[i].ms, alsMs(ideal.takte[i].zeit)) << "tick " << i + 1;
+}
+
 TEST(Ende, StateAtTheEndOfARun)
 {
     LaufUmgebung u;

@@ -29,25 +29,10 @@ public:
     using Beobachter = std::function<void(const QString&)>;
 
     explicit FakeTon(FakeUhr& uhr) : m_uhr(uhr) {}
-    void beep(int frequenzHz, int dauerMs) override
+    void beep(int frequenzHz, int dauerMs) override { spielen(frequenzHz, dauerMs, {}); }
+    void beepAb(int frequenzHz, int dauerMs, Zeit ausloeser) override
     {
-        if (m_beobachter)
-            m_beobachter(QStringLiteral("Ton %1/%2").arg(frequenzHz).arg(dauerMs));
-        if (beimTon)
-            beimTon();
-        const Zeit aufruf = m_uhr.jetzt();
-        Zeit beginn = aufruf;
-        std::optional<Zeit> um, fuer;
-        if (const auto plan = m_plan.nehmen(frequenzHz, dauerMs, beginn)) {
-            um = m_geplantUm[plan->nummer];
-            fuer = plan->faellig;
-            // As the real tone: it sounds from its time on, and holds until its end.
-            beginn = plan->faellig;
-        }
-        m_ende = beginn + Millisekunden(dauerMs);
-        if (m_ende > m_uhr.jetzt())
-            m_uhr.vorstellen(m_ende - m_uhr.jetzt());
-        m_toene.push_back({beginn, m_ende, frequenzHz, dauerMs, aufruf, um, fuer});
+        spielen(frequenzHz, dauerMs, ausloeser);
     }
     void planen(int frequenzHz, int dauerMs, Zeit faellig) override
     {
@@ -71,6 +56,28 @@ public:
     std::function<void()> beimTon;
 
 private:
+    // A tone for an event counts from the event's moment (never before the last tone's end).
+    void spielen(int frequenzHz, int dauerMs, std::optional<Zeit> ausloeser)
+    {
+        if (m_beobachter)
+            m_beobachter(QStringLiteral("Ton %1/%2").arg(frequenzHz).arg(dauerMs));
+        if (beimTon)
+            beimTon();
+        const Zeit aufruf = m_uhr.jetzt();
+        Zeit beginn = ausloeser ? std::min(aufruf, std::max(*ausloeser, m_ende)) : aufruf;
+        std::optional<Zeit> um, fuer;
+        if (const auto plan = m_plan.nehmen(frequenzHz, dauerMs, aufruf)) {
+            um = m_geplantUm[plan->nummer];
+            fuer = plan->faellig;
+            // As the real tone: it sounds from its time on, and holds until its end.
+            beginn = plan->faellig;
+        }
+        m_ende = beginn + Millisekunden(dauerMs);
+        if (m_ende > m_uhr.jetzt())
+            m_uhr.vorstellen(m_ende - m_uhr.jetzt());
+        m_toene.push_back({beginn, m_ende, frequenzHz, dauerMs, aufruf, um, fuer});
+    }
+
     FakeUhr& m_uhr;
     Beobachter m_beobachter;
     std::vector<Ton> m_toene;

@@ -628,4 +628,47 @@ TEST_F(VieleToene, TheStreamPlacedEveryToneAtItsDueTime)
     }
 }
 
+// The start tone answers the ENTER: it counts from the key's moment, as far as the stream's
+// latency leaves room for it, so that the handler's work before the call shifts neither its
+// sound nor its hold; an event handled later than that counts from the call.
+TEST(TonAufEreignis, CountsFromTheEventWhileTheLatencyLeavesRoom)
+{
+    static int argc = 1;
+    static char name[] = "portaudioton_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        static QCoreApplication app(argc, argv);
+    PortAudioTon ton;
+    ASSERT_TRUE(ton.hoerbar()) << ton.hinweis().toStdString();
+    bereitWarten(ton);
+    const SystemUhr uhr;
+    struct Fall {
+        const char* wie;
+        Zeit zurueck;
+        bool vomEreignis;
+    };
+    for (const Fall f : {Fall{"handled 4 ms after the key", 4ms, true},
+                         Fall{"handled 40 ms after the key", 40ms, false}}) {
+        SCOPED_TRACE(f.wie);
+        const Zeit vorher = uhr.jetzt();
+        const Zeit ereignis = vorher - f.zurueck;
+        ton.beepAb(1000, 60, ereignis);
+        const Zeit nachher = uhr.jetzt();
+        const auto messung = ton.letzteMessung();
+        ASSERT_TRUE(messung.has_value()) << "the stream reported no start of the tone";
+        if (f.vomEreignis) {
+            EXPECT_EQ(ton.letztesTonende(), ereignis + 60ms);
+            EXPECT_GE(nachher, ereignis + 60ms);
+            // The synthesis aims its first sample at this moment plus the stream's latency.
+            EXPECT_EQ(messung->aufruf, ereignis);
+        } else {
+            EXPECT_GE(ton.letztesTonende(), vorher + 60ms);
+            EXPECT_LE(ton.letztesTonende(), nachher);
+            EXPECT_GE(messung->aufruf, vorher);
+        }
+        // Not joined to the next.
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
 } // namespace
