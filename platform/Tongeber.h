@@ -41,9 +41,9 @@ public:
     virtual bool hoerbar() const = 0;
     // A German sentence for the experimenter when the tones cannot be heard, else empty.
     virtual QString hinweis() const = 0;
-    // When the last tone ended on the monotonic clock (its call, or its plan's or its event's
-    // time, plus its duration), or
-    // Zeit::min() before the first: the timer counts a tick that a tone held up from there.
+    // When the last tone ended on the monotonic clock (its call, its plan's or its event's time,
+    // plus its duration), or Zeit::min() before the first: the timer counts a tick that a tone
+    // held up from there.
     virtual Zeit letztesTonende() const = 0;
 };
 
