@@ -396,6 +396,7 @@ bool PortAudioTon::serverOeffnen()
     m_geraet = server->geraet();
     m_latenz = server->latenz();
     m_latenzGemeldet = true;
+    m_ueberServer = true;
     m_synthese = std::move(synthese);
     m_strom = std::make_unique<Strom>(std::move(server), std::move(daten));
     return true;

@@ -40,6 +40,8 @@ public:
     double ausgabeLatenz() const { return m_latenz; }
     // The output device as the audio library names it (empty without one).
     QString geraet() const { return m_geraet; }
+    // Whether the tone plays through the sound server's own stream (Serverstrom.h).
+    bool ueberServer() const { return m_ueberServer; }
     // What the stream's callbacks have seen so far, in seconds: how far ahead of the converter
     // each buffer was (outputBufferDacTime - currentTime), the longest time between two
     // callbacks, and the underflows the stream reported; the latency from call to converter
@@ -92,6 +94,7 @@ private:
     QString m_geraet;
     double m_latenz = 0.0;
     bool m_latenzGemeldet = false;
+    bool m_ueberServer = false;
     Tonplan m_plan;
     std::uint64_t m_naechsteNummer = 1;
     // The tone the last call played (planned or not).

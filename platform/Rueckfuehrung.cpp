@@ -2,6 +2,7 @@
 
 #include "platform/AudioRuhe.h"
 #include "platform/Feinwarten.h"
+#include "platform/Serverstrom.h"
 
 #include <portaudio.h>
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 namespace korvelin {
@@ -30,23 +32,40 @@ struct Mitschnitt {
     std::vector<float> proben;
     std::vector<std::pair<std::size_t, std::int64_t>> puffer; // first sample, its time
     std::atomic<bool> an{false};
+
+    void reservieren(double sekunden)
+    {
+        proben.reserve(static_cast<std::size_t>(sekunden * rate) + 8192);
+        puffer.reserve(static_cast<std::size_t>(sekunden * rate / 16) + 64);
+    }
+    // On the audio thread: never allocates.
+    void aufnehmen(const float* x, unsigned long frames, std::int64_t erstesNs)
+    {
+        if (!x || !an.load(std::memory_order_acquire))
+            return;
+        if (proben.size() + frames > proben.capacity() || puffer.size() == puffer.capacity())
+            return;
+        puffer.emplace_back(proben.size(), erstesNs);
+        proben.insert(proben.end(), x, x + frames);
+    }
 };
 
 int mitschneiden(const void* eingabe, void*, unsigned long frames,
                  const PaStreamCallbackTimeInfo* zeit, PaStreamCallbackFlags, void* daten)
 {
-    auto& m = *static_cast<Mitschnitt*>(daten);
-    if (!eingabe || !m.an.load(std::memory_order_acquire))
-        return paContinue;
-    if (m.proben.size() + frames > m.proben.capacity() || m.puffer.size() == m.puffer.capacity())
-        return paContinue;
     double zurueck = 0.0;
     if (zeit && zeit->currentTime > 0.0 && zeit->inputBufferAdcTime > 0.0)
         zurueck = std::max(0.0, zeit->currentTime - zeit->inputBufferAdcTime);
-    m.puffer.emplace_back(m.proben.size(), monotonNs() - static_cast<std::int64_t>(zurueck * 1e9));
-    const auto* x = static_cast<const float*>(eingabe);
-    m.proben.insert(m.proben.end(), x, x + frames);
+    static_cast<Mitschnitt*>(daten)->aufnehmen(static_cast<const float*>(eingabe), frames,
+                                               monotonNs() -
+                                                   static_cast<std::int64_t>(zurueck * 1e9));
     return paContinue;
+}
+
+void vomServerMitschneiden(void* daten, const float* ein, unsigned long frames,
+                           std::optional<std::int64_t> adcNs)
+{
+    static_cast<Mitschnitt*>(daten)->aufnehmen(ein, frames, adcNs ? *adcNs : monotonNs());
 }
 
 // How long after its first sample the synthesized tone first reaches a tenth of its peak.
@@ -79,9 +98,22 @@ Einsatzmessung einsaetzeUeberRueckfuehrung(PortAudioTon& ton, QString* hinweis, 
         return e;
     }
     constexpr int hz = 300, dauerMs = 300, rasterMs = 700;
-    // The input, where there is one; the tones are played and reported by the stream anyway.
+    const double sekunden = 1.5 + toene * rasterMs / 1000.0;
+    Mitschnitt m;
+    // Where the tone plays through the sound server's own stream, the input is captured
+    // through the same server, whose capture times are the graph's own.
+    std::unique_ptr<Servereingang> server = ton.ueberServer() ? servereingangOeffnen() : nullptr;
+    if (server) {
+        m.rate = server->rate();
+        m.reservieren(sekunden);
+        if (!server->starten(&vomServerMitschneiden, &m))
+            server.reset();
+    }
+    // Else the input through the audio library, where there is one; the tones are played and
+    // reported by the stream anyway.
     PaError fehler = paNoError;
-    ohneFehlerausgabe([&fehler] { fehler = Pa_Initialize(); });
+    if (!server)
+        ohneFehlerausgabe([&fehler] { fehler = Pa_Initialize(); });
     struct Ende {
         bool an;
         PaStream* strom = nullptr;
@@ -94,9 +126,12 @@ Einsatzmessung einsaetzeUeberRueckfuehrung(PortAudioTon& ton, QString* hinweis, 
             if (an)
                 Pa_Terminate();
         }
-    } ende{fehler == paNoError};
-    Mitschnitt m;
-    if (fehler != paNoError) {
+    } ende{!server && fehler == paNoError};
+    if (server) {
+        // A sound server may hold a new stream back for a moment before it delivers.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        m.an.store(true, std::memory_order_release);
+    } else if (fehler != paNoError) {
         melden(QString::fromUtf8(Pa_GetErrorText(fehler)));
     } else {
         const PaDeviceIndex geraet = Pa_GetDefaultInputDevice();
@@ -105,9 +140,7 @@ Einsatzmessung einsaetzeUeberRueckfuehrung(PortAudioTon& ton, QString* hinweis, 
             melden(QStringLiteral("keine Rückführung (kein Eingang)"));
         } else {
             m.rate = info->defaultSampleRate > 0 ? info->defaultSampleRate : 48000.0;
-            const double sekunden = 1.5 + toene * rasterMs / 1000.0;
-            m.proben.reserve(static_cast<std::size_t>(sekunden * m.rate) + 8192);
-            m.puffer.reserve(static_cast<std::size_t>(sekunden * m.rate / 16) + 64);
+            m.reservieren(sekunden);
             PaStreamParameters p{};
             p.device = geraet;
             p.channelCount = 1;
@@ -148,13 +181,18 @@ Einsatzmessung einsaetzeUeberRueckfuehrung(PortAudioTon& ton, QString* hinweis, 
                 static_cast<double>((messung->erstesProbeAmWandler - *messung->faellig).count()) /
                 1e6);
     }
-    if (!ende.strom)
+    if (!ende.strom && !server)
         return e;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     m.an.store(false, std::memory_order_release);
-    Pa_StopStream(ende.strom);
-    Pa_CloseStream(ende.strom);
-    ende.strom = nullptr;
+    // Stopped before the samples are read: no callback runs after this.
+    if (server) {
+        server.reset();
+    } else {
+        Pa_StopStream(ende.strom);
+        Pa_CloseStream(ende.strom);
+        ende.strom = nullptr;
+    }
 
     // Each tone in the stretch from 50 ms before its due time to 250 ms after it.
     const double rampeMs = rampeBisZehntelMs(ton.abtastrate(), hz, dauerMs);

@@ -42,16 +42,18 @@ const char* eintrag(const spa_dict* props, const char* schluessel)
 
 class PipeWireStrom final : public Serverstrom {
 public:
-    PipeWireStrom() = default;
+    // A playback stream, or a capture stream from the default input.
+    explicit PipeWireStrom(pw_direction richtung = PW_DIRECTION_OUTPUT) : m_richtung(richtung) {}
     ~PipeWireStrom() override;
     PipeWireStrom(const PipeWireStrom&) = delete;
     PipeWireStrom& operator=(const PipeWireStrom&) = delete;
 
     // Connects and reads which nodes and links the server has; false without a server or
-    // without a sink to play on.
+    // without a sink to play on (to capture from, a source or a sink's monitor).
     bool verbinden();
     double rate() const override { return m_rate; }
     bool starten(Rueckruf rueckruf, void* daten) override;
+    bool eingangStarten(Servereingang::Rueckruf rueckruf, void* daten);
     QString geraet() const override { return m_geraet; }
     double latenz() const override { return m_latenz; }
 
@@ -63,6 +65,10 @@ private:
 
     // Under the loop's lock: the server has answered everything asked so far.
     bool abgleichen();
+    // Under the loop's lock: makes the stream, links it to the default device in our
+    // direction and waits until it flows.
+    bool verknuepfen(pw_properties* eigenschaften);
+    static void eingangProzess(const pw_time* t, const spa_data& d, PipeWireStrom& s);
     // Under the loop's lock: waits for the loop thread to signal until `fertig` holds.
     template <typename F> bool warten(F fertig, int ms);
 
@@ -75,6 +81,7 @@ private:
     static void kernFertig(void* selbst, std::uint32_t id, int seq);
     static void kernFehler(void* selbst, std::uint32_t id, int seq, int res, const char* text);
 
+    pw_direction m_richtung;
     pw_thread_loop* m_schleife = nullptr;
     pw_context* m_kontext = nullptr;
     pw_core* m_kern = nullptr;
@@ -99,6 +106,7 @@ private:
     QString m_geraet;
     double m_latenz = 0.0;
     Rueckruf m_rueckruf = nullptr;
+    Servereingang::Rueckruf m_eingangRueckruf = nullptr;
     void* m_daten = nullptr;
 
     // Real-time thread only.
@@ -178,27 +186,20 @@ bool PipeWireStrom::verbinden()
         m_registerEreignisse.global = &PipeWireStrom::global;
         m_registerEreignisse.global_remove = &PipeWireStrom::globalWeg;
         pw_registry_add_listener(m_register, &m_registerHaken, &m_registerEreignisse, this);
-        gut = abgleichen() && std::any_of(m_knoten.begin(), m_knoten.end(), [](const auto& k) {
-                  return k.second.klasse == "Audio/Sink";
+        gut = abgleichen() && std::any_of(m_knoten.begin(), m_knoten.end(), [this](const auto& k) {
+                  return k.second.klasse == "Audio/Sink" ||
+                         (m_richtung == PW_DIRECTION_INPUT && k.second.klasse == "Audio/Source");
               });
     }
     pw_thread_loop_unlock(m_schleife);
     return gut;
 }
 
-bool PipeWireStrom::starten(Rueckruf rueckruf, void* daten)
+bool PipeWireStrom::verknuepfen(pw_properties* eigenschaften)
 {
-    m_rueckruf = rueckruf;
-    m_daten = daten;
-    pw_thread_loop_lock(m_schleife);
-    pw_properties* eigenschaften = pw_properties_new(
-        PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE,
-        "Production", PW_KEY_APP_NAME, "Korvelin", PW_KEY_NODE_NAME, "korvelin-ton", nullptr);
     m_strom = pw_stream_new(m_kern, "Korvelin", eigenschaften);
-    if (!m_strom) {
-        pw_thread_loop_unlock(m_schleife);
+    if (!m_strom)
         return false;
-    }
     m_stromEreignisse.version = PW_VERSION_STREAM_EVENTS;
     m_stromEreignisse.state_changed = &PipeWireStrom::zustand;
     m_stromEreignisse.process = &PipeWireStrom::prozess;
@@ -219,14 +220,24 @@ bool PipeWireStrom::starten(Rueckruf rueckruf, void* daten)
     // the delay they have.
     const auto flags = static_cast<pw_stream_flags>(
         PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-    bool gut =
-        pw_stream_connect(m_strom, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, parameter, 1) == 0 &&
-        warten(
-            [this] {
-                return m_zustand == PW_STREAM_STATE_STREAMING || m_zustand == PW_STREAM_STATE_ERROR;
-            },
-            fliessenMs) &&
-        m_zustand == PW_STREAM_STATE_STREAMING;
+    return pw_stream_connect(m_strom, m_richtung, PW_ID_ANY, flags, parameter, 1) == 0 &&
+           warten(
+               [this] {
+                   return m_zustand == PW_STREAM_STATE_STREAMING ||
+                          m_zustand == PW_STREAM_STATE_ERROR;
+               },
+               fliessenMs) &&
+           m_zustand == PW_STREAM_STATE_STREAMING;
+}
+
+bool PipeWireStrom::starten(Rueckruf rueckruf, void* daten)
+{
+    m_rueckruf = rueckruf;
+    m_daten = daten;
+    pw_thread_loop_lock(m_schleife);
+    const bool gut = verknuepfen(pw_properties_new(
+        PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE,
+        "Production", PW_KEY_APP_NAME, "Korvelin", PW_KEY_NODE_NAME, "korvelin-ton", nullptr));
     if (gut) {
         // The links appear once the stream flows: the sink it was linked to names the device.
         abgleichen();
@@ -247,14 +258,65 @@ bool PipeWireStrom::starten(Rueckruf rueckruf, void* daten)
     return gut;
 }
 
+bool PipeWireStrom::eingangStarten(Servereingang::Rueckruf rueckruf, void* daten)
+{
+    m_eingangRueckruf = rueckruf;
+    m_daten = daten;
+    pw_thread_loop_lock(m_schleife);
+    pw_properties* eigenschaften =
+        pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
+                          PW_KEY_MEDIA_ROLE, "Production", PW_KEY_APP_NAME, "Korvelin",
+                          PW_KEY_NODE_NAME, "korvelin-rueckfuehrung", nullptr);
+    // Without a source of its own the server's default input is the default sink's monitor,
+    // as the PulseAudio clients see it.
+    if (std::none_of(m_knoten.begin(), m_knoten.end(),
+                     [](const auto& k) { return k.second.klasse == "Audio/Source"; }))
+        pw_properties_set(eigenschaften, PW_KEY_STREAM_CAPTURE_SINK, "true");
+    const bool gut = verknuepfen(eigenschaften);
+    pw_thread_loop_unlock(m_schleife);
+    return gut;
+}
+
+void PipeWireStrom::eingangProzess(const pw_time* t, const spa_data& d, PipeWireStrom& s)
+{
+    const std::uint32_t anfang = std::min(d.chunk->offset, d.maxsize);
+    const std::uint32_t frames = std::min(d.chunk->size, d.maxsize - anfang) / sizeof(float);
+    std::optional<std::int64_t> adc;
+    if (t) {
+        // A cycle hands over the samples captured up to its start (`now`), less the delay from
+        // the converter to the stream; the buffers that wait to be taken, this one the oldest,
+        // hold the samples before that, and the stream's converter holds back `buffered`.
+        const double graph =
+            static_cast<double>(t->delay) * 1e9 * t->rate.num / static_cast<double>(t->rate.denom);
+        const std::uint64_t wartend = std::max<std::uint32_t>(t->avail_buffers, 1) * frames;
+        const double strom = static_cast<double>(wartend + t->buffered) * 1e9 / s.m_rate;
+        adc = t->now - static_cast<std::int64_t>(graph + strom);
+    }
+    s.m_eingangRueckruf(
+        s.m_daten,
+        reinterpret_cast<const float*>(static_cast<const std::uint8_t*>(d.data) + anfang), frames,
+        adc);
+}
+
 void PipeWireStrom::prozess(void* selbst)
 {
     auto& s = *static_cast<PipeWireStrom*>(selbst);
+    // A capture stream's report is read before its buffer is taken, which it still counts.
+    pw_time eingangszeit{};
+    const bool eingangGemeldet =
+        s.m_richtung == PW_DIRECTION_INPUT &&
+        pw_stream_get_time_n(s.m_strom, &eingangszeit, sizeof eingangszeit) == 0 &&
+        eingangszeit.rate.denom > 0 && eingangszeit.now > 0;
     pw_buffer* b = pw_stream_dequeue_buffer(s.m_strom);
     if (!b)
         return;
     spa_data& d = b->buffer->datas[0];
     if (!d.data) {
+        pw_stream_queue_buffer(s.m_strom, b);
+        return;
+    }
+    if (s.m_richtung == PW_DIRECTION_INPUT) {
+        eingangProzess(eingangGemeldet ? &eingangszeit : nullptr, d, s);
         pw_stream_queue_buffer(s.m_strom, b);
         return;
     }
@@ -374,6 +436,31 @@ std::unique_ptr<Serverstrom> serverstromOeffnen()
     if (!strom->verbinden())
         return nullptr;
     return strom;
+}
+
+namespace {
+
+class PipeWireEingang final : public Servereingang {
+public:
+    explicit PipeWireEingang(std::unique_ptr<PipeWireStrom> strom) : m_strom(std::move(strom)) {}
+    double rate() const override { return m_strom->rate(); }
+    bool starten(Rueckruf rueckruf, void* daten) override
+    {
+        return m_strom->eingangStarten(rueckruf, daten);
+    }
+
+private:
+    std::unique_ptr<PipeWireStrom> m_strom;
+};
+
+} // namespace
+
+std::unique_ptr<Servereingang> servereingangOeffnen()
+{
+    auto strom = std::make_unique<PipeWireStrom>(PW_DIRECTION_INPUT);
+    if (!strom->verbinden())
+        return nullptr;
+    return std::make_unique<PipeWireEingang>(std::move(strom));
 }
 
 } // namespace korvelin

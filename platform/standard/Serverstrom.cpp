@@ -8,4 +8,9 @@ std::unique_ptr<Serverstrom> serverstromOeffnen()
     return nullptr;
 }
 
+std::unique_ptr<Servereingang> servereingangOeffnen()
+{
+    return nullptr;
+}
+
 } // namespace korvelin
