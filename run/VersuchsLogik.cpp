@@ -318,6 +318,10 @@ void VersuchsLogik::taktAusfuehren()
         if (index < m_durchgangsBeginn.size())
             m_durchgangsBeginn[index] = taktBeginn;
     }
+    // On screen before the tick that fell due during the tone, which would otherwise wait for
+    // the event loop's repaint; the run's end has painted its message already.
+    if (!z.Beendet)
+        m_anzeige.zeichnen();
 }
 
 Zeit VersuchsLogik::tonbeginn()

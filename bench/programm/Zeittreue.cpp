@@ -82,6 +82,9 @@ const char* name(Art a)
     return "?";
 }
 
+// The end of the paint that puts a colour change on screen.
+constexpr const char* kFarbeGezeigt = "  gezeigt (Malen fertig)";
+
 struct Ereignis {
     Art art;
     double t; // seconds since the ENTER
@@ -503,6 +506,20 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
                             p.farbwechsel.begin() +
                                 std::min(p.farbwechsel.size(), soll.farbwechsel.size()));
     paaren("Farbwechsel", soll.farbwechsel, farbe, eigeneArt);
+    // When each colour change is on screen: the end of the paint the logic asks for after it.
+    // A build whose switch leaves that paint to the event loop has no row here.
+    {
+        std::vector<Zeit> gezeigt;
+        for (const Zeit f : farbe) {
+            const auto z = std::find_if(p.zeichnen.begin(), p.zeichnen.end(),
+                                        [f](const auto& v) { return v.first >= f; });
+            if (z != p.zeichnen.end() && (gezeigt.empty() || z->second > gezeigt.back()))
+                gezeigt.push_back(z->second);
+        }
+        if (gezeigt.size() == farbe.size())
+            paaren("Farbwechsel gezeigt", soll.farbwechsel, gezeigt,
+                   [](const Ereignis&) { return std::string(kFarbeGezeigt); });
+    }
     paaren("Ergebnisdatei", {{Art::Ergebnisdatei, soll.dateiUndEnde}}, {p.datei}, eigeneArt);
     paaren("Endemeldung", {{Art::Endemeldung, soll.dateiUndEnde}}, {p.ende}, eigeneArt);
 
@@ -517,6 +534,11 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
         zeile(name(a), v);
         auto& g = gesamt[name(a)];
         g.insert(g.end(), v.begin(), v.end());
+        if (a == Art::Bildwechsel) {
+            const auto& w = abw[kFarbeGezeigt];
+            zeile(kFarbeGezeigt, w);
+            gesamt[kFarbeGezeigt].insert(gesamt[kFarbeGezeigt].end(), w.begin(), w.end());
+        }
     }
     // How late each tick came after its own due time, and the drift over the whole run.
     // A tick due while a tone held the thread counts from the tone's return.
@@ -675,6 +697,7 @@ int main(int argc, char* argv[])
                               "Sperre",
                               "Freigabe",
                               "Farbwechsel Sequenz",
+                              kFarbeGezeigt,
                               "Ergebnisdatei fertig",
                               "Endemeldung",
                               "Takt nach Faell./Tonende",

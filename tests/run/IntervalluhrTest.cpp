@@ -317,18 +317,57 @@ TEST(Zeitplan, SwitchScreenChangesComeAfterItsTone)
                               "Sperre an",
                               "Farbe SequenzLabel 404040",
                               "Text PunkteLabel 'Pause'",
+                              "Zeichnen",
                               "Periode 1000"};
     EXPECT_EQ(u.journal, testZuPause);
     EXPECT_EQ(u.anzeige.label(Beschriftung::Sequenz).farbe, 0x404040u);
     u.laufenBis(ms(20500)); // up to the last warning at 20.0 s
     u.journal.clear();
     u.laufenBis(ms(21000));
-    const Journal pauseZuTest{"Periode 100",         "Ton 1000/900",
-                              "Sperre aus",          "Farbe SequenzLabel ffffff",
-                              "Text PunkteLabel ''", "Periode 1000"};
+    const Journal pauseZuTest{
+        "Periode 100",         "Ton 1000/900", "Sperre aus",  "Farbe SequenzLabel ffffff",
+        "Text PunkteLabel ''", "Zeichnen",     "Periode 1000"};
     EXPECT_EQ(u.journal, pauseZuTest);
     EXPECT_EQ(u.zustand().Durchgang, 2);
     EXPECT_TRUE(u.zustand().PunkteAufbau);
+}
+
+// The switch paints its screen before the tick that fell due during its tone; however long
+// that paint takes, it delays that tick alone, never a tone or a later tick.
+TEST(Zeitplan, TheSwitchsPaintDelaysOnlyTheTickThatWaitedForIt)
+{
+    LaufUmgebung u;
+    u.einstellungen.TestIntervall = 2;
+    u.einstellungen.PausenIntervall = 3;
+    u.einstellungen.Wiederholungen = 3;
+    constexpr int malenMs = 3;
+    u.anzeige.setzeBeobachter([&](const QString& was) {
+        if (was == QStringLiteral("Zeichnen"))
+            u.uhr.vorstellen(ms(malenMs));
+    });
+    u.zeigenUndStarten(ms(1000));
+    u.bisRuhe();
+
+    const auto ideal = modell::IdealerAblauf::berechnen(ms(1000), 1000, 2, 3, 3);
+    // The start paints, each switch but the last at its tone's end, the last the end message.
+    const auto& malen = u.anzeige.zeichnenZeiten();
+    ASSERT_EQ(malen.size(), 1 + ideal.bildwechsel.size() + 1);
+    for (std::size_t i = 0; i < ideal.bildwechsel.size(); ++i)
+        EXPECT_EQ(alsMs(malen[i + 1]), alsMs(ideal.bildwechsel[i])) << "switch " << i + 1;
+    const auto& toene = u.ton.toene();
+    ASSERT_EQ(toene.size(), ideal.toene.size());
+    for (std::size_t i = 0; i < toene.size(); ++i)
+        EXPECT_EQ(alsMs(toene[i].beginn), alsMs(ideal.toene[i].beginn)) << "tone " << i + 1;
+    ASSERT_EQ(u.takte.size(), ideal.takte.size());
+    int gewartet = 0;
+    for (std::size_t i = 0; i < u.takte.size(); ++i) {
+        const bool nachWechsel =
+            i > 0 && ideal.takte[i - 1].art == modell::IdealerAblauf::Taktart::Wechsel;
+        gewartet += nachWechsel;
+        EXPECT_EQ(u.takte[i].ms, alsMs(ideal.takte[i].zeit) + (nachWechsel ? malenMs : 0))
+            << "tick " << i + 1;
+    }
+    EXPECT_EQ(gewartet, static_cast<int>(ideal.bildwechsel.size()));
 }
 
 TEST(Start, EnablesTheTimerAndPaintsBeforeTheLockedToneAndOpensTheIntervalLast)

@@ -50,8 +50,9 @@ public:
             return false;
         // As the real timer does: waiting input first; its handlers may stop the timer.
         eingabeVorTakt(*faellig, jetzt);
-        // In virtual time a tick comes exactly when it is due or when a tone releases it.
-        if (!m_logik.taktNehmen(jetzt, jetzt))
+        // As the real timer does, a tick that a tone held counts from the tone's end, however
+        // much of the handler came after the tone.
+        if (!m_logik.taktNehmen(jetzt, tonende ? tonende() : jetzt))
             return false;
         const Zeit beginn = m_uhr.jetzt();
         takt();
@@ -62,6 +63,8 @@ public:
     }
     void setzeBeobachter(Beobachter beobachter) { m_beobachter = std::move(beobachter); }
 
+    // When the last tone ended; without it, a tick counts from the moment it is delivered.
+    std::function<Zeit()> tonende;
     // Called after the handler of each tick, with the time the tick began: what a tick left
     // behind is looked at here.
     std::function<void(Zeit beginn)> nachTakt;

@@ -74,6 +74,7 @@ struct LaufUmgebung {
         sperre.setzeBeobachter(notieren);
         anzeige.setzeBeobachter(notieren);
         ablage.setzeBeobachter(notieren);
+        timer.tonende = [this] { return ton.letztesTonende(); };
         timer.nachTakt = [this](Zeit beginn) {
             const Laufzustand& z = logik.zustand();
             takte.push_back({alsMs(beginn), z.Restzeit, z.Testphase, timer.periode(), timer.aktiv(),
