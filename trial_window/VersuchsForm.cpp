@@ -2,6 +2,7 @@
 
 #include "platform/QtZeitgeber.h"
 #include "platform/Tastatur.h"
+#include "trial_window/BildLabel.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -90,7 +91,7 @@ VersuchsForm::~VersuchsForm()
 void VersuchsForm::neuesLabel(Beschriftung b, const QString& name, const QString& text,
                               double punkte, float links, float oben, bool sichtbar)
 {
-    auto* label = new QLabel(this);
+    auto* label = new BildLabel(this);
     label->setObjectName(name);
     QFont schrift(QStringLiteral("Courier New"));
     schrift.setStyleHint(QFont::TypeWriter);

@@ -1,0 +1,112 @@
+// The trial window's label that shows each text from a picture drawn once: it must look
+// exactly like the plain label it stands for, and never show a picture of an older text,
+// colour or size.
+#include "trial_window/BildLabel.h"
+
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+using namespace korvelin;
+
+namespace {
+
+// The trial window's large labels.
+void einrichten(QLabel& l)
+{
+    QFont schrift(QStringLiteral("Courier New"));
+    schrift.setStyleHint(QFont::TypeWriter);
+    schrift.setPointSizeF(60.0);
+    schrift.setWeight(QFont::Bold);
+    schrift.setHintingPreference(QFont::PreferFullHinting);
+    l.setFont(schrift);
+    l.setTextFormat(Qt::PlainText);
+    l.setWordWrap(false);
+    l.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l.setMargin(0);
+    l.setIndent(0);
+    l.setAutoFillBackground(true);
+}
+
+void setzen(QLabel& l, const QString& text, QRgb farbe, int breite)
+{
+    QPalette p = l.palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgb(farbe));
+    p.setColor(QPalette::Window, Qt::black);
+    l.setPalette(p);
+    l.setText(text);
+    l.resize(breite, 90);
+}
+
+QImage bildVon(QLabel& l)
+{
+    return l.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class BildLabelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void siehtAusWieDasLabel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<uint>("farbe");
+        QTest::addColumn<int>("breite");
+        QTest::newRow("sequence, test") << QStringLiteral("41324") << 0xFFFFFFu << 480;
+        QTest::newRow("sequence, pause") << QStringLiteral("41324") << 0x404040u << 480;
+        QTest::newRow("one dot") << QStringLiteral(".") << 0xFFFFFFu << 96;
+        QTest::newRow("six dots") << QStringLiteral("......") << 0xFFFFFFu << 576;
+        QTest::newRow("pause") << QStringLiteral("Pause") << 0xFFFFFFu << 480;
+        QTest::newRow("umlauts, cut off") << QStringLiteral("Übung läuft") << 0xFFFFFFu << 300;
+        QTest::newRow("empty") << QString() << 0xFFFFFFu << 10;
+    }
+    void siehtAusWieDasLabel()
+    {
+        QFETCH(QString, text);
+        QFETCH(uint, farbe);
+        QFETCH(int, breite);
+        QLabel vorbild;
+        BildLabel label;
+        einrichten(vorbild);
+        einrichten(label);
+        setzen(vorbild, text, farbe, breite);
+        setzen(label, text, farbe, breite);
+        const QImage soll = bildVon(vorbild);
+        QCOMPARE(bildVon(label), soll);
+        // Shown again from its stored picture.
+        QCOMPARE(bildVon(label), soll);
+    }
+
+    // Each change shows the new state, also when going back to a text it has a picture of.
+    void folgtJederAenderung()
+    {
+        QLabel vorbild;
+        BildLabel label;
+        einrichten(vorbild);
+        einrichten(label);
+        const struct {
+            const char* text;
+            QRgb farbe;
+            int breite;
+        } schritte[] = {
+            {"41324", 0xFFFFFF, 480}, {"41324", 0x404040, 480}, {"41324", 0xFFFFFF, 480},
+            {".", 0xFFFFFF, 96},      {"..", 0xFFFFFF, 192},    {"", 0xFFFFFF, 1},
+            {".", 0xFFFFFF, 96},      {"Pause", 0xFFFFFF, 480}, {"Pause", 0xFFFFFF, 300}};
+        for (const auto& s : schritte) {
+            setzen(vorbild, QString::fromUtf8(s.text), s.farbe, s.breite);
+            setzen(label, QString::fromUtf8(s.text), s.farbe, s.breite);
+            QCOMPARE(bildVon(label), bildVon(vorbild));
+        }
+        QFont kleiner = label.font();
+        kleiner.setPointSizeF(15.75);
+        vorbild.setFont(kleiner);
+        label.setFont(kleiner);
+        QCOMPARE(bildVon(label), bildVon(vorbild));
+    }
+};
+
+QTEST_MAIN(BildLabelTest)
+#include "BildLabelTest.moc"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QLabel>
+#include <QPixmap>
+
+#include <map>
+#include <tuple>
+
+namespace korvelin {
+
+// A label that draws each of its texts once, in each colour, and then shows that picture.
+// Qt draws glyphs larger than 64 pixels as paths anew at every paint, and the trial window's
+// sequence and dots are 80 pixels tall: a switch's or a key's paint then costs a blit instead
+// of the glyphs' outlines. It looks exactly like the plain label.
+class BildLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* ereignis) override;
+    void changeEvent(QEvent* ereignis) override;
+
+private:
+    // Text, colours, size and pixel density; a new font or style clears the whole store.
+    using Schluessel = std::tuple<QString, QRgb, QRgb, int, int, qreal>;
+    std::map<Schluessel, QPixmap> m_bilder;
+};
+
+} // namespace korvelin
