@@ -6,31 +6,49 @@
 
 namespace korvelin {
 
-void BildLabel::paintEvent(QPaintEvent*)
+BildLabel::Schluessel BildLabel::schluessel(const QString& text, const QPalette& farben,
+                                            QSize groesse) const
+{
+    return {text,
+            farben.color(foregroundRole()).rgba(),
+            farben.color(backgroundRole()).rgba(),
+            groesse.width(),
+            groesse.height(),
+            devicePixelRatioF()};
+}
+
+QPixmap BildLabel::zeichnen(const QString& text, const QPalette& farben, QSize groesse) const
 {
     const qreal dichte = devicePixelRatioF();
-    const Schluessel schluessel{text(),
-                                palette().color(foregroundRole()).rgba(),
-                                palette().color(backgroundRole()).rgba(),
-                                width(),
-                                height(),
-                                dichte};
-    auto bild = m_bilder.find(schluessel);
-    if (bild == m_bilder.end()) {
-        QPixmap neu(size() * dichte);
-        neu.setDevicePixelRatio(dichte);
-        // On the background the label fills in, so that the edges of the glyphs blend into it
-        // as they would on screen.
-        neu.fill(palette().color(backgroundRole()));
-        QPainter maler(&neu);
-        maler.setFont(font());
-        // As the plain label draws plain text without margin or indent.
-        style()->drawItemText(&maler, contentsRect(),
-                              QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
-                              isEnabled(), text(), foregroundRole());
-        maler.end();
-        bild = m_bilder.emplace(schluessel, std::move(neu)).first;
-    }
+    QPixmap bild(groesse * dichte);
+    bild.setDevicePixelRatio(dichte);
+    // On the background the label fills in, so that the edges of the glyphs blend into it
+    // as they would on screen.
+    bild.fill(farben.color(backgroundRole()));
+    QPainter maler(&bild);
+    maler.setFont(font());
+    // As the plain label draws plain text without margin or indent.
+    style()->drawItemText(&maler, QRect(QPoint(), groesse).marginsRemoved(contentsMargins()),
+                          QStyle::visualAlignment(layoutDirection(), alignment()), farben,
+                          isEnabled(), text, foregroundRole());
+    return bild;
+}
+
+void BildLabel::vorzeichnen(const QString& text, QRgb farbe, QSize groesse)
+{
+    QPalette farben = palette();
+    farben.setColor(foregroundRole(), QColor::fromRgb(farbe));
+    auto s = schluessel(text, farben, groesse);
+    if (!m_bilder.contains(s))
+        m_bilder.emplace(std::move(s), zeichnen(text, farben, groesse));
+}
+
+void BildLabel::paintEvent(QPaintEvent*)
+{
+    auto s = schluessel(text(), palette(), size());
+    auto bild = m_bilder.find(s);
+    if (bild == m_bilder.end())
+        bild = m_bilder.emplace(std::move(s), zeichnen(text(), palette(), size())).first;
     QPainter maler(this);
     maler.drawPixmap(0, 0, bild->second);
 }

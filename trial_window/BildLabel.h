@@ -16,6 +16,11 @@ class BildLabel final : public QLabel {
 public:
     using QLabel::QLabel;
 
+    // Draws the picture of `text` in the colour `farbe` at `groesse` now, ahead of its paint.
+    void vorzeichnen(const QString& text, QRgb farbe, QSize groesse);
+    // How many pictures the label keeps.
+    std::size_t bilder() const { return m_bilder.size(); }
+
 protected:
     void paintEvent(QPaintEvent* ereignis) override;
     void changeEvent(QEvent* ereignis) override;
@@ -23,6 +28,9 @@ protected:
 private:
     // Text, colours, size and pixel density; a new font or style clears the whole store.
     using Schluessel = std::tuple<QString, QRgb, QRgb, int, int, qreal>;
+    Schluessel schluessel(const QString& text, const QPalette& farben, QSize groesse) const;
+    QPixmap zeichnen(const QString& text, const QPalette& farben, QSize groesse) const;
+
     std::map<Schluessel, QPixmap> m_bilder;
 };
 

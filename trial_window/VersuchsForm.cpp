@@ -2,6 +2,7 @@
 
 #include "platform/QtZeitgeber.h"
 #include "platform/Tastatur.h"
+#include "run/Konstanten.h"
 #include "trial_window/BildLabel.h"
 
 #include <QCloseEvent>
@@ -16,6 +17,8 @@
 #include <cmath>
 
 namespace korvelin {
+
+namespace k = konstanten;
 
 namespace {
 
@@ -136,6 +139,7 @@ void VersuchsForm::showEvent(QShowEvent* ereignis)
     activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);
     m_logik->aktivieren();
+    vorzeichnen();
 }
 
 void VersuchsForm::hideEvent(QHideEvent* ereignis)
@@ -199,11 +203,35 @@ void VersuchsForm::setzeText(Beschriftung b, const QString& text)
 {
     QLabel* l = label(b);
     l->setText(text);
-    // One line as wide as its characters; the height is the font's ascent plus descent cut to
-    // whole pixels, which gives the system's own label heights (1350 twips at 60 pt).
-    const QFontMetricsF masse(l->font());
-    l->resize(QFontMetrics(l->font()).horizontalAdvance(text),
-              static_cast<int>(std::floor(masse.height())));
+    l->resize(groesseFuer(*l, text));
+}
+
+QSize VersuchsForm::groesseFuer(const QLabel& l, const QString& text)
+{
+    // The height is the font's ascent plus descent cut to whole pixels, which gives the
+    // system's own label heights (1350 twips at 60 pt).
+    const QFontMetricsF masse(l.font());
+    return {QFontMetrics(l.font()).horizontalAdvance(text),
+            static_cast<int>(std::floor(masse.height()))};
+}
+
+void VersuchsForm::vorzeichnen()
+{
+    BildLabel* sequenz = label(Beschriftung::Sequenz);
+    const QString folge = sequenz->text();
+    for (const QRgb farbe : {k::FarbeTest, k::FarbePause})
+        sequenz->vorzeichnen(folge, farbe, groesseFuer(*sequenz, folge));
+    // The dots grow up to the sequence's length, then shrink from the left, spaces taking
+    // their places; and the pause's caption.
+    BildLabel* punkte = label(Beschriftung::Punkte);
+    const QRgb farbe = punkte->palette().color(punkte->foregroundRole()).rgb();
+    QStringList texte{QStringLiteral("Pause")};
+    for (qsizetype n = 1; n <= folge.size(); ++n) {
+        texte.push_back(QString(n, QLatin1Char('.')));
+        texte.push_back(QString(n, QLatin1Char(' ')) + QString(folge.size() - n, QLatin1Char('.')));
+    }
+    for (const QString& text : texte)
+        punkte->vorzeichnen(text, farbe, groesseFuer(*punkte, text));
 }
 
 QString VersuchsForm::text(Beschriftung b) const

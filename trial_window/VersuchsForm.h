@@ -10,6 +10,7 @@
 #include "run/VersuchsAnzeige.h"
 #include "run/VersuchsLogik.h"
 #include "settings/Schnittstelle.h"
+#include "trial_window/BildLabel.h"
 
 #include <QRegion>
 #include <QWidget>
@@ -17,8 +18,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QLabel;
 
 namespace korvelin {
 
@@ -43,7 +42,7 @@ public:
     VersuchsLogik& logik() { return *m_logik; }
     Zeitgeber& testTimer() { return *m_timer; }
     Systemvorrang& eingabevorrang() { return *m_vorrang; }
-    QLabel* label(Beschriftung b) const { return m_labels[index(b)]; }
+    BildLabel* label(Beschriftung b) const { return m_labels[index(b)]; }
 
     // VersuchsAnzeige
     void setzeText(Beschriftung b, const QString& text) override;
@@ -96,8 +95,12 @@ private:
     void neuesLabel(Beschriftung b, const QString& name, const QString& text, double punkte,
                     float links, float oben, bool sichtbar);
     void platzieren(Beschriftung b);
+    // The size a label takes for `text`: one line as wide as its characters.
+    static QSize groesseFuer(const QLabel& l, const QString& text);
+    // Draws every text the run will show, in its colours, while the start screen waits.
+    void vorzeichnen();
 
-    std::array<QLabel*, 4> m_labels{};
+    std::array<BildLabel*, 4> m_labels{};
     // Where the labels stood at the last zeichnen(): what it must paint over again.
     QRegion m_gezeichnet;
     std::array<float, 4> m_links{};

@@ -106,6 +106,27 @@ private slots:
         label.setFont(kleiner);
         QCOMPARE(bildVon(label), bildVon(vorbild));
     }
+
+    // A picture drawn ahead is the one the paint shows, and the paint draws no other.
+    void vorgezeichnetWieGemalt()
+    {
+        QLabel vorbild;
+        BildLabel label;
+        einrichten(vorbild);
+        einrichten(label);
+        setzen(vorbild, QStringLiteral("41324"), 0xFFFFFF, 480);
+        setzen(label, QStringLiteral("41324"), 0xFFFFFF, 480);
+        label.vorzeichnen(QStringLiteral("41324"), 0x404040, QSize(480, 90));
+        label.vorzeichnen(QStringLiteral("..."), 0xFFFFFF, QSize(288, 90));
+        QCOMPARE(label.bilder(), std::size_t{2});
+        setzen(vorbild, QStringLiteral("41324"), 0x404040, 480);
+        setzen(label, QStringLiteral("41324"), 0x404040, 480);
+        QCOMPARE(bildVon(label), bildVon(vorbild));
+        setzen(vorbild, QStringLiteral("..."), 0xFFFFFF, 288);
+        setzen(label, QStringLiteral("..."), 0xFFFFFF, 288);
+        QCOMPARE(bildVon(label), bildVon(vorbild));
+        QCOMPARE(label.bilder(), std::size_t{2});
+    }
 };
 
 QTEST_MAIN(BildLabelTest)

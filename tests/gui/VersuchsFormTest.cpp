@@ -252,6 +252,37 @@ private slots:
         QVERIFY(!m_sperre->gesperrt());
     }
 
+    // Every text of a run is drawn while the start screen waits: no key's dot and no switch
+    // draws a picture of its own.
+    void jedeSchriftIstVorgezeichnet()
+    {
+        zeigen();
+        BildLabel* sequenz = m_form->label(Beschriftung::Sequenz);
+        BildLabel* punkte = m_form->label(Beschriftung::Punkte);
+        const std::size_t sequenzBilder = sequenz->bilder();
+        const std::size_t punkteBilder = punkte->bilder();
+        QCOMPARE(sequenzBilder, std::size_t{2}); // test and pause colour
+
+        taste(Qt::Key_Return);
+        for (const Qt::Key k : {Qt::Key_4, Qt::Key_1, Qt::Key_3, Qt::Key_2, Qt::Key_4, Qt::Key_4,
+                                Qt::Key_1, Qt::Key_9}) {
+            taste(k);
+            QCoreApplication::processEvents();
+        }
+        laufenBis(2.95); // into the pause
+        QCoreApplication::processEvents();
+        QCOMPARE(punkte->text(), QStringLiteral("Pause"));
+        laufenBis(4.95); // the second trial
+        QCoreApplication::processEvents();
+        QCOMPARE(sequenz->bilder(), sequenzBilder);
+        QCOMPARE(punkte->bilder(), punkteBilder);
+
+        // A text nobody foresaw is drawn at its paint.
+        m_form->setzeText(Beschriftung::Punkte, QStringLiteral("x"));
+        m_form->zeichnen();
+        QCOMPARE(punkte->bilder(), punkteBilder + 1);
+    }
+
     void tabIstEineTasteWieJedeAndere()
     {
         zeigen();
