@@ -349,6 +349,13 @@ void PipeWireStrom::prozess(void* selbst)
             luecke = static_cast<double>(t.ticks - s.m_letzteTicks) > genommen * 1.5 ||
                      static_cast<double>(t.now - s.m_letzteJetzt) > genommenNs * 1.5;
         }
+        // A buffer that reaches the converter later than the previous one's last sample left a
+        // gap between them: the graph took the previous buffer a cycle late, after the report
+        // it was placed by, and played that cycle without us.
+        if (!luecke && dac && s.m_folgeDacNs != 0 && s.m_letzteFrames != 0 &&
+            static_cast<double>(*dac - s.m_folgeDacNs) >
+                static_cast<double>(s.m_letzteFrames) * 0.5e9 / s.m_rate)
+            luecke = true;
         s.m_letzteTicks = t.ticks;
         s.m_letzteJetzt = t.now;
     }

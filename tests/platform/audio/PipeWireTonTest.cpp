@@ -37,15 +37,20 @@ TEST(PipeWireTon, ConverterTimesOfSuccessiveBuffersFollowTheirSamples)
     while (!ton.stromzeiten().gelernt && std::chrono::steady_clock::now() < grenze)
         std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(ton.stromzeiten().gelernt) << "the stream did not flow";
-    const auto vorher = ton.stromzeiten().rueckrufe;
+    const auto vorher = ton.stromzeiten();
     ton.beep(1000, 1000);
     const auto z = ton.stromzeiten();
     ASSERT_TRUE(z.wandlerzeitGemeldet);
     // At least one cycle of the largest quantum (21 ms) in each 50 ms of the second.
-    EXPECT_GE(z.rueckrufe - vorher, 20);
+    const auto rueckrufe = z.rueckrufe - vorher.rueckrufe;
+    EXPECT_GE(rueckrufe, 20);
     // Through ALSA's PulseAudio plugin and the emulation, buffers' reports wandered from the
-    // samples' count by 2 to 25 ms over seconds; the server's own clock is the samples'.
+    // samples' count by 2 to 25 ms over seconds; the server's own clock is the samples'. A
+    // cycle the graph played without our buffer (this machine's threads wake late now and
+    // then) leaves a gap, which is counted instead; a report that wandered would be nothing
+    // but gaps.
     EXPECT_LT(z.abweichungMax * 1e3, 0.05);
+    EXPECT_LE((z.unterlaeufe - vorher.unterlaeufe) * 10, rueckrufe);
 }
 
 } // namespace
