@@ -34,23 +34,26 @@ QPixmap BildLabel::zeichnen(const QString& text, const QPalette& farben, QSize g
     return bild;
 }
 
+const QPixmap& BildLabel::bild(const QString& text, const QPalette& farben, QSize groesse)
+{
+    auto s = schluessel(text, farben, groesse);
+    auto gefunden = m_bilder.find(s);
+    if (gefunden == m_bilder.end())
+        gefunden = m_bilder.emplace(std::move(s), zeichnen(text, farben, groesse)).first;
+    return gefunden->second;
+}
+
 void BildLabel::vorzeichnen(const QString& text, QRgb farbe, QSize groesse)
 {
     QPalette farben = palette();
     farben.setColor(foregroundRole(), QColor::fromRgb(farbe));
-    auto s = schluessel(text, farben, groesse);
-    if (!m_bilder.contains(s))
-        m_bilder.emplace(std::move(s), zeichnen(text, farben, groesse));
+    bild(text, farben, groesse);
 }
 
 void BildLabel::paintEvent(QPaintEvent*)
 {
-    auto s = schluessel(text(), palette(), size());
-    auto bild = m_bilder.find(s);
-    if (bild == m_bilder.end())
-        bild = m_bilder.emplace(std::move(s), zeichnen(text(), palette(), size())).first;
     QPainter maler(this);
-    maler.drawPixmap(0, 0, bild->second);
+    maler.drawPixmap(0, 0, bild(text(), palette(), size()));
 }
 
 void BildLabel::changeEvent(QEvent* ereignis)

@@ -30,6 +30,8 @@ private:
     using Schluessel = std::tuple<QString, QRgb, QRgb, int, int, qreal>;
     Schluessel schluessel(const QString& text, const QPalette& farben, QSize groesse) const;
     QPixmap zeichnen(const QString& text, const QPalette& farben, QSize groesse) const;
+    // The stored picture, drawn first where there is none.
+    const QPixmap& bild(const QString& text, const QPalette& farben, QSize groesse);
 
     std::map<Schluessel, QPixmap> m_bilder;
 };
