@@ -221,8 +221,8 @@ void VersuchsForm::vorzeichnen()
     const QString folge = sequenz->text();
     for (const QRgb farbe : {k::FarbeTest, k::FarbePause})
         sequenz->vorzeichnen(folge, farbe, groesseFuer(*sequenz, folge));
-    // The dots grow up to the sequence's length, then shrink from the left, spaces taking
-    // their places; and the pause's caption.
+    // The pause's caption, and the dots growing up to the sequence's length, then shrinking
+    // from the left, spaces taking their places; until the pictures are full.
     BildLabel* punkte = label(Beschriftung::Punkte);
     const QRgb farbe = punkte->palette().color(punkte->foregroundRole()).rgb();
     QStringList texte{QStringLiteral("Pause")};
@@ -231,7 +231,8 @@ void VersuchsForm::vorzeichnen()
         texte.push_back(QString(n, QLatin1Char(' ')) + QString(folge.size() - n, QLatin1Char('.')));
     }
     for (const QString& text : texte)
-        punkte->vorzeichnen(text, farbe, groesseFuer(*punkte, text));
+        if (!punkte->vorzeichnen(text, farbe, groesseFuer(*punkte, text)))
+            break;
 }
 
 QString VersuchsForm::text(Beschriftung b) const

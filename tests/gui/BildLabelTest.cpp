@@ -59,6 +59,8 @@ private slots:
         QTest::newRow("sequence, pause") << QStringLiteral("41324") << 0x404040u << 480;
         QTest::newRow("one dot") << QStringLiteral(".") << 0xFFFFFFu << 96;
         QTest::newRow("six dots") << QStringLiteral("......") << 0xFFFFFFu << 576;
+        QTest::newRow("dots after spaces") << QStringLiteral("   ...") << 0xFFFFFFu << 576;
+        QTest::newRow("only spaces") << QStringLiteral("      ") << 0xFFFFFFu << 576;
         QTest::newRow("pause") << QStringLiteral("Pause") << 0xFFFFFFu << 480;
         QTest::newRow("umlauts, cut off") << QStringLiteral("Übung läuft") << 0xFFFFFFu << 300;
         QTest::newRow("empty") << QString() << 0xFFFFFFu << 10;
@@ -126,6 +128,32 @@ private slots:
         setzen(label, QStringLiteral("..."), 0xFFFFFF, 288);
         QCOMPARE(bildVon(label), bildVon(vorbild));
         QCOMPARE(label.bilder(), std::size_t{2});
+    }
+
+    // The pictures of one label stay within their bound; a text beyond it is drawn at its
+    // paint and looks the same, and one drawn ahead is still shown from its picture.
+    void bleibtInDerGrenze()
+    {
+        QLabel vorbild;
+        BildLabel label;
+        einrichten(vorbild);
+        einrichten(label);
+        const QString text(80, QLatin1Char('8'));
+        const int breite = 4000;
+        const auto farbe = [](int i) { return qRgb(255, 255, 255 - i); };
+        int gezeichnet = 0;
+        while (gezeichnet < 40 && label.vorzeichnen(text, farbe(gezeichnet), {breite, 90}))
+            ++gezeichnet;
+        QVERIFY(gezeichnet > 1 && gezeichnet < 40);
+        QVERIFY(label.bytes() <= BildLabel::hoechstBytes);
+        QCOMPARE(label.bilder(), std::size_t(gezeichnet));
+
+        for (const QRgb f : {farbe(gezeichnet), farbe(0)}) {
+            setzen(vorbild, text, f, breite);
+            setzen(label, text, f, breite);
+            QCOMPARE(bildVon(label), bildVon(vorbild));
+            QCOMPARE(label.bilder(), std::size_t(gezeichnet));
+        }
     }
 };
 

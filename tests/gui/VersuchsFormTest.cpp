@@ -283,6 +283,24 @@ private slots:
         QCOMPARE(punkte->bilder(), punkteBilder + 1);
     }
 
+    // A sequence of 255 keys has 510 rows of dots: the pictures drawn ahead keep to their
+    // bound, and the rows beyond it are shown all the same.
+    void langeSequenzBleibtInDerGrenze()
+    {
+        m_einstellungen.Sequenz = QString(255, QLatin1Char('A'));
+        zeigen();
+        for (const Beschriftung b : {Beschriftung::Sequenz, Beschriftung::Punkte}) {
+            QVERIFY(m_form->label(b)->bilder() > 0);
+            QVERIFY(m_form->label(b)->bytes() <= BildLabel::hoechstBytes);
+        }
+        taste(Qt::Key_Return);
+        for (int i = 0; i < 200; ++i)
+            taste(Qt::Key_A);
+        m_form->zeichnen();
+        QCOMPARE(label(Beschriftung::Punkte)->text(), QString(200, QLatin1Char('.')));
+        QVERIFY(m_form->label(Beschriftung::Punkte)->bytes() <= BildLabel::hoechstBytes);
+    }
+
     void tabIstEineTasteWieJedeAndere()
     {
         zeigen();
