@@ -54,7 +54,7 @@ BildLabel::Bild BildLabel::zeichnen(const QString& text, const QPalette& farben,
             unten = std::max(unten, y);
         }
     }
-    Bild ergebnis{grund, groesse, {}, {}};
+    Bild ergebnis;
     if (rechts >= 0) {
         const QRect teil(QPoint(links, oben), QPoint(rechts, unten));
         ergebnis.schrift = bild.copy(teil);
@@ -95,7 +95,7 @@ void BildLabel::paintEvent(QPaintEvent* ereignis)
         return;
     }
     QPainter maler(this);
-    maler.fillRect(QRect(QPoint(), b->groesse), b->grund);
+    maler.fillRect(rect(), palette().color(backgroundRole()));
     if (!b->schrift.isNull())
         maler.drawPixmap(b->ort, b->schrift);
 }

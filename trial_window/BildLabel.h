@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QLabel>
 #include <QPixmap>
 
@@ -37,10 +36,9 @@ private:
     // Text, colours, size and pixel density; a new font or style clears the whole store.
     using Schluessel = std::tuple<QString, QRgb, QRgb, int, int, qreal>;
     Schluessel schluessel(const QString& text, const QPalette& farben, QSize groesse) const;
+    // What differs from the background, and where it lies (in the label's coordinates); the
+    // background and the size are the key's.
     struct Bild {
-        QColor grund;
-        QSize groesse;
-        // What differs from the background, and where it lies (in the label's coordinates).
         QPixmap schrift;
         QPointF ort;
     };
