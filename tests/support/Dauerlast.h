@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -8,14 +10,16 @@
 
 namespace korvelin::test {
 
-// A busy loop on every core (at least two) while it lives, as on a loaded laboratory PC.
+// A busy loop on every core the process may run on (at least two) while it lives, as on a
+// loaded laboratory PC. Counted from the affinity mask, so that under `taskset` the load is
+// one loop a core, not one for every core of the machine.
 class Dauerlast {
 public:
     explicit Dauerlast(bool an)
     {
         if (!an)
             return;
-        for (unsigned k = 0; k < std::max(2u, std::thread::hardware_concurrency()); ++k)
+        for (int k = 0; k < std::max(2, QThread::idealThreadCount()); ++k)
             m_faeden.emplace_back([this] {
                 volatile unsigned long n = 0;
                 while (!m_ende.load(std::memory_order_relaxed))
