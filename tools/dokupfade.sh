@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks that every repository path README.md and docs/*.md name exists, so that the documents
+# Checks that every repository path README.md and docs/**/*.md name exists, so that the documents
 # cannot drift from the tree when files move: the targets of Markdown links (relative to the
 # document, with the heading a #anchor names) and every path in backticks whose first folder
 # is one of the repository's (relative to the repository's root; `<...>` ends a path, `*` globs).
@@ -7,8 +7,9 @@
 set -eu
 cd "${1:-$(dirname "$0")/..}"
 export LC_ALL=C.UTF-8
-shopt -s nullglob
-dokumente=(README.md docs/*.md)
+shopt -s nullglob globstar
+# docs/ and its folders (the measurement log among them).
+dokumente=(README.md docs/**/*.md)
 
 # The repository's own top-level folders; build and output folders are not among them.
 if ordner=$(git ls-files 2>/dev/null | awk -F/ 'NF > 1 { print $1 }' | sort -u) && [ -n "$ordner" ]; then
