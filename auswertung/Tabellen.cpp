@@ -154,20 +154,32 @@ QString Zahl(const std::optional<double>& wert, int stellen)
     return wert ? QString::number(*wert, 'f', stellen) : QString();
 }
 
+QString AlsTextzelle(const QString& text)
+{
+    static constexpr QStringView formelanfang = u"=+-@\t\r";
+    if (!text.isEmpty() && formelanfang.contains(text.front()))
+        return u'\'' + text;
+    return text;
+}
+
 QByteArray TabelleAlsText(const Tabelle& tabelle, const Tabellenformat& format)
 {
     QString text;
-    const auto zeile = [&](const QStringList& felder) {
+    const auto zeile = [&](const QStringList& felder, bool kopf) {
         for (qsizetype i = 0; i < felder.size(); ++i) {
             if (i > 0)
                 text += format.trennzeichen;
-            text += CsvFeld(felder[i], format.trennzeichen);
+            // Names from older files may begin like a formula; only a text cell can.
+            const bool alsText =
+                kopf || (static_cast<std::size_t>(i) < tabelle.typen.size() &&
+                         tabelle.typen[static_cast<std::size_t>(i)] == Spaltentyp::Text);
+            text += CsvFeld(alsText ? AlsTextzelle(felder[i]) : felder[i], format.trennzeichen);
         }
         text += QStringLiteral("\r\n");
     };
-    zeile(tabelle.kopf);
+    zeile(tabelle.kopf, true);
     for (const QStringList& z : tabelle.zeilen)
-        zeile(z);
+        zeile(z, false);
     return format.utf8 ? text.toUtf8() : alsWindows1252(text);
 }
 
@@ -618,7 +630,9 @@ Tabelle SpaltenTabelle(const std::vector<Tabelle>& tabellen)
          [](const Z& z) { return z.t->kopf[z.i]; }},
         {QStringLiteral("Typ"), Spaltentyp::Text,
          QStringLiteral("Text, ganze Zahl, Zahl (Dezimalpunkt), Zeitpunkt (JJJJ-MM-TT hh:mm:ss) "
-                        "oder 0 oder 1."),
+                        "oder 0 oder 1. Einem Text, der mit =, +, -, @, Tabulator oder "
+                        "Wagenrücklauf beginnt, ist ein ' vorangestellt, damit eine "
+                        "Tabellenkalkulation ihn nicht als Formel rechnet."),
          [](const Z& z) { return typText(z.t->typen[static_cast<std::size_t>(z.i)]); }},
         {QStringLiteral("Einheit"), Spaltentyp::Text,
          QStringLiteral("Die Einheit, wo der Kopf eine in eckigen Klammern nennt."),

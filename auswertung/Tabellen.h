@@ -60,6 +60,10 @@ struct Tabellenformat {
     bool utf8 = false;
 };
 
+// A text cell as a spreadsheet shows it, never computes it: one that begins like a formula
+// gets an apostrophe in front.
+QString AlsTextzelle(const QString& text);
+
 QByteArray TabelleAlsText(const Tabelle& tabelle, const Tabellenformat& format);
 
 // A number with a decimal point and `stellen` places; empty when there is none.

@@ -17,11 +17,13 @@ struct Pruefling {
     std::optional<double> zahl;
 };
 
-// A rule of a field's domain; the message names the field through %1.
+// A rule of a field's domain; the message names the field through %1 and, where the rule
+// gives one, the offending character through %2.
 struct Regel {
     Feld feld;
     bool (*verletzt)(const Pruefling&);
     const char* meldung;
+    QString (*zeichen)(const Pruefling&) = nullptr;
 };
 
 bool hatSteuerzeichen(const Pruefling& p)
@@ -43,6 +45,18 @@ bool hatVerbotenesDateizeichen(const Pruefling& p)
         if (p.text.contains(c))
             return true;
     return false;
+}
+
+// A spreadsheet reads a cell that begins with one of these as a formula (tab and CR are control
+// characters, refused before): the name stands in the results file and in every analysis table.
+bool beginntWieFormel(const Pruefling& p)
+{
+    return !p.text.isEmpty() && QStringView(u"=+-@").contains(p.text.front());
+}
+
+QString erstesZeichen(const Pruefling& p)
+{
+    return p.text.left(1);
 }
 
 // Windows treats these as devices whatever extension follows, and ignores blanks before it.
@@ -92,6 +106,10 @@ const std::array kRegeln{
     Regel{Feld::Name, hatVerbotenesDateizeichen,
           "„%1“ darf keines der Zeichen : * ? \" < > | enthalten, denn der Name benennt die "
           "Ergebnisdatei."},
+    Regel{Feld::Name, beginntWieFormel,
+          "„%1“ darf nicht mit %2 beginnen, denn eine Tabellenkalkulation läse den Namen sonst "
+          "als Formel.",
+          erstesZeichen},
     Regel{Feld::Name, istGeraetename,
           "„%1“ ist unter Windows ein reservierter Gerätename (CON, PRN, AUX, NUL, COM0 bis "
           "COM9, LPT0 bis LPT9) und kann die Ergebnisdatei nicht benennen."},
@@ -229,9 +247,13 @@ std::optional<Ablehnung> EinstellungenPruefen(const Eingabetexte& texte, const Q
             if (auto meldung = zuLang(texte.proband, ablage))
                 return Ablehnung{Feld::Name, *meldung};
         }
-        if (regel.verletzt(pruefling[static_cast<std::size_t>(regel.feld)]))
-            return Ablehnung{regel.feld,
-                             QString::fromUtf8(regel.meldung).arg(beschriftung(regel.feld))};
+        const Pruefling& p = pruefling[static_cast<std::size_t>(regel.feld)];
+        if (!regel.verletzt(p))
+            continue;
+        QString meldung = QString::fromUtf8(regel.meldung).arg(beschriftung(regel.feld));
+        if (regel.zeichen)
+            meldung = meldung.arg(QStringLiteral("„%1“").arg(regel.zeichen(p)));
+        return Ablehnung{regel.feld, meldung};
     }
     return std::nullopt;
 }

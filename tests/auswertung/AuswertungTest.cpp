@@ -121,6 +121,39 @@ TEST_F(Studie, TrialRowsHoldTheHandWorkedFigures)
     EXPECT_EQ(t.size(), 1 + 3 + 4 + 3);
 }
 
+// Names from files of older versions, which took a name like a formula: no table of the
+// analysis holds a cell that a spreadsheet would compute.
+TEST_F(Studie, NamesThatBeginLikeAFormulaStayText)
+{
+    const QStringList namen = {QStringLiteral("=CHAR(72)&CHAR(73)&1+1"),
+                               QStringLiteral("+49 Abend"), QStringLiteral("-Anna"),
+                               QStringLiteral("@Bert")};
+    for (const QString& name : namen)
+        virtuellerLauf(a(), name, 10, 5, korrekteSequenzenJeDurchgang({2, 3}));
+    const Ablauf ab = AuswertungAusfuehren(optionen());
+    ASSERT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
+
+    const QStringList sitzungen = ausgabe(QStringLiteral("Sitzungen.csv"));
+    for (const QString& name : namen)
+        EXPECT_EQ(zeilenVon(sitzungen, u'\'' + name + u';').size(), 1) << name.toStdString();
+    int zellen = 0;
+    for (const QString& datei : QDir(ziel()).entryList({QStringLiteral("*.csv")}, QDir::Files)) {
+        for (const QString& zeile : ausgabe(datei)) {
+            for (const QString& zelle : zeile.split(u';')) {
+                ++zellen;
+                if (zelle.isEmpty())
+                    continue;
+                // A minus sign may begin a number, which a spreadsheet reads as one.
+                bool zahl = false;
+                zelle.toDouble(&zahl);
+                EXPECT_TRUE(zahl || !QStringView(u"=+-@\t\r").contains(zelle.front()))
+                    << datei.toStdString() << ": " << zelle.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(zellen, 100);
+}
+
 TEST_F(Studie, TransitionRowsWithinAndBetweenCorrectSequences)
 {
     ASSERT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);

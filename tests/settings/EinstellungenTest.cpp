@@ -147,6 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
         Annahmefall{"NamenDieNurAnGeraeteErinnern",
                     mit([](Eingabe& e) { e.proband = QStringLiteral("CONrad COM10 LPT NULL"); }),
                     kDeutsch, erwartet("CONrad COM10 LPT NULL", "41324", 30, 20, 12, ";")},
+        Annahmefall{"FormelzeichenNichtAmAnfang",
+                    mit([](Eingabe& e) { e.proband = QStringLiteral("Anna-Lena =1+2 @B"); }),
+                    kDeutsch, erwartet("Anna-Lena =1+2 @B", "41324", 30, 20, 12, ";")},
         Annahmefall{"NameMitEuroZeichen", mit([](Eingabe& e) { e.proband = QStringLiteral("€"); }),
                     kDeutsch, erwartet("€", "41324", 30, 20, 12, ";")},
         Annahmefall{"NurEinLeerzeichenAlsName",
@@ -296,6 +299,9 @@ constexpr const char* kTrenner =
 constexpr const char* kDateizeichen = "„Proband“ darf keines der Zeichen : * ? \" < > | "
                                       "enthalten, denn der Name benennt die Ergebnisdatei.";
 constexpr const char* kNameSteuer = "„Proband“ darf keine Steuerzeichen enthalten.";
+#define FORMEL(z)                                                                                  \
+    "„Proband“ darf nicht mit „" z "“ beginnen, denn eine Tabellenkalkulation läse den Namen "  \
+    "sonst als Formel."
 constexpr const char* kGeraet =
     "„Proband“ ist unter Windows ein reservierter Gerätename (CON, PRN, AUX, NUL, COM0 bis COM9, "
     "LPT0 bis LPT9) und kann die Ergebnisdatei nicht benennen.";
@@ -354,6 +360,10 @@ INSTANTIATE_TEST_SUITE_P(
         NAME("Lpt9", "lPt9.x", kGeraet), NAME("Polnisch", "Łukasz", kNameZeichensatz),
         NAME("Griechisch", "Ελένη", kNameZeichensatz), NAME("Chinesisch", "名前", kNameZeichensatz),
         NAME("Emoji", "Anna 😀 B", kNameZeichensatz),
+        NAME("FormelGleich", "=CHAR(72)&CHAR(73)&1+1", FORMEL("=")),
+        NAME("FormelPlus", "+1", FORMEL("+")), NAME("FormelMinus", "-2+3", FORMEL("-")),
+        NAME("FormelAt", "@SUMME(1)", FORMEL("@")),
+        NAME("SteuerzeichenVorFormel", "\t=1", kNameSteuer),
         Ablehnungsfall{"Name226Bytes", mit([](Eingabe& e) { e.proband = QString(113, u'ä'); }),
                        kDeutsch, Feld::Name, kNameLang},
         Ablehnungsfall{"NameVorDenAnderenFeldern", mit([](Eingabe& e) {
@@ -363,6 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 #undef NAME
+#undef FORMEL
 
 // ---- Lengths on Linux and on Windows ----
 
