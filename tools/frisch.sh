@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Tries the project as a new user would, on fresh Debian 12 machines (too slow for every CI run:
-# 20 to 40 minutes). As root:
-#   1. builds a minimal Debian 12 root with debootstrap from the archive this system uses;
+# Tries the project as a new user would, on fresh Debian 12 machines, or Debian 13 ones with
+# KORVELIN_FRISCH_VERSION=trixie (too slow for every CI run: 20 to 40 minutes). As root:
+#   1. builds a minimal root of that release with debootstrap from the archive this system uses;
 #   2. in a copy of it, with no locale set: clones the committed source in, runs
 #      tools/start.sh (its window on an Xvfb of this script, closed once it shows), then
 #      tools/test.sh, then tools/start.sh again, then tools/paket.sh;
@@ -135,6 +135,13 @@ quellen=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT) $(O
     'Created-By: Packages' | awk '$4 == "Debian" { print "deb " $1 " " $2 " " $3 }' | sort -u)
 spiegel=$(awk '$3 == "bookworm" { print $2; exit }' <<<"$quellen")
 [ -n "$spiegel" ] || scheitern "kein Debian-12-Archiv in den Paketquellen dieses Systems"
+# Another release from the same archives: its suites are named as bookworm's are.
+version=${KORVELIN_FRISCH_VERSION:-bookworm}
+case "$version" in
+bookworm) ;;
+trixie) quellen=$(sed 's/ bookworm/ trixie/' <<<"$quellen") ;;
+*) scheitern "KORVELIN_FRISCH_VERSION: bookworm oder trixie, nicht „$version“" ;;
+esac
 
 stufe "Work folder $arbeit, archive $spiegel"
 loesen "$eins"
@@ -143,8 +150,8 @@ rm -rf --one-file-system "$basis" "$eins" "$zwei"
 mkdir -p "$arbeit"
 touch "$arbeit/$marke"
 
-stufe "debootstrap bookworm (minbase, git)"
-debootstrap --variant=minbase --include=git,ca-certificates bookworm "$basis" "$spiegel" \
+stufe "debootstrap $version (minbase, git)"
+debootstrap --variant=minbase --include=git,ca-certificates "$version" "$basis" "$spiegel" \
     >"$arbeit/debootstrap.log" 2>&1 || { tail -20 "$arbeit/debootstrap.log"; scheitern "debootstrap"; }
 printf '%s\n' "$quellen" >"$basis/etc/apt/sources.list"
 # No service starts inside a root without its own init.

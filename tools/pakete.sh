@@ -20,7 +20,7 @@ if [ "${1:-}" = "--tests" ]; then
         xvfb xdotool x11-utils x11-xkb-utils x11-xserver-utils
         pulseaudio pulseaudio-utils
         pipewire pipewire-pulse wireplumber dbus
-        clang clang-format libclang-rt-14-dev time
+        clang clang-format libclang-rt-dev time
         libicu-dev nodejs
         dosfstools fusefat
         weston xwayland qt6-wayland

@@ -48,6 +48,12 @@ context.objects = [
     }
 ]
 CONF
+# Without systemd-logind (a chroot, a container) WirePlumber's Bluetooth monitor cannot watch the
+# seat and takes WirePlumber down with it; the null sink needs no seat.
+mkdir -p "$d/config/wireplumber/bluetooth.lua.d"
+cat >"$d/config/wireplumber/bluetooth.lua.d/80-korvelin.lua" <<'LUA'
+bluez_monitor.properties["with-logind"] = false
+LUA
 # The tone takes PipeWire's own stream; PortAudio, where it is used, and the recorder reach
 # PipeWire through ALSA's PulseAudio plugin and pipewire-pulse. (PipeWire's own ALSA plugin,
 # pipewire-alsa, conflicts with the pulseaudio package the other tests need.)
@@ -61,12 +67,17 @@ export ALSA_CONFIG_PATH="$d/asound.conf"
 aufsicht_server "$d/pipewire.log" pipewire
 aufsicht_bereit 10 test -S "$d/pipewire-0" || { echo "PipeWire did not start:" >&2; cat "$d/pipewire.log" >&2; exit 1; }
 aufsicht_server "$d/wireplumber.log" wireplumber
+wireplumber_pid=$aufsicht_pid
 aufsicht_server "$d/pipewire-pulse.log" pipewire-pulse
 if ! aufsicht_bereit 10 sh -c 'pactl list short sinks | grep -q nullsink' ||
     ! aufsicht_bereit 10 sh -c 'pactl info | grep -q "Default Sink: nullsink"'; then
     pactl set-default-sink nullsink >/dev/null 2>&1
     if ! pactl info 2>/dev/null | grep -q "Default Sink: nullsink"; then
-        echo "PipeWire's null sink is not the default sink:" >&2
+        if ! kill -0 "$wireplumber_pid" 2>/dev/null; then
+            echo "WirePlumber ended at once, so PipeWire has no default sink (its log below):" >&2
+        else
+            echo "PipeWire's null sink is not the default sink:" >&2
+        fi
         cat "$d/pipewire.log" "$d/wireplumber.log" "$d/pipewire-pulse.log" >&2
         exit 1
     fi

@@ -8,6 +8,11 @@ set -u
 aufsicht_beginnen
 tmp=$aufsicht_ordner
 export XDG_RUNTIME_DIR=$tmp
+# XWayland's socket folder: an X server makes it itself, weston does not, so on a machine where
+# no X server has run yet (a fresh root, a container) weston would fail to bind its display.
+if [ ! -d /tmp/.X11-unix ]; then
+    mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
+fi
 aufsicht_server /dev/null weston --backend=headless-backend.so --xwayland \
     --socket=wayland-korvelin --idle-time=0 --log="$tmp/weston.log"
 anzeige=""
