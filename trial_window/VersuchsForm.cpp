@@ -295,6 +295,7 @@ void VersuchsForm::setzeFarbe(Beschriftung b, QRgb farbe)
 {
     QLabel* l = label(b);
     QPalette farben = l->palette();
+    // The run's start shows the sequence in the white it has: no new palette, no repaint.
     if (farben.color(QPalette::WindowText).rgb() == QColor::fromRgb(farbe).rgb() &&
         farben.color(QPalette::Window) == Qt::black)
         return;

@@ -296,6 +296,9 @@ private slots:
 
         laufenBis(30.0);
         QCOMPARE(sichtbar(), QStringLiteral("EndeLabel"));
+        // Hidden, the sequence and the dot row wear the look of the pause that would follow.
+        QCOMPARE(textfarbe(label(Beschriftung::Sequenz)), QColor::fromRgb(konstanten::FarbePause));
+        QCOMPARE(label(Beschriftung::Punkte)->text(), QStringLiteral("Pause"));
         QVERIFY(!m_timer->aktiv());
         QCOMPARE(m_ablage->geschrieben().size(), std::size_t{1});
         QCOMPARE(m_ablage->geschrieben().front().tastenprotokoll.front(), QStringLiteral("41"));
@@ -323,6 +326,9 @@ private slots:
             taste(k);
             QCoreApplication::processEvents();
         }
+        // Five dots, then three of them blanked from the left.
+        QCOMPARE(punkte->text(), QStringLiteral("   .."));
+        QCOMPARE(punkte->width(), 5 * 48);
         laufenBis(2.95); // into the pause
         QCoreApplication::processEvents();
         QCOMPARE(punkte->text(), QStringLiteral("Pause"));
