@@ -31,6 +31,7 @@ namespace korvelin {
 
 namespace {
 
+// Positions and sizes in twips (trial_window/Twips.h).
 constexpr int TextLinks = 2280;
 constexpr int TextBreite = 1935;
 constexpr int TextHoehe = 285;
