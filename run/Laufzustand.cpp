@@ -2,6 +2,29 @@
 
 namespace korvelin {
 
+void Punktreihe::aufbauen(bool ersteTaste)
+{
+    if (ersteTaste)
+        *this = {0, 1};
+    else
+        ++punkte;
+}
+
+void Punktreihe::abbauen()
+{
+    if (punkte > 0) {
+        ++leer;
+        --punkte;
+    } else if (leer == 0) {
+        leer = 1;
+    }
+}
+
+QString Punktreihe::text() const
+{
+    return QString(leer, QLatin1Char(' ')) + QString(punkte, QLatin1Char('.'));
+}
+
 void Laufzustand::Zuruecksetzen(std::uint8_t wiederholungen)
 {
     Tastenprotokoll = std::vector<QString>(wiederholungen);
@@ -11,6 +34,13 @@ void Laufzustand::Zuruecksetzen(std::uint8_t wiederholungen)
     Testphase = false;
     Beendet = false;
     PunkteAufbau = true;
+    halteVergessen();
+}
+
+void Laufzustand::halteVergessen()
+{
+    Gehalten.clear();
+    Losgelassen.clear();
 }
 
 } // namespace korvelin

@@ -1,31 +1,31 @@
 #pragma once
 
+#include "run/Laufzustand.h"
+
 #include <QString>
 #include <cstdint>
 
 namespace korvelin {
 
-enum class Beschriftung { Sequenz, Punkte, Start, Ende };
-
 // A colour as 0xRRGGBB: the type of QRgb, without a GUI header in the core library.
 using Rgb = std::uint32_t;
 
-// What the run logic needs of the trial window. Positions and sizes are in twips
-// (15 twips per device-independent pixel); labels size themselves to their caption.
+// What the run logic needs of the trial window: which screen to show. The window lays its
+// labels out itself.
 class VersuchsAnzeige {
 public:
     virtual ~VersuchsAnzeige() = default;
-    virtual void setzeText(Beschriftung, const QString& text) = 0;
-    virtual QString text(Beschriftung) const = 0;
-    virtual void setzeFarbe(Beschriftung, Rgb farbe) = 0;
-    virtual void setzeSichtbar(Beschriftung, bool sichtbar) = 0;
-    virtual void setzeLinks(Beschriftung, float twips) = 0;
-    virtual float links(Beschriftung) const = 0;
-    virtual void setzeOben(Beschriftung, float twips) = 0;
-    virtual float breite(Beschriftung) const = 0;
-    virtual float hoehe(Beschriftung) const = 0;
-    virtual float fensterBreite() const = 0;
-    virtual float fensterHoehe() const = 0;
+    // The start message alone; the sequence is laid out for the screen, white, with an empty
+    // dot row beneath it, both hidden until the run starts.
+    virtual void startZeigen(const QString& sequenz) = 0;
+    // A test interval: the sequence in white over an empty dot row.
+    virtual void testZeigen() = 0;
+    // The dot row of the present test interval.
+    virtual void punkteZeigen(Punktreihe punkte) = 0;
+    // A pause: the sequence in dark grey over the word "Pause".
+    virtual void pauseZeigen() = 0;
+    // The end message alone, centred.
+    virtual void endeZeigen() = 0;
     // Hides the trial window, which ends its modal display.
     virtual void verbergen() = 0;
     // Puts the current state on screen now: the GUI thread is about to be held by a tone.

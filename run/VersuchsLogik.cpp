@@ -41,30 +41,9 @@ void VersuchsLogik::prioritaetAbsenken() noexcept
 void VersuchsLogik::aktivieren()
 {
     try {
-        m_anzeige.setzeText(Beschriftung::Sequenz, m_einstellungen.Sequenz);
-        m_anzeige.setzeSichtbar(Beschriftung::Sequenz, false);
-        m_anzeige.setzeSichtbar(Beschriftung::Punkte, false);
-        m_anzeige.setzeSichtbar(Beschriftung::Start, true);
-        m_anzeige.setzeSichtbar(Beschriftung::Ende, false);
-        m_anzeige.setzeText(Beschriftung::Punkte, QString());
+        m_anzeige.startZeigen(m_einstellungen.Sequenz);
+        m_zustand.Punkte = {};
         m_zustand.Zuruecksetzen(m_einstellungen.Wiederholungen);
-        halteNeuBeginnen();
-
-        // Computed in double and handed on unrounded: half twips do occur (5587.5).
-        const double w = m_anzeige.fensterBreite();
-        const double h = m_anzeige.fensterHoehe();
-        const double sequenzBreite = m_anzeige.breite(Beschriftung::Sequenz);
-        const double sequenzHoehe = m_anzeige.hoehe(Beschriftung::Sequenz);
-        m_anzeige.setzeLinks(Beschriftung::Sequenz, static_cast<float>((w - sequenzBreite) / 2));
-        m_anzeige.setzeOben(Beschriftung::Sequenz, static_cast<float>((h - 2 * sequenzHoehe) / 4));
-        m_anzeige.setzeFarbe(Beschriftung::Sequenz, k::FarbeTest);
-        m_anzeige.setzeLinks(Beschriftung::Punkte, m_anzeige.links(Beschriftung::Sequenz));
-        const double punkteHoehe = m_anzeige.hoehe(Beschriftung::Punkte);
-        m_anzeige.setzeOben(Beschriftung::Punkte, static_cast<float>((h - punkteHoehe) / 2));
-        const double endeBreite = m_anzeige.breite(Beschriftung::Ende);
-        const double endeHoehe = m_anzeige.hoehe(Beschriftung::Ende);
-        m_anzeige.setzeLinks(Beschriftung::Ende, static_cast<float>((w - endeBreite) / 2));
-        m_anzeige.setzeOben(Beschriftung::Ende, static_cast<float>((h - endeHoehe) / 2));
         // The start screen waits for the ENTER that starts the run: raised already, so that a
         // busy machine delays its delivery and handling no more than the run's own events.
         if (m_prioritaet)
@@ -82,10 +61,11 @@ void VersuchsLogik::tasteGedrueckt(const Tastenereignis& taste)
         // The release before this repeat did not end the hold; the key is still down, also
         // when the test interval has ended meanwhile.
         if (taste.wiederholung) {
-            const auto frueher = m_losgelassen.find(taste.code);
-            if (frueher != m_losgelassen.end()) {
-                const Stelle stelle = frueher->second;
-                m_losgelassen.erase(frueher);
+            auto& losgelassen = m_zustand.Losgelassen;
+            const auto frueher = losgelassen.find(taste.code);
+            if (frueher != losgelassen.end()) {
+                const Laufzustand::Stelle stelle = frueher->second;
+                losgelassen.erase(frueher);
                 auto& tasten = m_zustand.Tastenzeiten;
                 if (stelle.durchgang < tasten.size() &&
                     stelle.taste < tasten[stelle.durchgang].size()) {
@@ -95,7 +75,7 @@ void VersuchsLogik::tasteGedrueckt(const Tastenereignis& taste)
                         journalisieren(static_cast<int>(stelle.durchgang) + 1);
                 }
                 if (m_zustand.Testphase)
-                    m_gehalten[taste.code] = stelle;
+                    m_zustand.Gehalten[taste.code] = stelle;
             }
         }
         if (taste.code == k::TasteEnter) {
@@ -130,23 +110,17 @@ void VersuchsLogik::loslassen(const Tastenereignis& taste)
 {
     if (taste.wiederholung)
         return;
-    const auto gehalten = m_gehalten.find(taste.code);
-    if (gehalten == m_gehalten.end())
+    const auto gehalten = m_zustand.Gehalten.find(taste.code);
+    if (gehalten == m_zustand.Gehalten.end())
         return;
-    const Stelle stelle = gehalten->second;
-    m_gehalten.erase(gehalten);
+    const Laufzustand::Stelle stelle = gehalten->second;
+    m_zustand.Gehalten.erase(gehalten);
     auto& tasten = m_zustand.Tastenzeiten;
     if (stelle.durchgang >= tasten.size() || stelle.taste >= tasten[stelle.durchgang].size())
         return;
     ErfassteTaste& erfasst = tasten[stelle.durchgang][stelle.taste];
     erfasst.losgelassen = std::max(taste.zeit, erfasst.ereignis.zeit);
-    m_losgelassen[taste.code] = stelle;
-}
-
-void VersuchsLogik::halteNeuBeginnen()
-{
-    m_gehalten.clear();
-    m_losgelassen.clear();
+    m_zustand.Losgelassen[taste.code] = stelle;
 }
 
 void VersuchsLogik::TasteErfassen(QChar tastentext, const Tastenereignis& taste)
@@ -159,27 +133,22 @@ void VersuchsLogik::TasteErfassen(QChar tastentext, const Tastenereignis& taste)
         return;
     z.protokoll(z.Durchgang).append(tastentext);
     z.Eingabe.append(tastentext);
-    z.Tastenzeiten[index].push_back({taste, m_versuch, static_cast<int>(z.Eingabe.size()), {}});
+    z.Tastenzeiten[index].push_back({taste, z.Versuch, static_cast<int>(z.Eingabe.size()), {}});
     if (!taste.wiederholung) {
-        m_gehalten[taste.code] = {index, z.Tastenzeiten[index].size() - 1};
-        m_losgelassen.erase(taste.code);
+        z.Gehalten[taste.code] = {index, z.Tastenzeiten[index].size() - 1};
+        z.Losgelassen.erase(taste.code);
     }
 
-    const QString punkte = m_anzeige.text(Beschriftung::Punkte);
-    if (z.PunkteAufbau) {
-        m_anzeige.setzeText(Beschriftung::Punkte, punkte + QLatin1Char('.'));
-        if (z.Eingabe.size() == 1)
-            m_anzeige.setzeText(Beschriftung::Punkte, QStringLiteral("."));
-    } else {
-        m_anzeige.setzeText(Beschriftung::Punkte,
-                            QLatin1Char(' ') +
-                                punkte.left(std::max<qsizetype>(0, punkte.size() - 1)));
-    }
+    if (z.PunkteAufbau)
+        z.Punkte.aufbauen(z.Eingabe.size() == 1);
+    else
+        z.Punkte.abbauen();
+    m_anzeige.punkteZeigen(z.Punkte);
 
     if (z.Eingabe.size() == z.SequenzLaenge) {
         z.PunkteAufbau = !z.PunkteAufbau;
         z.Eingabe.clear();
-        ++m_versuch;
+        ++z.Versuch;
     }
 }
 
@@ -193,21 +162,19 @@ void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
     z.SequenzLaenge = static_cast<std::uint8_t>(m_einstellungen.Sequenz.size());
     z.Durchgang = 1;
     z.Restzeit = m_einstellungen.TestIntervall;
-    m_beginn = m_uhr.ortszeit();
-    m_beginnMonoton = enter.zeit;
-    m_durchgangsBeginn.assign(m_einstellungen.Wiederholungen, Zeit{});
-    if (!m_durchgangsBeginn.empty())
-        m_durchgangsBeginn.front() = enter.zeit;
-    m_versuch = 1;
-    halteNeuBeginnen();
+    z.Beginn = m_uhr.ortszeit();
+    z.BeginnMonoton = enter.zeit;
+    z.Durchgangsbeginn.assign(m_einstellungen.Wiederholungen, Zeit{});
+    if (!z.Durchgangsbeginn.empty())
+        z.Durchgangsbeginn.front() = enter.zeit;
+    z.Versuch = 1;
+    z.halteVergessen();
     m_journal = m_ablage.journal();
     m_journalisiert = 0;
     if (m_journal)
-        m_journal->beginnen(m_einstellungen, m_beginn, m_beginnMonoton);
+        m_journal->beginnen(m_einstellungen, z.Beginn, z.BeginnMonoton);
 
-    m_anzeige.setzeSichtbar(Beschriftung::Start, false);
-    m_anzeige.setzeSichtbar(Beschriftung::Sequenz, true);
-    m_anzeige.setzeSichtbar(Beschriftung::Punkte, true);
+    m_anzeige.testZeigen();
     m_timer.setzeAktivAb(enter.zeit);
     // The tone holds the thread; the sequence must already be on screen when it begins.
     m_anzeige.zeichnen();
@@ -236,7 +203,6 @@ void VersuchsLogik::VersuchAbbrechen()
     if (!m_zustand.Beendet)
         journalSchliessen();
     m_zustand.Zuruecksetzen(m_einstellungen.Wiederholungen);
-    halteNeuBeginnen();
     // A plus key typed during the tone that ends a test interval arrives with the pause's
     // lock already taken; leaving must never leave input blocked.
     if (m_sperre.gesperrt())
@@ -295,28 +261,30 @@ void VersuchsLogik::taktAusfuehren()
     z.Testphase = !z.Testphase;
     if (!z.Testphase) {
         // A key still down at the end of the test interval keeps an empty hold.
-        m_gehalten.clear();
+        z.Gehalten.clear();
         m_sperre.blockInput(true);
         // Input is blocked: the trial's keys are final but for a repeat still queued.
         journalisieren(z.Durchgang);
         if (z.Durchgang == m_einstellungen.Wiederholungen)
             laufBeenden();
         z.Restzeit = m_einstellungen.PausenIntervall;
-        m_anzeige.setzeFarbe(Beschriftung::Sequenz, k::FarbePause);
-        m_anzeige.setzeText(Beschriftung::Punkte, QStringLiteral("Pause"));
+        // The run's end shows its message instead.
+        if (!z.Beendet)
+            m_anzeige.pauseZeigen();
+        z.Punkte = {};
         z.Eingabe.clear();
     } else {
         m_sperre.blockInput(false);
-        m_anzeige.setzeFarbe(Beschriftung::Sequenz, k::FarbeTest);
-        m_anzeige.setzeText(Beschriftung::Punkte, QString());
+        z.Punkte = {};
+        m_anzeige.testZeigen();
         z.PunkteAufbau = true;
         z.Restzeit = m_einstellungen.TestIntervall;
         z.Durchgang = static_cast<std::uint8_t>(z.Durchgang + 1);
-        m_versuch = 1;
-        halteNeuBeginnen();
+        z.Versuch = 1;
+        z.halteVergessen();
         const auto index = static_cast<std::size_t>(z.Durchgang - 1);
-        if (index < m_durchgangsBeginn.size())
-            m_durchgangsBeginn[index] = taktBeginn;
+        if (index < z.Durchgangsbeginn.size())
+            z.Durchgangsbeginn[index] = taktBeginn;
     }
     // On screen before the tick that fell due during the tone, which would otherwise wait for
     // the event loop's repaint; the run's end has painted its message already.
@@ -361,9 +329,7 @@ void VersuchsLogik::laufBeenden()
         m_zustand.Testphase = false;
         m_zustand.Beendet = true;
         m_timer.setzeAktiv(false);
-        m_anzeige.setzeSichtbar(Beschriftung::Sequenz, false);
-        m_anzeige.setzeSichtbar(Beschriftung::Punkte, false);
-        m_anzeige.setzeSichtbar(Beschriftung::Ende, true);
+        m_anzeige.endeZeigen();
         m_sperre.blockInput(false);
     }
     // On screen before the disk is touched, however long that takes.
@@ -379,9 +345,9 @@ void VersuchsLogik::AuswertungSchreiben()
     daten.einstellungen = m_einstellungen;
     daten.tastenprotokoll = m_zustand.Tastenprotokoll;
     daten.tasten = m_zustand.Tastenzeiten;
-    daten.beginn = m_beginn;
-    daten.beginnMonoton = m_beginnMonoton;
-    daten.durchgangsBeginn = m_durchgangsBeginn;
+    daten.beginn = m_zustand.Beginn;
+    daten.beginnMonoton = m_zustand.BeginnMonoton;
+    daten.durchgangsBeginn = m_zustand.Durchgangsbeginn;
 
     Schreibergebnis ergebnis;
     try {
@@ -420,7 +386,8 @@ void VersuchsLogik::journalisieren(int durchgang)
     if (!m_journal || durchgang < 1 || index >= m_zustand.Tastenprotokoll.size() ||
         index >= m_zustand.Tastenzeiten.size())
         return;
-    const Zeit beginn = index < m_durchgangsBeginn.size() ? m_durchgangsBeginn[index] : Zeit{};
+    const auto& beginne = m_zustand.Durchgangsbeginn;
+    const Zeit beginn = index < beginne.size() ? beginne[index] : Zeit{};
     m_journal->durchgangBeendet(
         {durchgang, beginn, m_zustand.Tastenprotokoll[index], m_zustand.Tastenzeiten[index]});
     m_journalisiert = std::max(m_journalisiert, durchgang);

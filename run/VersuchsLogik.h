@@ -12,7 +12,6 @@
 #include "run/VersuchsAnzeige.h"
 #include "settings/Schnittstelle.h"
 
-#include <map>
 #include <optional>
 
 namespace korvelin {
@@ -64,7 +63,6 @@ private:
     void journalisieren(int durchgang);
     void journalSchliessen();
     void loslassen(const Tastenereignis& taste);
-    void halteNeuBeginnen();
 
     const Schnittstelle& m_einstellungen;
     VersuchsAnzeige& m_anzeige;
@@ -78,21 +76,6 @@ private:
     Laufzustand m_zustand;
     // The due time of the tone planned for the next tick, until that tick takes it.
     std::optional<Zeit> m_geplant;
-    // Per run, for the keystroke-times file.
-    QDateTime m_beginn;
-    Zeit m_beginnMonoton{};
-    std::vector<Zeit> m_durchgangsBeginn;
-    int m_versuch = 1;
-    // Where a recorded key sits: trial index and place in that trial's keys.
-    struct Stelle {
-        std::size_t durchgang = 0;
-        std::size_t taste = 0;
-    };
-    // Keys of the present test interval that are down, by key code.
-    std::map<std::int16_t, Stelle> m_gehalten;
-    // The last release of each key code: a repeat press that follows shows it was the first
-    // half of a repeat pair, which the platform could not tell when it delivered the release.
-    std::map<std::int16_t, Stelle> m_losgelassen;
     // The run's crash journal, from ENTER until its results are saved or it is left; may be
     // absent. Trials 1 to m_journalisiert have been handed to it.
     Laufjournal* m_journal = nullptr;

@@ -3,6 +3,7 @@
 #include "settings/Einstellungen.h"
 #include "setup/Dialoge.h"
 #include "setup/Schrift.h"
+#include "trial_window/Twips.h"
 #include "trial_window/VersuchsForm.h"
 
 #include <QApplication>
@@ -30,12 +31,7 @@ namespace korvelin {
 
 namespace {
 
-// Positions and sizes in twips, 15 to a device-independent pixel.
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
-
+// Positions and sizes in twips (trial_window/Twips.h).
 constexpr int TextLinks = 2280;
 constexpr int TextBreite = 1935;
 constexpr int TextHoehe = 285;
@@ -80,14 +76,14 @@ MainForm::MainForm(Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& s
     auto* trennLabel = new QLabel(QStringLiteral("Trennzeichen:"), this);
     trennLabel->setObjectName(QStringLiteral("lblTrennzeichen"));
     trennLabel->setTextFormat(Qt::PlainText);
-    trennLabel->setGeometry(px(120), px(2040), px(2055), px(195));
+    trennLabel->setGeometry(pixel(120), pixel(2040), pixel(2055), pixel(195));
 
     m_obSemikolon = new QRadioButton(QStringLiteral("Semikolon"), this);
     m_obSemikolon->setObjectName(QStringLiteral("OBSemikolon"));
-    m_obSemikolon->setGeometry(px(2280), px(2040), px(1215), px(195));
+    m_obSemikolon->setGeometry(pixel(2280), pixel(2040), pixel(1215), pixel(195));
     m_obKomma = new QRadioButton(QStringLiteral("Komma"), this);
     m_obKomma->setObjectName(QStringLiteral("OBKomma"));
-    m_obKomma->setGeometry(px(3360), px(2040), px(1575), px(195));
+    m_obKomma->setGeometry(pixel(3360), pixel(2040), pixel(1575), pixel(195));
     auto* gruppe = new QButtonGroup(this);
     gruppe->setExclusive(true);
     gruppe->addButton(m_obSemikolon);
@@ -97,13 +93,13 @@ MainForm::MainForm(Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& s
     auto* bild = new QLabel(this);
     bild->setObjectName(QStringLiteral("Image1"));
     bild->setPixmap(QPixmap(QStringLiteral(":/korvelin/emblem.gif")));
-    bild->setGeometry(px(120), px(2640), px(960), px(960));
+    bild->setGeometry(pixel(120), pixel(2640), pixel(960), pixel(960));
 
     m_startButton = new QPushButton(QStringLiteral("Versuch starten"), this);
     m_startButton->setObjectName(QStringLiteral("StartButton"));
     m_startButton->setAutoDefault(false);
     m_startButton->setDefault(false);
-    m_startButton->setGeometry(px(TextLinks), px(2640), px(TextBreite), px(495));
+    m_startButton->setGeometry(pixel(TextLinks), pixel(2640), pixel(TextBreite), pixel(495));
     connect(m_startButton, &QPushButton::clicked, this, &MainForm::StartButtonClick);
 
     QLabel* label1 = neuesLabel(QStringLiteral("Label1"), QStringLiteral("Selvarin"), 1200, 3390);
@@ -123,7 +119,7 @@ MainForm::MainForm(Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& s
     setTabOrder(m_obSemikolon, m_obKomma);
 
     // The client area; the program centres the window itself, a window manager may be absent.
-    QRect flaeche(0, 0, px(4380), px(3795));
+    QRect flaeche(0, 0, pixel(4380), pixel(3795));
     if (const QScreen* schirm = QGuiApplication::primaryScreen())
         flaeche.moveCenter(schirm->availableGeometry().center());
     setGeometry(flaeche);
@@ -150,7 +146,7 @@ QLabel* MainForm::neuesLabel(const QString& name, const QString& text, int links
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(false);
-    label->move(px(links), px(oben));
+    label->move(pixel(links), pixel(oben));
     label->adjustSize();
     return label;
 }
@@ -159,7 +155,7 @@ QLineEdit* MainForm::neuesTextfeld(const QString& name, const QString& text, int
 {
     auto* feld = new QLineEdit(text, this);
     feld->setObjectName(name);
-    feld->setGeometry(px(TextLinks), px(oben), px(TextBreite), px(TextHoehe));
+    feld->setGeometry(pixel(TextLinks), pixel(oben), pixel(TextBreite), pixel(TextHoehe));
     return feld;
 }
 

@@ -28,11 +28,6 @@ constexpr double PunkteKlein = 15.75;
 constexpr int BreiteNormal = 10230;
 constexpr int HoeheNormal = 5895;
 
-int pixel(float twips)
-{
-    return static_cast<int>(std::lround(twips / VersuchsForm::TwipsProPixel));
-}
-
 std::unique_ptr<Zeitgeber> eigenerTimer(const Tongeber& ton, Eingabevorrang& vorrang)
 {
     auto timer = std::make_unique<QtZeitgeber>(1000, [&ton] { return ton.letztesTonende(); });
@@ -113,9 +108,7 @@ void VersuchsForm::neuesLabel(Beschriftung b, const QString& name, const QString
     label->setVisible(sichtbar);
     m_labels[index(b)] = label;
     setzeText(b, text);
-    m_links[index(b)] = links;
-    m_oben[index(b)] = oben;
-    platzieren(b);
+    setzeOrt(b, links, oben);
 }
 
 void VersuchsForm::modalZeigen()
@@ -235,15 +228,77 @@ void VersuchsForm::vorzeichnen()
             break;
 }
 
-QString VersuchsForm::text(Beschriftung b) const
+void VersuchsForm::startZeigen(const QString& sequenz)
 {
-    return label(b)->text();
+    setzeText(Beschriftung::Sequenz, sequenz);
+    setzeSichtbar(Beschriftung::Sequenz, false);
+    setzeSichtbar(Beschriftung::Punkte, false);
+    setzeSichtbar(Beschriftung::Start, true);
+    setzeSichtbar(Beschriftung::Ende, false);
+    // Sized to the empty caption, the dot row keeps the height of one line.
+    setzeText(Beschriftung::Punkte, QString());
+    anordnen();
+}
+
+void VersuchsForm::anordnen()
+{
+    // Computed in double and kept unrounded: half twips do occur (5587.5).
+    const double w = fensterBreite();
+    const double h = fensterHoehe();
+    const double sequenzBreite = breite(Beschriftung::Sequenz);
+    const double sequenzHoehe = hoehe(Beschriftung::Sequenz);
+    const auto sequenzLinks = static_cast<float>((w - sequenzBreite) / 2);
+    setzeOrt(Beschriftung::Sequenz, sequenzLinks, static_cast<float>((h - 2 * sequenzHoehe) / 4));
+    setzeFarbe(Beschriftung::Sequenz, k::FarbeTest);
+    // Under the sequence's first character, in the same monospaced font: the i-th dot lies
+    // under the i-th key of the sequence.
+    const double punkteHoehe = hoehe(Beschriftung::Punkte);
+    setzeOrt(Beschriftung::Punkte, sequenzLinks, static_cast<float>((h - punkteHoehe) / 2));
+    const double endeBreite = breite(Beschriftung::Ende);
+    const double endeHoehe = hoehe(Beschriftung::Ende);
+    setzeOrt(Beschriftung::Ende, static_cast<float>((w - endeBreite) / 2),
+             static_cast<float>((h - endeHoehe) / 2));
+    // The start message keeps its place at the top left.
+}
+
+void VersuchsForm::testZeigen()
+{
+    setzeSichtbar(Beschriftung::Start, false);
+    setzeSichtbar(Beschriftung::Ende, false);
+    setzeFarbe(Beschriftung::Sequenz, k::FarbeTest);
+    setzeText(Beschriftung::Punkte, QString());
+    setzeSichtbar(Beschriftung::Sequenz, true);
+    setzeSichtbar(Beschriftung::Punkte, true);
+}
+
+void VersuchsForm::punkteZeigen(Punktreihe punkte)
+{
+    setzeText(Beschriftung::Punkte, punkte.text());
+}
+
+void VersuchsForm::pauseZeigen()
+{
+    setzeFarbe(Beschriftung::Sequenz, k::FarbePause);
+    setzeText(Beschriftung::Punkte, QStringLiteral("Pause"));
+}
+
+void VersuchsForm::endeZeigen()
+{
+    setzeSichtbar(Beschriftung::Sequenz, false);
+    setzeSichtbar(Beschriftung::Punkte, false);
+    setzeSichtbar(Beschriftung::Ende, true);
+    // Hidden, the sequence and the dot row take the look of the pause that would follow.
+    pauseZeigen();
 }
 
 void VersuchsForm::setzeFarbe(Beschriftung b, QRgb farbe)
 {
     QLabel* l = label(b);
     QPalette farben = l->palette();
+    // The run's start shows the sequence in the white it has: no new palette, no repaint.
+    if (farben.color(QPalette::WindowText).rgb() == QColor::fromRgb(farbe).rgb() &&
+        farben.color(QPalette::Window) == Qt::black)
+        return;
     farben.setColor(QPalette::WindowText, QColor::fromRgb(farbe));
     farben.setColor(QPalette::Window, Qt::black);
     l->setPalette(farben);
@@ -254,46 +309,11 @@ void VersuchsForm::setzeSichtbar(Beschriftung b, bool sichtbar)
     label(b)->setVisible(sichtbar);
 }
 
-void VersuchsForm::setzeLinks(Beschriftung b, float twips)
+void VersuchsForm::setzeOrt(Beschriftung b, float links, float oben)
 {
-    m_links[index(b)] = twips;
-    platzieren(b);
-}
-
-float VersuchsForm::links(Beschriftung b) const
-{
-    return m_links[index(b)];
-}
-
-void VersuchsForm::setzeOben(Beschriftung b, float twips)
-{
-    m_oben[index(b)] = twips;
-    platzieren(b);
-}
-
-void VersuchsForm::platzieren(Beschriftung b)
-{
-    label(b)->move(pixel(m_links[index(b)]), pixel(m_oben[index(b)]));
-}
-
-float VersuchsForm::breite(Beschriftung b) const
-{
-    return static_cast<float>(label(b)->width()) * TwipsProPixel;
-}
-
-float VersuchsForm::hoehe(Beschriftung b) const
-{
-    return static_cast<float>(label(b)->height()) * TwipsProPixel;
-}
-
-float VersuchsForm::fensterBreite() const
-{
-    return static_cast<float>(width()) * TwipsProPixel;
-}
-
-float VersuchsForm::fensterHoehe() const
-{
-    return static_cast<float>(height()) * TwipsProPixel;
+    m_links[index(b)] = links;
+    m_oben[index(b)] = oben;
+    label(b)->move(pixel(links), pixel(oben));
 }
 
 void VersuchsForm::verbergen()

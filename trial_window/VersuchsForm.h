@@ -11,6 +11,7 @@
 #include "run/VersuchsLogik.h"
 #include "settings/Schnittstelle.h"
 #include "trial_window/BildLabel.h"
+#include "trial_window/Twips.h"
 
 #include <QRegion>
 #include <QWidget>
@@ -21,8 +22,11 @@
 
 namespace korvelin {
 
+enum class Beschriftung { Sequenz, Punkte, Start, Ende };
+
 // The full-screen black trial window. It shows the run's four labels, hands every key to the
-// run logic and owns the run's timer; the logic drives it through VersuchsAnzeige.
+// run logic and owns the run's timer; the logic tells it through VersuchsAnzeige which screen
+// to show, and the window lays that out in twips.
 class VersuchsForm final : public QWidget, public VersuchsAnzeige {
     Q_OBJECT
 
@@ -45,22 +49,19 @@ public:
     BildLabel* label(Beschriftung b) const { return m_labels[index(b)]; }
 
     // VersuchsAnzeige
-    void setzeText(Beschriftung b, const QString& text) override;
-    QString text(Beschriftung b) const override;
-    void setzeFarbe(Beschriftung b, QRgb farbe) override;
-    void setzeSichtbar(Beschriftung b, bool sichtbar) override;
-    void setzeLinks(Beschriftung b, float twips) override;
-    float links(Beschriftung b) const override;
-    void setzeOben(Beschriftung b, float twips) override;
-    float oben(Beschriftung b) const { return m_oben[index(b)]; }
-    float breite(Beschriftung b) const override;
-    float hoehe(Beschriftung b) const override;
-    float fensterBreite() const override;
-    float fensterHoehe() const override;
+    void startZeigen(const QString& sequenz) override;
+    void testZeigen() override;
+    void punkteZeigen(Punktreihe punkte) override;
+    void pauseZeigen() override;
+    void endeZeigen() override;
     void verbergen() override;
     void zeichnen() override;
 
-    static constexpr float TwipsProPixel = 15.0f;
+    // Where a label stands, in twips, as laid out (unrounded); the window's size in twips.
+    float links(Beschriftung b) const { return m_links[index(b)]; }
+    float oben(Beschriftung b) const { return m_oben[index(b)]; }
+    float fensterBreite() const { return twips(width()); }
+    float fensterHoehe() const { return twips(height()); }
 
     // For measurements: called after every update the window painted and flushed to the
     // display, with the keys handled since the one before (each key's X server time stamp, the
@@ -94,7 +95,14 @@ private:
     static std::size_t index(Beschriftung b) { return static_cast<std::size_t>(b); }
     void neuesLabel(Beschriftung b, const QString& name, const QString& text, double punkte,
                     float links, float oben, bool sichtbar);
-    void platzieren(Beschriftung b);
+    void setzeText(Beschriftung b, const QString& text);
+    void setzeFarbe(Beschriftung b, QRgb farbe);
+    void setzeSichtbar(Beschriftung b, bool sichtbar);
+    // The start screen's layout for the window's present size and the labels' captions.
+    void anordnen();
+    void setzeOrt(Beschriftung b, float links, float oben);
+    float breite(Beschriftung b) const { return twips(label(b)->width()); }
+    float hoehe(Beschriftung b) const { return twips(label(b)->height()); }
     // The size a label takes for `text`: one line as wide as its characters.
     static QSize groesseFuer(const QLabel& l, const QString& text);
     // Draws every text the run will show, in its colours, while the start screen waits.

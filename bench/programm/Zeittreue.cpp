@@ -26,6 +26,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -207,29 +208,32 @@ private:
 class AufzeichnendeAnzeige final : public VersuchsAnzeige {
 public:
     AufzeichnendeAnzeige(Protokoll& p, VersuchsAnzeige& innen) : m_p(p), m_innen(innen) {}
-    void setzeText(Beschriftung b, const QString& t) override { m_innen.setzeText(b, t); }
-    QString text(Beschriftung b) const override { return m_innen.text(b); }
-    void setzeFarbe(Beschriftung b, Rgb f) override
+    void startZeigen(const QString& sequenz) override
     {
-        m_innen.setzeFarbe(b, f);
-        if (m_p.laeuft && b == Beschriftung::Sequenz)
-            m_p.farbwechsel.push_back(m_p.uhr.jetzt());
+        m_innen.startZeigen(sequenz);
+        m_gestartet = false;
     }
-    void setzeSichtbar(Beschriftung b, bool s) override
+    void testZeigen() override
     {
-        m_innen.setzeSichtbar(b, s);
-        if (m_p.laeuft && b == Beschriftung::Ende && s) {
+        m_innen.testZeigen();
+        // The run's start shows the sequence in the white it has already.
+        if (std::exchange(m_gestartet, true))
+            farbwechsel();
+    }
+    void punkteZeigen(Punktreihe punkte) override { m_innen.punkteZeigen(punkte); }
+    void pauseZeigen() override
+    {
+        m_innen.pauseZeigen();
+        farbwechsel();
+    }
+    void endeZeigen() override
+    {
+        m_innen.endeZeigen();
+        if (m_p.laeuft) {
             m_p.ende = m_p.uhr.jetzt();
             m_p.fertig = true;
         }
     }
-    void setzeLinks(Beschriftung b, float t) override { m_innen.setzeLinks(b, t); }
-    float links(Beschriftung b) const override { return m_innen.links(b); }
-    void setzeOben(Beschriftung b, float t) override { m_innen.setzeOben(b, t); }
-    float breite(Beschriftung b) const override { return m_innen.breite(b); }
-    float hoehe(Beschriftung b) const override { return m_innen.hoehe(b); }
-    float fensterBreite() const override { return m_innen.fensterBreite(); }
-    float fensterHoehe() const override { return m_innen.fensterHoehe(); }
     void verbergen() override { m_innen.verbergen(); }
     void zeichnen() override
     {
@@ -240,8 +244,16 @@ public:
     }
 
 private:
+    // The sequence's colour changes at every switch but the run's end.
+    void farbwechsel()
+    {
+        if (m_p.laeuft)
+            m_p.farbwechsel.push_back(m_p.uhr.jetzt());
+    }
+
     Protokoll& m_p;
     VersuchsAnzeige& m_innen;
+    bool m_gestartet = false;
 };
 
 class AufzeichnendeAblage final : public Auswertungsablage {

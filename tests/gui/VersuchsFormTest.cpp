@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtMath>
+#include <cmath>
 #include <memory>
 
 using namespace korvelin;
@@ -174,6 +175,59 @@ private slots:
         QCOMPARE(label(Beschriftung::Start)->pos(), QPoint(8, 8));
     }
 
+    // The labels are placed from their sizes in twips, unrounded.
+    void anordnungInTwips_data()
+    {
+        QTest::addColumn<QSize>("schirm");
+        QTest::addColumn<QString>("sequenz");
+        QTest::addColumn<float>("sequenzLinks");
+        QTest::addColumn<float>("sequenzOben");
+        QTest::addColumn<float>("punkteOben");
+        QTest::addColumn<float>("endeLinks");
+        QTest::addColumn<float>("endeOben");
+        // 15360 x 11520 twips.
+        QTest::newRow("Standard") << QSize(1024, 768) << QStringLiteral("41324") << 5880.0f
+                                  << 2205.0f << 5085.0f << 3780.0f << 5587.5f;
+        // Odd sizes give quarter and half twips, which must not be rounded away.
+        QTest::newRow("Bruchteile") << QSize(1025, 769) << QStringLiteral("ABC") << 6607.5f
+                                    << 2208.75f << 5092.5f << 3787.5f << 5595.0f;
+        // Wider than the screen: cut off on both sides, nothing wraps.
+        QTest::newRow("ZuBreit") << QSize(1024, 768)
+                                 << QStringLiteral("123456789012345678901234567890") << -3120.0f
+                                 << 2205.0f << 5085.0f << 3780.0f << 5587.5f;
+        QTest::newRow("EinZeichen") << QSize(1920, 1081) << QStringLiteral("7") << 14040.0f
+                                    << 3378.75f << 7432.5f << 10500.0f << 7935.0f;
+    }
+    void anordnungInTwips()
+    {
+        QFETCH(QSize, schirm);
+        QFETCH(QString, sequenz);
+        QFETCH(float, sequenzLinks);
+        QFETCH(float, sequenzOben);
+        QFETCH(float, punkteOben);
+        QFETCH(float, endeLinks);
+        QFETCH(float, endeOben);
+        m_einstellungen.Sequenz = sequenz;
+        zeigen(schirm.width(), schirm.height());
+        // 720 twips a character and 1350 high at 60 pt, 7800 x 345 for the end message.
+        QCOMPARE(label(Beschriftung::Sequenz)->size(),
+                 QSize(48 * static_cast<int>(sequenz.size()), 90));
+        QCOMPARE(label(Beschriftung::Ende)->size(), QSize(520, 23));
+        QCOMPARE(m_form->links(Beschriftung::Sequenz), sequenzLinks);
+        QCOMPARE(m_form->oben(Beschriftung::Sequenz), sequenzOben);
+        QCOMPARE(m_form->links(Beschriftung::Punkte), sequenzLinks);
+        QCOMPARE(m_form->oben(Beschriftung::Punkte), punkteOben);
+        QCOMPARE(m_form->links(Beschriftung::Ende), endeLinks);
+        QCOMPARE(m_form->oben(Beschriftung::Ende), endeOben);
+        QCOMPARE(m_form->links(Beschriftung::Start), 120.0f);
+        QCOMPARE(m_form->oben(Beschriftung::Start), 120.0f);
+        // On screen at the nearest pixel, halves away from zero.
+        for (auto b :
+             {Beschriftung::Sequenz, Beschriftung::Punkte, Beschriftung::Start, Beschriftung::Ende})
+            QCOMPARE(label(b)->pos(), QPoint(static_cast<int>(std::lround(m_form->links(b) / 15)),
+                                             static_cast<int>(std::lround(m_form->oben(b) / 15))));
+    }
+
     void layoutFolgtSchirmUndSequenz_data()
     {
         QTest::addColumn<QSize>("schirm");
@@ -242,6 +296,9 @@ private slots:
 
         laufenBis(30.0);
         QCOMPARE(sichtbar(), QStringLiteral("EndeLabel"));
+        // Hidden, the sequence and the dot row wear the look of the pause that would follow.
+        QCOMPARE(textfarbe(label(Beschriftung::Sequenz)), QColor::fromRgb(konstanten::FarbePause));
+        QCOMPARE(label(Beschriftung::Punkte)->text(), QStringLiteral("Pause"));
         QVERIFY(!m_timer->aktiv());
         QCOMPARE(m_ablage->geschrieben().size(), std::size_t{1});
         QCOMPARE(m_ablage->geschrieben().front().tastenprotokoll.front(), QStringLiteral("41"));
@@ -269,6 +326,9 @@ private slots:
             taste(k);
             QCoreApplication::processEvents();
         }
+        // Five dots, then three of them blanked from the left.
+        QCOMPARE(punkte->text(), QStringLiteral("   .."));
+        QCOMPARE(punkte->width(), 5 * 48);
         laufenBis(2.95); // into the pause
         QCoreApplication::processEvents();
         QCOMPARE(punkte->text(), QStringLiteral("Pause"));
@@ -277,9 +337,11 @@ private slots:
         QCOMPARE(sequenz->bilder(), sequenzBilder);
         QCOMPARE(punkte->bilder(), punkteBilder);
 
-        // A text nobody foresaw is drawn at its paint.
-        m_form->setzeText(Beschriftung::Punkte, QStringLiteral("x"));
+        // A row longer than the sequence (keys left over from a run that was left) is drawn
+        // at its paint.
+        m_form->punkteZeigen({0, 6});
         m_form->zeichnen();
+        QCOMPARE(punkte->text(), QStringLiteral("......"));
         QCOMPARE(punkte->bilder(), punkteBilder + 1);
     }
 

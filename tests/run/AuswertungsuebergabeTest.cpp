@@ -89,9 +89,8 @@ TEST_P(Schreibfehler, LockIsReleasedBeforeTheFailureIsHandledAndTheRunStillEnds)
     const auto schreiben = std::find(u.journal.begin(), u.journal.end(), "Schreiben");
     ASSERT_NE(schreiben, u.journal.end());
     const Journal danach(schreiben, u.journal.end());
-    EXPECT_EQ(danach, (Journal{"Schreiben", "Fehlschlag behandeln", "Farbe SequenzLabel 404040",
-                               "Text PunkteLabel 'Pause'"}));
-    EXPECT_TRUE(u.anzeige.label(Beschriftung::Ende).sichtbar);
+    EXPECT_EQ(danach, (Journal{"Schreiben", "Fehlschlag behandeln"}));
+    EXPECT_EQ(u.anzeige.bild(), FakeAnzeige::Bild::Ende);
     EXPECT_FALSE(u.sperre.gesperrt());
     EXPECT_TRUE(u.zustand().Beendet);
     EXPECT_FALSE(u.timer.aktiv());

@@ -312,21 +312,15 @@ TEST(Zeitplan, SwitchScreenChangesComeAfterItsTone)
     u.laufenBis(ms(1500));
     u.journal.clear();
     u.laufenBis(ms(2500)); // the switch at 2.0 s and the tick due during its tone
-    const Journal testZuPause{"Periode 100",
-                              "Ton 1000/900",
-                              "Sperre an",
-                              "Farbe SequenzLabel 404040",
-                              "Text PunkteLabel 'Pause'",
-                              "Zeichnen",
-                              "Periode 1000"};
+    const Journal testZuPause{"Periode 100", "Ton 1000/900", "Sperre an",
+                              "Pause",       "Zeichnen",     "Periode 1000"};
     EXPECT_EQ(u.journal, testZuPause);
-    EXPECT_EQ(u.anzeige.label(Beschriftung::Sequenz).farbe, 0x404040u);
+    EXPECT_EQ(u.anzeige.bild(), FakeAnzeige::Bild::Pause);
     u.laufenBis(ms(20500)); // up to the last warning at 20.0 s
     u.journal.clear();
     u.laufenBis(ms(21000));
-    const Journal pauseZuTest{
-        "Periode 100",         "Ton 1000/900", "Sperre aus",  "Farbe SequenzLabel ffffff",
-        "Text PunkteLabel ''", "Zeichnen",     "Periode 1000"};
+    const Journal pauseZuTest{"Periode 100", "Ton 1000/900", "Sperre aus",
+                              "Test",        "Zeichnen",     "Periode 1000"};
     EXPECT_EQ(u.journal, pauseZuTest);
     EXPECT_EQ(u.zustand().Durchgang, 2);
     EXPECT_TRUE(u.zustand().PunkteAufbau);
@@ -378,14 +372,8 @@ TEST(Start, EnablesTheTimerAndPaintsBeforeTheLockedToneAndOpensTheIntervalLast)
     bool testphaseBeimTon = true;
     u.ton.beimTon = [&] { testphaseBeimTon = u.zustand().Testphase; };
     u.taste(13);
-    const Journal erwartet{"Verbergen StartLabel",
-                           "Zeigen SequenzLabel",
-                           "Zeigen PunkteLabel",
-                           "Timer an",
-                           "Zeichnen",
-                           "Sperre an",
-                           "Ton 1000/900",
-                           "Sperre aus"};
+    const Journal erwartet{"Test",      "Timer an",     "Zeichnen",
+                           "Sperre an", "Ton 1000/900", "Sperre aus"};
     EXPECT_EQ(u.journal, erwartet);
     EXPECT_FALSE(testphaseBeimTon);
     EXPECT_TRUE(u.zustand().Testphase);
@@ -455,11 +443,10 @@ TEST(Ende, StateAtTheEndOfARun)
     EXPECT_FALSE(u.timer.aktiv());
     EXPECT_EQ(u.timer.periode(), 100);
     const auto& a = u.anzeige;
-    EXPECT_FALSE(a.label(Beschriftung::Sequenz).sichtbar);
-    EXPECT_FALSE(a.label(Beschriftung::Punkte).sichtbar);
-    EXPECT_EQ(a.label(Beschriftung::Sequenz).farbe, 0x404040u);
-    EXPECT_EQ(a.text(Beschriftung::Punkte), QStringLiteral("Pause"));
-    EXPECT_TRUE(a.label(Beschriftung::Ende).sichtbar);
+    EXPECT_EQ(a.bild(), FakeAnzeige::Bild::Ende);
+    // The pause that would follow is never shown.
+    EXPECT_EQ(std::count(a.bilder().begin(), a.bilder().end(), FakeAnzeige::Bild::Pause), 2);
+    EXPECT_EQ(z.Punkte, Punktreihe{});
     EXPECT_TRUE(a.fensterSichtbar());
     EXPECT_FALSE(u.sperre.gesperrt());
     ASSERT_EQ(u.ablage.geschrieben().size(), 1u);
@@ -483,18 +470,8 @@ TEST(Ende, EndOfRunInItsOrder)
         beendetBeimSchreiben = u.zustand().Beendet && !u.zustand().Testphase;
     });
     u.bisRuhe();
-    const Journal erwartet{"Periode 100",
-                           "Ton 1000/900",
-                           "Sperre an",
-                           "Timer aus",
-                           "Verbergen SequenzLabel",
-                           "Verbergen PunkteLabel",
-                           "Zeigen EndeLabel",
-                           "Sperre aus",
-                           "Zeichnen",
-                           "Schreiben",
-                           "Farbe SequenzLabel 404040",
-                           "Text PunkteLabel 'Pause'"};
+    const Journal erwartet{"Periode 100", "Ton 1000/900", "Sperre an", "Timer aus",
+                           "Ende",        "Sperre aus",   "Zeichnen",  "Schreiben"};
     EXPECT_EQ(u.journal, erwartet);
     EXPECT_TRUE(beendetBeimSchreiben);
 }
@@ -513,7 +490,7 @@ TEST(Ende, KeysTypedDuringTheToneThatEndsATestIntervalAreNotRecorded)
     EXPECT_EQ(u.zustand().protokoll(1), QStringLiteral("1"));
     EXPECT_EQ(u.zustand().protokoll(2), QStringLiteral("6"));
     EXPECT_EQ(u.schleife.verworfeneTasten(), 2u);
-    EXPECT_EQ(u.anzeige.text(Beschriftung::Punkte), QStringLiteral("."));
+    EXPECT_EQ(u.anzeige.punkteText(), QStringLiteral("."));
 }
 
 // Keys typed while a tone holds the thread wait behind the tick that fell due meanwhile and

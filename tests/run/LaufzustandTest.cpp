@@ -116,5 +116,56 @@ TEST(Laufzustand, RuecksetzenNachBeendetemLaufVerwirftAlleProtokolle)
         EXPECT_TRUE(z.protokoll(d).isEmpty()) << "trial " << d;
 }
 
+TEST(Laufzustand, RuecksetzenVergisstGehalteneTasten)
+{
+    Laufzustand z = nachEinemLauf(2);
+    z.Gehalten[52] = {0, 0};
+    z.Losgelassen[53] = {1, 0};
+    z.Punkte = {2, 3};
+    z.Zuruecksetzen(2);
+    EXPECT_TRUE(z.Gehalten.empty());
+    EXPECT_TRUE(z.Losgelassen.empty());
+    // The start screen empties the dot row, not the reset.
+    EXPECT_EQ(z.Punkte, (Punktreihe{2, 3}));
+}
+
+struct Reihenfall {
+    const char* name;
+    Punktreihe vorher;
+    bool aufbau;
+    bool ersteTaste;
+    const char* nachher;
+};
+
+void PrintTo(const Reihenfall& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+class Punktreihen : public ::testing::TestWithParam<Reihenfall> {};
+
+// Blanks, then dots: a shrinking key puts a blank in front and drops the last place.
+TEST_P(Punktreihen, EineTaste)
+{
+    const auto& f = GetParam();
+    Punktreihe p = f.vorher;
+    if (f.aufbau)
+        p.aufbauen(f.ersteTaste);
+    else
+        p.abbauen();
+    EXPECT_EQ(p.text(), QString::fromLatin1(f.nachher));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Laufzustand, Punktreihen,
+    ::testing::Values(Reihenfall{"ErsteTasteAufLeererReihe", {}, true, true, "."},
+                      Reihenfall{"ErsteTasteErsetztDieLeerstellen", {5, 0}, true, true, "."},
+                      Reihenfall{"Waechst", {0, 3}, true, false, "...."},
+                      Reihenfall{"Schrumpft", {1, 4}, false, false, "  ..."},
+                      Reihenfall{"LetzterPunkt", {4, 1}, false, false, "     "},
+                      Reihenfall{"NurLeerstellenBleiben", {3, 0}, false, false, "   "},
+                      Reihenfall{"LeereReiheBekommtEineLeerstelle", {}, false, false, " "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace korvelin

@@ -14,7 +14,7 @@ protected:
         u.laufenBis(ms(2000));
         ASSERT_TRUE(u.zustand().Testphase);
     }
-    QString punkte() const { return u.anzeige.text(Beschriftung::Punkte); }
+    QString punkte() const { return u.anzeige.punkteText(); }
     LaufUmgebung u;
 };
 
@@ -52,10 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Tastenerfassung, FirstKeyOfAGrowingAttemptReplacesTheBlanks)
 {
     u.tasten(QStringLiteral("41324413244"));
-    const auto& texte = u.anzeige.label(Beschriftung::Punkte).texte;
-    ASSERT_GE(texte.size(), 2u);
-    EXPECT_EQ(texte[texte.size() - 2], QStringLiteral("     ."));
-    EXPECT_EQ(texte.back(), QStringLiteral("."));
+    // One row a key: the blanks give way to the single dot at once.
+    const auto& reihen = u.anzeige.punktreihen();
+    ASSERT_EQ(reihen.size(), 11u);
+    EXPECT_EQ(reihen[9], QStringLiteral("     "));
+    EXPECT_EQ(reihen[10], QStringLiteral("."));
+    EXPECT_EQ(u.zustand().Punkte, (Punktreihe{0, 1}));
 }
 
 TEST_F(Tastenerfassung, RecordsAttemptAndPlaceOfEveryKey)
@@ -147,8 +149,7 @@ TEST(EinZeichen, EveryKeyEndsAnAttemptAndTheRowAlternates)
     const char* erwartet[] = {".", " ", ".", " ", "."};
     for (int i = 0; i < 5; ++i) {
         u.taste('X');
-        EXPECT_EQ(u.anzeige.text(Beschriftung::Punkte), QString::fromLatin1(erwartet[i]))
-            << "Taste " << i + 1;
+        EXPECT_EQ(u.anzeige.punkteText(), QString::fromLatin1(erwartet[i])) << "Taste " << i + 1;
         EXPECT_TRUE(u.zustand().Eingabe.isEmpty());
         EXPECT_EQ(u.zustand().PunkteAufbau, i % 2 == 1);
         EXPECT_EQ(u.zustand().Tastenzeiten[0].back().versuch, i + 1);
@@ -184,7 +185,7 @@ TEST_P(UebrigeTasten, CountForTheFirstAttemptOfTheNextRun)
     ASSERT_TRUE(u.zustand().Testphase);
     for (int i = 0; i < r.tasten; ++i)
         u.taste('1');
-    EXPECT_EQ(u.anzeige.text(Beschriftung::Punkte), QString::fromLatin1(r.punkte));
+    EXPECT_EQ(u.anzeige.punkteText(), QString::fromLatin1(r.punkte));
     EXPECT_EQ(u.zustand().Eingabe.size(), r.eingabe);
     EXPECT_EQ(u.zustand().PunkteAufbau, r.aufbau);
     EXPECT_EQ(u.zustand().protokoll(1), QString(r.tasten, QLatin1Char('1')));
@@ -212,7 +213,7 @@ TEST(UebrigeTastenPause, FirstPauseEmptiesThemAndTheNextTrialIsNormal)
     u.laufenBis(ms(55000));
     ASSERT_TRUE(u.zustand().Testphase);
     u.tasten(QStringLiteral("12"));
-    EXPECT_EQ(u.anzeige.text(Beschriftung::Punkte), QStringLiteral(".."));
+    EXPECT_EQ(u.anzeige.punkteText(), QStringLiteral(".."));
     EXPECT_FALSE(u.zustand().PunkteAufbau);
 }
 

@@ -113,7 +113,7 @@ TEST_P(InJederLage, OtherKeysCountOnlyInATestInterval)
     u.taste(187); // the main keyboard's plus key
     if (GetParam() == Lage::Testintervall) {
         EXPECT_EQ(u.zustand().protokoll(1), QStringLiteral("414\u00BB"));
-        EXPECT_EQ(u.anzeige.text(Beschriftung::Punkte), QStringLiteral("...."));
+        EXPECT_EQ(u.anzeige.punkteText(), QStringLiteral("...."));
         EXPECT_TRUE(u.anzeige.fensterSichtbar());
         return;
     }
@@ -148,7 +148,10 @@ TEST(Tastenverteilung, KeysBeforeEnterDuringTheStartToneAndAfterTheEndAreNotReco
     EXPECT_EQ(u.ablage.geschrieben()[0].tastenprotokoll,
               (std::vector<QString>{QStringLiteral("C"), QStringLiteral("E")}));
     EXPECT_EQ(u.schleife.verworfeneTasten(), 2u);
-    EXPECT_EQ(u.anzeige.text(Beschriftung::Punkte), QStringLiteral("Pause"));
+    // Only the two recorded keys were answered on the dot row.
+    EXPECT_EQ(u.anzeige.punktreihen(),
+              (std::vector<QString>{QStringLiteral("."), QStringLiteral(".")}));
+    EXPECT_EQ(u.anzeige.bild(), FakeAnzeige::Bild::Ende);
 }
 
 } // namespace
