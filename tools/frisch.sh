@@ -127,6 +127,7 @@ drinnen() {
     [ "$benutzer" = root ] || heim=/home/$benutzer
     taskset -c "$kerne" chroot --userspec="$benutzer:$benutzer" "$wurzel" \
         env -i PATH="$pfad" HOME="$heim" USER="$benutzer" TERM=dumb ${DISPLAY:+DISPLAY=$DISPLAY} \
+        ${NODE_EXTRA_CA_CERTS:+NODE_EXTRA_CA_CERTS=$NODE_EXTRA_CA_CERTS} \
         bash -c "$*"
 }
 
@@ -154,6 +155,13 @@ stufe "debootstrap $version (minbase, git)"
 debootstrap --variant=minbase --include=git,ca-certificates "$version" "$basis" "$spiegel" \
     >"$arbeit/debootstrap.log" 2>&1 || { tail -20 "$arbeit/debootstrap.log"; scheitern "debootstrap"; }
 printf '%s\n' "$quellen" >"$basis/etc/apt/sources.list"
+# A machine behind a TLS-intercepting proxy trusts its certificate authority in the local
+# store; the roots reach the npm registry through the same proxy.
+if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+    mkdir -p "$basis/usr/local/share/ca-certificates"
+    cp /usr/local/share/ca-certificates/*.crt "$basis/usr/local/share/ca-certificates/"
+    chroot "$basis" update-ca-certificates >/dev/null
+fi
 # No service starts inside a root without its own init.
 printf '#!/bin/sh\nexit 101\n' >"$basis/usr/sbin/policy-rc.d"
 chmod 755 "$basis/usr/sbin/policy-rc.d"

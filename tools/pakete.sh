@@ -22,7 +22,7 @@ if [ "${1:-}" = "--tests" ]; then
         pipewire pipewire-pulse wireplumber dbus
         clang clang-format libclang-rt-dev time
         libicu-dev nodejs
-        dosfstools fusefat
+        dosfstools fusefat e2fsprogs
         weston xwayland qt6-wayland
     )
 fi

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The servers of the tests come up on a machine as bare as a debootstrap root or a CI container:
 # no systemd-logind (/run/systemd hidden behind an empty tmpfs) and no X server run before (an
-# empty /tmp), in a mount namespace of this test's own. Needs root (unshare -m); exit 77 otherwise.
+# empty /tmp), in a mount namespace of this test's own. Needs root and a root folder that is a
+# mount point (unshare -m; a chroot is none, and there the test has nothing to add); exit 77
+# otherwise.
 set -u
 hier=$(cd "$(dirname "$0")" && pwd)
 if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
