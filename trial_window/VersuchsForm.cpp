@@ -202,8 +202,11 @@ void VersuchsForm::setzeText(Beschriftung b, const QString& text)
 QSize VersuchsForm::groesseFuer(const QLabel& l, const QString& text)
 {
     // The height is the font's ascent plus descent cut to whole pixels, which gives the
-    // system's own label heights (1350 twips at 60 pt).
-    const QFontMetricsF masse(l.font());
+    // system's own label heights (1350 twips at 60 pt); from the outlines, for the hinting the
+    // text is drawn with rounds each of the two up or down as the Qt version likes.
+    QFont umrisse = l.font();
+    umrisse.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF masse(umrisse);
     return {QFontMetrics(l.font()).horizontalAdvance(text),
             static_cast<int>(std::floor(masse.height()))};
 }

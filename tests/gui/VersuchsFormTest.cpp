@@ -148,9 +148,10 @@ private slots:
         QCOMPARE(l->focusPolicy(), Qt::NoFocus);
         QCOMPARE(l->isVisibleTo(m_form.get()), sichtbar);
         QCOMPARE(l->pos(), ort);
-        // Sized to the caption on one line.
+        // Sized to the caption on one line, 1350 twips high at 60 pt and 345 at 15.75 pt,
+        // whatever the hinting of the Qt version.
         QCOMPARE(l->width(), QFontMetrics(l->font()).horizontalAdvance(text));
-        QCOMPARE(l->height(), qFloor(QFontMetricsF(l->font()).height()));
+        QCOMPARE(l->height(), punkte == 60.0 ? 90 : 23);
     }
 
     void layoutWieImBeispiel()
