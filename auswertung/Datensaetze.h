@@ -47,7 +47,12 @@ struct Datensatz {
 // line ends are ASCII in Windows-1252 and in UTF-8 alike.
 class Datensatzleser {
 public:
-    enum class Fehler { Keiner, OffeneAnfuehrung, TextNachAnfuehrung, EinzelnerWagenruecklauf };
+    enum class Fehler {
+        Keiner,
+        OffeneAnfuehrung,        // a quote still open at the end of the text
+        TextNachAnfuehrung,      // strict: text between a closing quote and the delimiter
+        EinzelnerWagenruecklauf, // strict: a carriage return not before a line feed
+    };
 
     Datensatzleser(std::string_view text, char trennzeichen, Lesart lesart);
 
