@@ -80,28 +80,38 @@ bool Datensatzleser::zeilenende(std::size_t pos) const
 }
 
 // An unquoted field, or with `ziel` the text after a closing quote, up to the delimiter or the
-// line end.
+// line end. The loop is the reader's hot path: a keystroke file has a million fields.
 bool Datensatzleser::unangefuehrt(Datensatz& satz, std::string* ziel)
 {
+    const char* const text = m_text.data();
+    const std::size_t groesse = m_text.size();
     std::string* feld = ziel;
     std::size_t ab = m_pos;
-    while (m_pos < m_text.size() && m_text[m_pos] != m_trenner && !zeilenende(m_pos)) {
-        if (m_text[m_pos] != '\r') {
-            ++m_pos;
-            continue;
+    std::size_t pos = m_pos;
+    while (pos < groesse) {
+        const char c = text[pos];
+        if (c == m_trenner || c == '\n')
+            break;
+        if (c == '\r') {
+            if (pos + 1 >= groesse || text[pos + 1] == '\n')
+                break;
+            if (m_lesart == Lesart::Streng) {
+                m_pos = pos;
+                return scheitern(Fehler::EinzelnerWagenruecklauf, m_zeile);
+            }
+            if (!feld)
+                feld = &m_speicher.emplace_back();
+            feld->append(text + ab, pos - ab);
+            ab = pos + 1;
         }
-        if (m_lesart == Lesart::Streng)
-            return scheitern(Fehler::EinzelnerWagenruecklauf, m_zeile);
-        if (!feld)
-            feld = &m_speicher.emplace_back();
-        feld->append(m_text.substr(ab, m_pos - ab));
-        ab = ++m_pos;
+        ++pos;
     }
+    m_pos = pos;
     if (!feld) {
-        satz.felder.push_back(m_text.substr(ab, m_pos - ab));
+        satz.felder.push_back(m_text.substr(ab, pos - ab));
         return true;
     }
-    feld->append(m_text.substr(ab, m_pos - ab));
+    feld->append(text + ab, pos - ab);
     if (!ziel)
         satz.felder.emplace_back(*feld);
     return true;
