@@ -135,9 +135,13 @@ TEST_P(Datensaetze, FieldsLinesAndFaults)
     Datensatz satz;
     std::vector<std::string> gelesen;
     while (leser.naechster(satz)) {
-        std::string s = std::to_string(satz.zeile) + ':';
-        for (std::size_t i = 0; i < satz.felder.size(); ++i)
-            s += (i ? "|" : "") + std::string(satz.felder[i]);
+        std::string s = std::to_string(satz.zeile);
+        s.push_back(':');
+        for (std::size_t i = 0; i < satz.felder.size(); ++i) {
+            if (i > 0)
+                s.push_back('|');
+            s.append(satz.felder[i]);
+        }
         gelesen.push_back(s);
     }
     EXPECT_EQ(gelesen, f.saetze);
