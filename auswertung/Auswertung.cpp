@@ -2,24 +2,26 @@
 
 #include "auswertung/Bids.h"
 #include "auswertung/Dateinamen.h"
+#include "auswertung/Datensaetze.h"
 #include "auswertung/Einlesen.h"
 #include "auswertung/Lernkurven.h"
 #include "auswertung/Neubau.h"
 #include "auswertung/Studienaufbau.h"
 #include "auswertung/SvgBild.h"
 #include "auswertung/Tabellen.h"
+#include "auswertung/Textkodierung.h"
 #include "platform/Systemgrund.h"
-#include "platform/Windows1252.h"
+#include "results/Ablageordner.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QThread>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace korvelin::auswertung {
@@ -35,18 +37,6 @@ QString geschrieben(const QString& basis)
 {
     return SvgMoeglich() ? QStringLiteral("Geschrieben: %1.png, .svg").arg(anzeige(basis))
                          : QStringLiteral("Geschrieben: %1.png").arg(anzeige(basis));
-}
-
-QString vonDateiText(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    text.clear();
-    for (const char c : bytes)
-        text += zeichenAusWindows1252(static_cast<unsigned char>(c));
-    return text;
 }
 
 bool gleicherOrdner(const QString& a, const QString& b)
@@ -68,30 +58,33 @@ bool PaarLesen(const QString& text, Paar& paar)
 
 bool PaarDateiLesen(const QByteArray& bytes, std::vector<Paar>& paare, QString& fehler)
 {
-    const QStringList zeilen = vonDateiText(bytes).split(QLatin1Char('\n'));
+    const Textkodierung kodierung = KodierungErkennen(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (kodierung.zeichensatz == Zeichensatz::Utf16) {
+        fehler = QStringLiteral("Sie ist in UTF-16 gespeichert (so speichern manche Editoren "
+                                "„Unicode“); bitte wieder als Windows-1252 oder UTF-8 speichern.");
+        return false;
+    }
+    const std::vector<std::string_view> zeilen = ZeilenVon(kodierung.inhalt);
+    const auto zweiNamen = [](const std::vector<std::string_view>& f) { return f.size() == 2; };
     int nummer = 0;
-    for (QString zeile : zeilen) {
+    for (const std::string_view bytesDerZeile : zeilen) {
         ++nummer;
-        if (zeile.endsWith(QLatin1Char('\r')))
-            zeile.chop(1);
+        const QString zeile = kodierung.text(bytesDerZeile);
         if (zeile.trimmed().isEmpty())
             continue;
-        QString trenner;
-        for (const QString& t : {QStringLiteral("="), QStringLiteral("\t"), QStringLiteral(";"),
-                                 QStringLiteral(",")}) {
-            if (zeile.count(t) == 1) {
-                trenner = t;
-                break;
-            }
-        }
-        if (trenner.isEmpty()) {
+        // Each line stands alone: its own delimiter, the one it holds once.
+        const std::optional<char> trenner = TrennzeichenErkennen(bytesDerZeile, "=\t;,", zweiNamen);
+        Datensatz satz;
+        if (!trenner ||
+            !Datensatzleser(bytesDerZeile, *trenner, Lesart::Nachsichtig).naechster(satz) ||
+            satz.felder.size() != 2) {
             fehler = QStringLiteral("Zeile %1 nennt nicht genau zwei Namen: „%2“")
                          .arg(nummer)
                          .arg(zeile);
             return false;
         }
-        const qsizetype stelle = zeile.indexOf(trenner);
-        Paar p{zeile.left(stelle).trimmed(), zeile.mid(stelle + 1).trimmed()};
+        Paar p{kodierung.text(satz.felder[0]).trimmed(), kodierung.text(satz.felder[1]).trimmed()};
         if (paare.empty() && p.training == QStringLiteral("Training") &&
             p.retest == QStringLiteral("Retest"))
             continue;
@@ -114,7 +107,7 @@ namespace {
 bool zielPruefen(const QString& ziel, const QString& art, const Optionen& o, QString& fehler)
 {
     for (const QString& q : o.ordner) {
-        if (gleicherOrdner(ziel, q) || gleicherOrdner(ziel, QDir(q).filePath("Tastenzeiten"))) {
+        if (gleicherOrdner(ziel, q) || gleicherOrdner(ziel, QDir(q).filePath(OrdnerTastenzeiten))) {
             fehler = QStringLiteral("Der %1 „%2“ ist ein Ordner, der gelesen wird. Nichts wurde "
                                     "geschrieben.")
                          .arg(art, anzeige(ziel));

@@ -32,8 +32,9 @@ struct Ablauf {
 
 // "Training=Retest" as given on the command line.
 bool PaarLesen(const QString& text, Paar& paar);
-// A two-column file of pairs (";", ",", tab or "=" between the names; UTF-8 or Windows-1252);
-// a first line "Training;Retest" is a header.
+// A two-column file of pairs (";", ",", tab or "=" between the names, each line its own, RFC
+// 4180 quotes; UTF-8 or Windows-1252, UTF-16 refused); a first line "Training;Retest" is a
+// header.
 bool PaarDateiLesen(const QByteArray& bytes, std::vector<Paar>& paare, QString& fehler);
 
 Ablauf AuswertungAusfuehren(const Optionen& optionen);

@@ -1,11 +1,11 @@
 #include "auswertung/Studienaufbau.h"
 
-#include "platform/Windows1252.h"
+#include "auswertung/Datensaetze.h"
+#include "auswertung/Textkodierung.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 #include <algorithm>
 #include <optional>
 
@@ -13,126 +13,74 @@ namespace korvelin::auswertung {
 
 namespace {
 
-struct Datensatz {
+struct Bogensatz {
     int zeile = 0;
     QStringList felder;
 };
 
-// UTF-8 when the bytes are valid UTF-8 (a byte-order mark skipped), Windows-1252 otherwise.
-QString bogenText(QByteArray bytes, QStringList& hinweise)
+// The sheet's text as the one decoder finds it, and what is said of it.
+bool bogenKodierung(const QByteArray& bytes, Textkodierung& kodierung, QStringList& hinweise,
+                    QStringList& fehler)
 {
-    const QByteArray bom("\xEF\xBB\xBF", 3);
-    const bool mitBom = bytes.startsWith(bom);
-    if (mitBom)
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError()) {
-        const bool nurAscii = std::all_of(
-            bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
-        if (mitBom || !nurAscii)
-            hinweise.append(QStringLiteral("Der Studienbogen wurde als UTF-8 gelesen."));
-        return text;
+    kodierung = KodierungErkennen(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    switch (kodierung.zeichensatz) {
+    case Zeichensatz::Ascii:
+        break;
+    case Zeichensatz::Utf8:
+    case Zeichensatz::Utf8MitBom:
+        hinweise.append(QStringLiteral("Der Studienbogen wurde als UTF-8 gelesen."));
+        break;
+    case Zeichensatz::Windows1252:
+        hinweise.append(QStringLiteral("Der Studienbogen wurde als Windows-1252 gelesen."));
+        break;
+    case Zeichensatz::Utf16:
+        fehler.append(QStringLiteral("Der Studienbogen ist in UTF-16 gespeichert (so speichern "
+                                     "manche Editoren „Unicode“); bitte wieder als Windows-1252 "
+                                     "oder UTF-8 speichern."));
+        return false;
     }
-    text.clear();
-    text.reserve(bytes.size());
-    for (const char c : bytes)
-        text += zeichenAusWindows1252(static_cast<unsigned char>(c));
-    hinweise.append(QStringLiteral("Der Studienbogen wurde als Windows-1252 gelesen."));
-    return text;
+    return true;
 }
 
-// The records of a delimited text with RFC 4180 quotes; a quoted field may span lines. Empty
-// lines are left out. An unclosed quote is reported with the line it opened on.
-std::vector<Datensatz> datensaetze(const QString& text, QChar trenner, QStringList& fehler)
+// The records of the sheet; empty lines are left out. An unclosed quote is reported with the
+// line it opened on, and its record is no row of the sheet.
+std::vector<Bogensatz> bogensaetze(const Textkodierung& kodierung, char trenner,
+                                   QStringList& fehler)
 {
-    std::vector<Datensatz> saetze;
+    std::vector<Bogensatz> saetze;
+    Datensatzleser leser(kodierung.inhalt, trenner, Lesart::Nachsichtig);
     Datensatz satz;
-    QString feld;
-    bool inAnfuehrung = false;
-    bool feldBegonnen = false;
-    int zeile = 1;
-    int anfuehrungSeit = 0;
-    satz.zeile = 1;
-    const auto satzEnde = [&] {
-        satz.felder.append(feld);
-        feld.clear();
+    while (leser.naechster(satz)) {
+        Bogensatz b;
+        b.zeile = static_cast<int>(satz.zeile);
+        for (const std::string_view f : satz.felder)
+            b.felder.append(kodierung.text(f));
         const bool leer =
-            satz.felder.size() == 1 && satz.felder.front().trimmed().isEmpty() && !feldBegonnen;
+            b.felder.size() == 1 && b.felder.front().trimmed().isEmpty() && !satz.begonnen;
         if (!leer)
-            saetze.push_back(std::move(satz));
-        satz = Datensatz{};
-        feldBegonnen = false;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (inAnfuehrung) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-                    feld += c;
-                    ++i;
-                } else {
-                    inAnfuehrung = false;
-                }
-            } else {
-                if (c == QLatin1Char('\n'))
-                    ++zeile;
-                feld += c;
-            }
-            continue;
-        }
-        if (c == QLatin1Char('"') && feld.trimmed().isEmpty()) {
-            feld.clear();
-            inAnfuehrung = true;
-            feldBegonnen = true;
-            anfuehrungSeit = zeile;
-        } else if (c == trenner) {
-            satz.felder.append(feld);
-            feld.clear();
-            feldBegonnen = true;
-        } else if (c == QLatin1Char('\n')) {
-            satzEnde();
-            ++zeile;
-            satz.zeile = zeile;
-        } else if (c != QLatin1Char('\r')) {
-            feld += c;
-        }
+            saetze.push_back(std::move(b));
     }
-    if (inAnfuehrung) {
-        // The rest of the text is one field; its record is no row of the sheet.
+    if (leser.fehler() == Datensatzleser::Fehler::OffeneAnfuehrung)
         fehler.append(QStringLiteral("Zeile %1: das Anführungszeichen wird nicht geschlossen.")
-                          .arg(anfuehrungSeit));
-        return saetze;
-    }
-    if (!feld.isEmpty() || !satz.felder.isEmpty() || feldBegonnen)
-        satzEnde();
+                          .arg(leser.fehlerZeile()));
     return saetze;
 }
 
 // The delimiter of the header line: the one of tab, ";" and "," that splits it into a header
 // naming the three required columns; else the one that occurs most.
-QChar trennerDesKopfes(const QString& text)
+char trennerDesKopfes(const Textkodierung& kodierung)
 {
-    const qsizetype ende = text.indexOf(QLatin1Char('\n'));
-    const QString kopf = ende < 0 ? text : text.left(ende);
-    const QChar kandidaten[] = {QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char(',')};
-    for (const QChar t : kandidaten) {
+    const std::string_view text = kodierung.inhalt;
+    const auto nenntDieSpalten = [&](const std::vector<std::string_view>& felder) {
         QStringList namen;
-        for (const QString& f : kopf.split(t))
-            namen.append(f.trimmed().remove(QLatin1Char('"')).toCaseFolded());
-        if (namen.contains(QStringLiteral("name")) && namen.contains(QStringLiteral("proband")) &&
-            namen.contains(QStringLiteral("sitzung")))
-            return t;
-    }
-    QChar bester = QLatin1Char(';');
-    qsizetype meiste = 0;
-    for (const QChar t : kandidaten) {
-        if (kopf.count(t) > meiste) {
-            meiste = kopf.count(t);
-            bester = t;
-        }
-    }
-    return bester;
+        for (const std::string_view f : felder)
+            namen.append(kodierung.text(f).trimmed().remove(QLatin1Char('"')).toCaseFolded());
+        return namen.contains(QStringLiteral("name")) &&
+               namen.contains(QStringLiteral("proband")) &&
+               namen.contains(QStringLiteral("sitzung"));
+    };
+    return *TrennzeichenErkennen(text.substr(0, text.find('\n')), "\t;,", nenntDieSpalten, ';');
 }
 
 } // namespace
@@ -140,16 +88,18 @@ QChar trennerDesKopfes(const QString& text)
 BogenGelesen StudienbogenLesen(const QByteArray& bytes)
 {
     BogenGelesen g;
-    const QString text = bogenText(bytes, g.hinweise);
-    const QChar trenner = trennerDesKopfes(text);
-    std::vector<Datensatz> saetze = datensaetze(text, trenner, g.fehler);
+    Textkodierung kodierung;
+    if (!bogenKodierung(bytes, kodierung, g.hinweise, g.fehler))
+        return g;
+    const std::vector<Bogensatz> saetze =
+        bogensaetze(kodierung, trennerDesKopfes(kodierung), g.fehler);
     if (saetze.empty()) {
         g.fehler.append(QStringLiteral("Der Studienbogen ist leer."));
         return g;
     }
 
     // The header: which field is which column.
-    const Datensatz& kopf = saetze.front();
+    const Bogensatz& kopf = saetze.front();
     int spalteName = -1, spalteProband = -1, spalteSitzung = -1, spalteGruppe = -1;
     std::vector<int> weitereSpalten;
     QSet<QString> gesehen;
@@ -212,7 +162,7 @@ BogenGelesen StudienbogenLesen(const QByteArray& bytes)
     QHash<QString, int> probandSitzungen; // code + label -> line
     QHash<QString, std::size_t> erste;    // code -> first row of the participant
     for (std::size_t s = 1; s < saetze.size(); ++s) {
-        const Datensatz& d = saetze[s];
+        const Bogensatz& d = saetze[s];
         if (d.felder.size() != kopf.felder.size()) {
             g.fehler.append(QStringLiteral("Zeile %1 hat %2 Felder, die Kopfzeile %3.")
                                 .arg(d.zeile)

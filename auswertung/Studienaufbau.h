@@ -35,8 +35,8 @@ struct BogenGelesen {
 };
 
 // A study sheet from its bytes: ";", "," or tab between the fields (RFC 4180 quotes), UTF-8 (a
-// byte-order mark skipped) or Windows-1252; a header line naming Name, Proband, Sitzung and
-// optionally Gruppe and further columns. Depends on nothing but the bytes.
+// byte-order mark skipped) or Windows-1252, UTF-16 refused; a header line naming Name,
+// Proband, Sitzung and optionally Gruppe and further columns. Depends on nothing but the bytes.
 BogenGelesen StudienbogenLesen(const QByteArray& bytes);
 
 // One session of a participant: the index into the sessions read, and its label.

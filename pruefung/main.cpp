@@ -11,6 +11,7 @@
 #include "platform/SystemPrioritaet.h"
 #include "platform/Systemsperre.h"
 #include "pruefung/Systempruefung.h"
+#include "results/Ablageordner.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -61,7 +62,7 @@ std::optional<int> aufrufLesen(int argc, char* argv[], Aufruf& aufruf)
         QStringLiteral("Ergebnisordner, der geprüft wird und die Tabelle erhält."),
         QStringLiteral("ordner"),
         // Where korvelin itself keeps its results, so that an installed check tests that folder.
-        QDir(AblageortDesProgramms().ordner).filePath(QStringLiteral("Auswertungen")));
+        QDir(AblageortDesProgramms().ordner).filePath(OrdnerAuswertungen));
     optionen.addOption(dauerOption);
     optionen.addOption(ordnerOption);
     if (!optionen.parse(befehl.arguments())) {

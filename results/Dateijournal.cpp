@@ -2,6 +2,7 @@
 
 #include "platform/Dateidienste.h"
 #include "platform/Systemgrund.h"
+#include "results/Ablageordner.h"
 #include "results/Ergebnisablage.h"
 #include "results/Journalformat.h"
 
@@ -264,7 +265,8 @@ Wiederherstellung JournaleWiederherstellen(const QString& auswertungsordner)
                 .arg(proband, beginn, durchgaenge(n),
                      QString::number(inhalt.einstellungen.Wiederholungen),
                      anzeige(QDir(ziel).filePath(dateiname)),
-                     anzeige(QDir(ziel).filePath(QStringLiteral("Tastenzeiten/") + dateiname)));
+                     anzeige(
+                         QDir(ziel).filePath(OrdnerTastenzeiten + QLatin1Char('/') + dateiname)));
         if (inhalt.abgeschnitten)
             text += QStringLiteral(
                 "\nEin unvollständig geschriebener Eintrag am Ende des Journals wurde verworfen.");

@@ -17,9 +17,6 @@ namespace korvelin {
 
 namespace {
 
-const QString OrdnerAuswertungen = QStringLiteral("Auswertungen");
-const QString OrdnerTastenzeiten = QStringLiteral("Tastenzeiten");
-const QString OrdnerErsetzt = QStringLiteral("Ersetzt");
 const QString Zeitformat = QStringLiteral("yyyy-MM-dd HH-mm-ss");
 constexpr int kHoechsterZaehler = 999;
 

@@ -2,6 +2,7 @@
 
 #include "dateien/Ablageort.h"
 #include "dateien/Textdatei.h"
+#include "results/Ablageordner.h"
 #include "results/Laufdaten.h"
 #include "results/Rueckfrage.h"
 
@@ -10,9 +11,6 @@
 #include <optional>
 
 namespace korvelin {
-
-// Inside Auswertungen: the runs recovered from their journal after an interruption.
-inline const QString OrdnerUnterbrochen = QStringLiteral("Unterbrochen");
 
 // Saves the results file and the keystroke-times file of a finished run in the folder
 // Auswertungen beside the program, or, for an installed program, in the user's documents.
