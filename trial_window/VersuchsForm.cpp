@@ -1,6 +1,6 @@
 #include "trial_window/VersuchsForm.h"
 
-#include "platform/QtZeitgeber.h"
+#include "dienste/QtZeitgeber.h"
 #include "platform/Tastatur.h"
 #include "run/Konstanten.h"
 #include "trial_window/BildLabel.h"

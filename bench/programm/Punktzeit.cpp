@@ -4,10 +4,10 @@
 // event's X server time stamp to the end of the paint that shows its dot. An outside client
 // (xmess punkte) types the keys and measures the whole path meanwhile.
 #include "dateien/Programmordner.h"
+#include "dienste/SystemPrioritaet.h"
+#include "dienste/linux/X11Eingabesperre.h"
 #include "platform/PortAudioTon.h"
-#include "platform/SystemPrioritaet.h"
 #include "platform/Uhr.h"
-#include "platform/linux/X11Eingabesperre.h"
 #include "results/Dateijournal.h"
 #include "results/Ergebnisablage.h"
 #include "settings/Schnittstelle.h"

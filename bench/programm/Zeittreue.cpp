@@ -4,10 +4,10 @@
 // (tests/support/IdealerAblauf.h).
 // Run on an X server with an audio server (tests/support/mit_xvfb.sh and mit_pulse.sh).
 // Usage: bench_zeittreue [--voll]
+#include "dienste/QtZeitgeber.h"
+#include "dienste/SystemPrioritaet.h"
+#include "dienste/linux/X11Eingabesperre.h"
 #include "platform/PortAudioTon.h"
-#include "platform/QtZeitgeber.h"
-#include "platform/SystemPrioritaet.h"
-#include "platform/linux/X11Eingabesperre.h"
 #include "results/Dateijournal.h"
 #include "results/Ergebnisablage.h"
 #include "results/Rueckfrage.h"

@@ -1,6 +1,6 @@
 // The scheduling policy that the system really gives the program's threads: raised while
 // raised, exactly as before afterwards, and nothing changed where nothing is granted.
-#include "platform/SystemPrioritaet.h"
+#include "dienste/SystemPrioritaet.h"
 
 #include "tests/support/LaufUmgebung.h"
 

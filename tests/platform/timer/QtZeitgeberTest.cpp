@@ -1,4 +1,4 @@
-#include "platform/QtZeitgeber.h"
+#include "dienste/QtZeitgeber.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

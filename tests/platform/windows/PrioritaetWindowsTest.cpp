@@ -1,6 +1,6 @@
 // The priority that Windows really gives the process and the program's threads during a run:
 // raised while raised, exactly as before afterwards, on every way out.
-#include "platform/SystemPrioritaet.h"
+#include "dienste/SystemPrioritaet.h"
 
 #include <gtest/gtest.h>
 

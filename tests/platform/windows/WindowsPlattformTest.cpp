@@ -1,8 +1,8 @@
 // The Windows platform layer under wine: key codes and time stamps of key messages, the input
 // lock's time-stamp rule and its system-wide lock, the fine wait.
-#include "platform/Feinwarten.h"
-#include "platform/windows/Tastencodes.h"
-#include "platform/windows/WindowsEingabesperre.h"
+#include "dienste/Feinwarten.h"
+#include "dienste/windows/Tastencodes.h"
+#include "dienste/windows/WindowsEingabesperre.h"
 #include "tests/support/FakeUhr.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 // A real top-level window on the test's X server that records what reaches it.
 
-#include "platform/linux/Tastencodes.h"
+#include "dienste/linux/Tastencodes.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

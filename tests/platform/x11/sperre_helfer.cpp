@@ -1,6 +1,6 @@
 // Holds the input lock in a window of its own until SIGTERM or SIGINT; then reports "beendet"
 // and stays connected to the X server until its standard input closes.
-#include "platform/linux/X11Eingabesperre.h"
+#include "dienste/linux/X11Eingabesperre.h"
 
 #include <QGuiApplication>
 #include <QRasterWindow>

@@ -1,6 +1,6 @@
 // The lock's event filter on any platform (here offscreen): which key and mouse events reach
 // the program while and after the lock holds.
-#include "platform/linux/X11Eingabesperre.h"
+#include "dienste/linux/X11Eingabesperre.h"
 #include "tests/support/FakeUhr.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // The mapping from X key data to Windows virtual-key codes, without an X server.
-#include "platform/linux/Tastencodes.h"
+#include "dienste/linux/Tastencodes.h"
 
 #include <QKeyEvent>
 

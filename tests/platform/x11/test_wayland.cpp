@@ -6,8 +6,8 @@
 #include "TestFenster.h"
 #include "XTestHilfe.h"
 
-#include "platform/Sitzung.h"
-#include "platform/linux/X11Eingabesperre.h"
+#include "dienste/Sitzung.h"
+#include "dienste/linux/X11Eingabesperre.h"
 #include "setup/Dialoge.h"
 #include "setup/MainForm.h"
 #include "tests/support/FakeAblage.h"

@@ -1,6 +1,6 @@
 // A held key as X reports it: release and press pairs with one time stamp. Qt may take such a
 // release for a real one when the press has not arrived yet; the press still counts as a repeat.
-#include "platform/linux/Tastencodes.h"
+#include "dienste/linux/Tastencodes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "TestFenster.h"
 #include "XTestHilfe.h"
 
-#include "platform/linux/X11Eingabesperre.h"
+#include "dienste/linux/X11Eingabesperre.h"
 
 #include <QProcess>
 

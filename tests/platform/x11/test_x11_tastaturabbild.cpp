@@ -2,7 +2,7 @@
 // server announced a new one, so that a key press waits for no round trip to a busy X server.
 #include "XTestHilfe.h"
 
-#include "platform/linux/XAnzeige.h"
+#include "dienste/linux/XAnzeige.h"
 
 #include <QGuiApplication>
 #include <QTest>

@@ -1,5 +1,5 @@
 // X server time stamps on the monotonic clock, and which events fall into a lock.
-#include "platform/linux/Zeitabgleich.h"
+#include "dienste/linux/Zeitabgleich.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dienste/linux/Zeitabgleich.h"
 #include "platform/Systemsperre.h"
 #include "platform/Uhr.h"
-#include "platform/linux/Zeitabgleich.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "platform/SystemPrioritaet.h"
+#include "dienste/SystemPrioritaet.h"
 
 #include <thread>
 

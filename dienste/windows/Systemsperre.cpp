@@ -1,6 +1,6 @@
 #include "platform/Systemsperre.h"
+#include "dienste/windows/WindowsEingabesperre.h"
 #include "platform/Programmende.h"
-#include "platform/windows/WindowsEingabesperre.h"
 
 #include <QCoreApplication>
 

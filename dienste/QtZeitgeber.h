@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Feinwarten.h"
+#include "dienste/Feinwarten.h"
 #include "platform/TimerLogik.h"
 #include "platform/Uhr.h"
 #include "platform/Zeitgeber.h"

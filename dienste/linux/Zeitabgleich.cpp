@@ -1,4 +1,4 @@
-#include "platform/linux/Zeitabgleich.h"
+#include "dienste/linux/Zeitabgleich.h"
 
 #include <chrono>
 

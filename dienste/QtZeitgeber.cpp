@@ -1,6 +1,6 @@
-#include "platform/QtZeitgeber.h"
+#include "dienste/QtZeitgeber.h"
 
-#include "platform/Feinwarten.h"
+#include "dienste/Feinwarten.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "platform/Systemsperre.h"
-#include "platform/linux/X11Eingabesperre.h"
-#include "platform/linux/X11Eingabevorrang.h"
+#include "dienste/linux/X11Eingabesperre.h"
+#include "dienste/linux/X11Eingabevorrang.h"
 
 namespace korvelin {
 

@@ -1,6 +1,6 @@
-#include "platform/windows/WindowsEingabesperre.h"
+#include "dienste/windows/WindowsEingabesperre.h"
 
-#include "platform/windows/Tastencodes.h"
+#include "dienste/windows/Tastencodes.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
-#include "platform/linux/Tastencodes.h"
+#include "dienste/linux/Tastencodes.h"
 
-#include "platform/linux/XAnzeige.h"
-#include "platform/linux/Zeitabgleich.h"
+#include "dienste/linux/XAnzeige.h"
+#include "dienste/linux/Zeitabgleich.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "platform/windows/WindowsEingabevorrang.h"
+#include "dienste/windows/WindowsEingabevorrang.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "platform/Feinwarten.h"
+#include "dienste/Feinwarten.h"
 
 #include <thread>
 

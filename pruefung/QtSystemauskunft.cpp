@@ -1,4 +1,4 @@
-#include "platform/QtSystemauskunft.h"
+#include "pruefung/QtSystemauskunft.h"
 
 #include "platform/Dateidienste.h"
 #include "platform/PortAudioTon.h"

@@ -1,9 +1,9 @@
-#include "platform/linux/X11Eingabesperre.h"
+#include "dienste/linux/X11Eingabesperre.h"
 
+#include "dienste/Sitzung.h"
+#include "dienste/linux/XAnzeige.h"
 #include "platform/Dateidienste.h"
 #include "platform/Programmende.h"
-#include "platform/Sitzung.h"
-#include "platform/linux/XAnzeige.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "platform/linux/XAnzeige.h"
+#include "dienste/linux/XAnzeige.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>

@@ -1,4 +1,4 @@
-#include "platform/Sitzung.h"
+#include "dienste/Sitzung.h"
 
 #include "platform/Programmende.h"
 

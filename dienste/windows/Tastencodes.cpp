@@ -1,4 +1,4 @@
-#include "platform/windows/Tastencodes.h"
+#include "dienste/windows/Tastencodes.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/X11Eingabevorrang.h"
+#include "dienste/linux/X11Eingabevorrang.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
