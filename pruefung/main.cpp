@@ -6,6 +6,7 @@
 #include "dateien/Ablageort.h"
 #include "dienste/QtZeitgeber.h"
 #include "dienste/SystemPrioritaet.h"
+#include "dienste/Systemdienste.h"
 #include "platform/Kopflos.h"
 #include "platform/PortAudioTon.h"
 #include "platform/Systemsperre.h"

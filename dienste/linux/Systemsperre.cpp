@@ -1,4 +1,4 @@
-#include "platform/Systemsperre.h"
+#include "dienste/Systemdienste.h"
 #include "dienste/linux/X11Eingabesperre.h"
 #include "dienste/linux/X11Eingabevorrang.h"
 

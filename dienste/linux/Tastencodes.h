@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Tastatur.h"
+#include "dienste/Systemtasten.h"
 #include "platform/Tastenereignis.h"
 #include "platform/Uhr.h"
 

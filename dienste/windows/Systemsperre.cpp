@@ -1,4 +1,4 @@
-#include "platform/Systemsperre.h"
+#include "dienste/Systemdienste.h"
 #include "dienste/windows/WindowsEingabesperre.h"
 #include "platform/Programmende.h"
 

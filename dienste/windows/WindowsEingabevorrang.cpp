@@ -1,5 +1,7 @@
 #include "dienste/windows/WindowsEingabevorrang.h"
 
+#include "dienste/Systemdienste.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 

@@ -7,12 +7,14 @@
 #include "XTestHilfe.h"
 
 #include "dienste/Sitzung.h"
+#include "dienste/Systemtasten.h"
 #include "dienste/linux/X11Eingabesperre.h"
 #include "setup/Dialoge.h"
 #include "setup/MainForm.h"
 #include "tests/support/FakeAblage.h"
 #include "tests/support/FakeTon.h"
 #include "tests/support/FakeUhr.h"
+#include "tests/support/FakeZeitgeber.h"
 #include "trial_window/VersuchsForm.h"
 
 #include <QApplication>
@@ -94,7 +96,11 @@ TEST(EchteSitzung, HinweisEinmalVorDemErstenLauf)
     FakeAblage ablage;
     Schnittstelle einstellungen;
     X11Eingabesperre sperre;
-    MainForm form(einstellungen, ton, sperre, ablage, uhr);
+    FakeZeitgeber timer(uhr);
+    const Systemtasten tasten{};
+    MainForm form(
+        einstellungen, ablage,
+        Laufdienste{.ton = ton, .sperre = sperre, .uhr = uhr, .timer = timer, .tasten = tasten});
     QObject::connect(&form, &MainForm::versuchsfensterGeaendert, &form,
                      [&sperre](QWindow* w) { sperre.setzeFenster(w); });
     form.show();
