@@ -1,7 +1,11 @@
 #include "dateien/Ablageort.h"
+#include "dienste/QtZeitgeber.h"
+#include "dienste/Sitzung.h"
+#include "dienste/SystemPrioritaet.h"
+#include "dienste/Systemdienste.h"
+#include "dienste/Systemtasten.h"
+#include "platform/Eingabevorrang.h"
 #include "platform/PortAudioTon.h"
-#include "platform/Sitzung.h"
-#include "platform/SystemPrioritaet.h"
 #include "platform/Systemsperre.h"
 #include "platform/Uhr.h"
 #include "platform/Zeichensatz.h"
@@ -43,7 +47,6 @@ int main(int argc, char* argv[])
             qWarning("Korvelin: %s", qUtf8Printable(w.meldung));
             rueckfrage.mitteilen(w.meldung);
         }
-        ablage.setzeJournal(&journal);
     }
 
     // The GUI thread, the X event reader, the audio callback and the sound server client's
@@ -51,7 +54,22 @@ int main(int argc, char* argv[])
     korvelin::SystemPrioritaet prioritaet;
     korvelin::programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
 
-    korvelin::MainForm fenster(einstellungen, ton, *sperre, ablage, uhr, &prioritaet);
+    // Input that waited during a tone comes before the tick it held: the timer lets it go first,
+    // and the tone tells it each tone's end.
+    const auto vorrang = korvelin::systemvorrangErzeugen();
+    korvelin::TonendeMelden tonMitEnde(ton, *vorrang);
+    korvelin::QtZeitgeber timer(1000, [&ton] { return ton.letztesTonende(); });
+    timer.setzeEingabevorrang(vorrang.get());
+    const korvelin::Systemtasten tasten{};
+
+    const korvelin::Laufdienste dienste{.ton = tonMitEnde,
+                                        .sperre = *sperre,
+                                        .uhr = uhr,
+                                        .timer = timer,
+                                        .tasten = tasten,
+                                        .prioritaet = &prioritaet,
+                                        .journal = ort.ordner.isEmpty() ? nullptr : &journal};
+    korvelin::MainForm fenster(einstellungen, ablage, dienste);
     QObject::connect(&fenster, &korvelin::MainForm::versuchsfensterGeaendert, &fenster,
                      [&sperre](QWindow* w) { sperre->setzeFenster(w); });
     fenster.show();

@@ -70,6 +70,4 @@ public:
     virtual std::uint64_t vomTonende() const { return 0; }
 };
 
-std::unique_ptr<Systemvorrang> systemvorrangErzeugen();
-
 } // namespace korvelin

@@ -1,10 +1,10 @@
 #include "platform/PortAudioTon.h"
 
+#include "dienste/Feinwarten.h"
+#include "dienste/SystemPrioritaet.h"
 #include "platform/AudioRuhe.h"
-#include "platform/Feinwarten.h"
 #include "platform/Geraetewahl.h"
 #include "platform/Serverstrom.h"
-#include "platform/SystemPrioritaet.h"
 #include "platform/Wandleruhr.h"
 #include "platform/Wandlerzeit.h"
 

@@ -1,7 +1,7 @@
 #include "platform/Rueckfuehrung.h"
 
+#include "dienste/Feinwarten.h"
 #include "platform/AudioRuhe.h"
-#include "platform/Feinwarten.h"
 #include "platform/Serverstrom.h"
 
 #include <portaudio.h>

@@ -18,11 +18,4 @@ public:
     virtual bool systemweitGesperrt() const = 0;
 };
 
-// The platform's lock; needs a running QApplication.
-std::unique_ptr<Systemsperre> systemsperreErzeugen();
-
-// Makes sure that a way out of the program that skips the destructors (a signal, a crash)
-// still releases every lock. False with a German message on failure.
-bool freigabeBeiProgrammendeEinrichten(QString* fehler = nullptr);
-
 } // namespace korvelin

@@ -4,12 +4,13 @@
 //   --ordner  the results folder to test and to save the table in (default: korvelin's own
 //             Auswertungen, beside a portable program or in the user's documents)
 #include "dateien/Ablageort.h"
+#include "dienste/QtZeitgeber.h"
+#include "dienste/SystemPrioritaet.h"
+#include "dienste/Systemdienste.h"
 #include "platform/Kopflos.h"
 #include "platform/PortAudioTon.h"
-#include "platform/QtSystemauskunft.h"
-#include "platform/QtZeitgeber.h"
-#include "platform/SystemPrioritaet.h"
 #include "platform/Systemsperre.h"
+#include "pruefung/QtSystemauskunft.h"
 #include "pruefung/Systempruefung.h"
 #include "results/Ablageordner.h"
 

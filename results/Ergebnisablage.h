@@ -46,9 +46,6 @@ public:
     static QString ErsetztName(const QString& stamm, const QString& zeit, int n);
     QString ablageordner() const override { return auswertungsordner(); }
     QString ablagegrund() const override { return m_ort.grund; }
-    // The journal lives in a working folder of auswertungsordner(); the store does not own it.
-    void setzeJournal(Laufjournal* journal) { m_journal = journal; }
-    Laufjournal* journal() override { return m_journal; }
 
     // When the program is asked to end while results are unsaved, they go as an emergency
     // copy into a new folder "Korvelin-Notkopie <time>" in the first of these places that
@@ -67,7 +64,6 @@ private:
     Ablageort m_ort;
     Rueckfrage& m_rueckfrage;
     QStringList m_notkopieOrte = NotkopieOrte();
-    Laufjournal* m_journal = nullptr;
 };
 
 } // namespace korvelin

@@ -35,8 +35,6 @@ struct Schreibergebnis {
     Dateien fehlt = Dateien::Beide;
 };
 
-class Laufjournal;
-
 // Where the results of a finished run go.
 class Auswertungsablage {
 public:
@@ -51,8 +49,6 @@ public:
     virtual QString ablageordner() const { return {}; }
     // Why that folder is not beside the program, in German; empty where it is.
     virtual QString ablagegrund() const { return {}; }
-    // The crash journal kept beside the results while a run goes; none where there is none.
-    virtual Laufjournal* journal() { return nullptr; }
 };
 
 } // namespace korvelin

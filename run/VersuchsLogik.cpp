@@ -14,9 +14,11 @@ namespace k = konstanten;
 
 VersuchsLogik::VersuchsLogik(const Schnittstelle& einstellungen, VersuchsAnzeige& anzeige,
                              Zeitgeber& testTimer, Tongeber& ton, Eingabesperre& sperre,
-                             Auswertungsablage& ablage, const Uhr& uhr, Laufprioritaet* prioritaet)
+                             Auswertungsablage& ablage, const Uhr& uhr, Laufprioritaet* prioritaet,
+                             Laufjournal* journal)
     : m_einstellungen(einstellungen), m_anzeige(anzeige), m_timer(testTimer), m_ton(ton),
-      m_sperre(sperre), m_ablage(ablage), m_uhr(uhr), m_prioritaet(prioritaet)
+      m_sperre(sperre), m_ablage(ablage), m_uhr(uhr), m_prioritaet(prioritaet),
+      m_laufjournal(journal)
 {
     m_timer.setzeTaktHandler([this] { takt(); });
 }
@@ -169,7 +171,7 @@ void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
         z.Durchgangsbeginn.front() = enter.zeit;
     z.Versuch = 1;
     z.halteVergessen();
-    m_journal = m_ablage.journal();
+    m_journal = m_laufjournal;
     m_journalisiert = 0;
     if (m_journal)
         m_journal->beginnen(m_einstellungen, z.Beginn, z.BeginnMonoton);

@@ -22,7 +22,8 @@ class VersuchsLogik {
 public:
     VersuchsLogik(const Schnittstelle& einstellungen, VersuchsAnzeige& anzeige,
                   Zeitgeber& testTimer, Tongeber& ton, Eingabesperre& sperre,
-                  Auswertungsablage& ablage, const Uhr& uhr, Laufprioritaet* prioritaet = nullptr);
+                  Auswertungsablage& ablage, const Uhr& uhr, Laufprioritaet* prioritaet = nullptr,
+                  Laufjournal* journal = nullptr);
     // Releases the input lock if it is still held and lowers a raised priority.
     ~VersuchsLogik();
     VersuchsLogik(const VersuchsLogik&) = delete;
@@ -73,6 +74,8 @@ private:
     const Uhr& m_uhr;
     // Raised from ENTER to the end of the run's last tone; may be absent.
     Laufprioritaet* m_prioritaet;
+    // The crash journal each run keeps; may be absent.
+    Laufjournal* m_laufjournal;
     Laufzustand m_zustand;
     // The due time of the tone planned for the next tick, until that tick takes it.
     std::optional<Zeit> m_geplant;

@@ -38,11 +38,9 @@ constexpr int TextHoehe = 285;
 
 } // namespace
 
-MainForm::MainForm(Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
-                   Auswertungsablage& ablage, const Uhr& uhr, Laufprioritaet* prioritaet,
-                   QWidget* eltern)
-    : QWidget(eltern), m_einstellungen(einstellungen), m_ton(ton), m_sperre(sperre),
-      m_ablage(ablage), m_uhr(uhr), m_prioritaet(prioritaet)
+MainForm::MainForm(Schnittstelle& einstellungen, Auswertungsablage& ablage,
+                   const Laufdienste& dienste, QWidget* eltern)
+    : QWidget(eltern), m_einstellungen(einstellungen), m_ablage(ablage), m_dienste(dienste)
 {
     ressourcenLaden();
     setObjectName(QStringLiteral("MainForm"));
@@ -177,11 +175,6 @@ QLineEdit* MainForm::textfeld(Feld feld) const
     return m_nameText;
 }
 
-void MainForm::setzeTimerFabrik(std::function<std::unique_ptr<Zeitgeber>()> fabrik)
-{
-    m_timerFabrik = std::move(fabrik);
-}
-
 void MainForm::StartButtonClick()
 {
     const Uebernahme uebernahme = EinstellungenUebernehmen(
@@ -199,14 +192,15 @@ void MainForm::StartButtonClick()
         }
         return;
     }
-    if (!m_ton.hoerbar() && !m_tonHinweisGezeigt) {
+    if (!m_dienste.ton.hoerbar() && !m_tonHinweisGezeigt) {
         m_tonHinweisGezeigt = true;
-        const auto box = meldungsfenster(this, m_ton.hinweis(), QMessageBox::Warning);
+        const auto box = meldungsfenster(this, m_dienste.ton.hinweis(), QMessageBox::Warning);
         dialogAusfuehren(*box);
     }
     // Once per program start, before the first run: where the lock cannot hold the whole
     // system (a Wayland session), the experimenter learns it and how to choose X11.
-    if (const QString hinweis = m_sperre.hinweis(); !hinweis.isEmpty() && !m_sperrHinweisGezeigt) {
+    if (const QString hinweis = m_dienste.sperre.hinweis();
+        !hinweis.isEmpty() && !m_sperrHinweisGezeigt) {
         m_sperrHinweisGezeigt = true;
         const auto box = meldungsfenster(this, hinweis, QMessageBox::Warning);
         dialogAusfuehren(*box);
@@ -219,9 +213,7 @@ void MainForm::versuchsFormLaden()
 {
     if (m_versuchsForm)
         return;
-    m_versuchsForm = std::make_unique<VersuchsForm>(
-        m_einstellungen, m_ton, m_sperre, m_ablage, m_uhr,
-        m_timerFabrik ? m_timerFabrik() : std::unique_ptr<Zeitgeber>{}, m_prioritaet, this);
+    m_versuchsForm = std::make_unique<VersuchsForm>(m_einstellungen, m_ablage, m_dienste, this);
     // The native window exists from here on, so the input lock can be told of it at once.
     m_versuchsForm->winId();
     emit versuchsfensterGeaendert(m_versuchsForm->windowHandle());

@@ -1,17 +1,12 @@
 #pragma once
 
-#include "platform/Eingabesperre.h"
-#include "platform/Laufprioritaet.h"
-#include "platform/Tongeber.h"
-#include "platform/Uhr.h"
-#include "platform/Zeitgeber.h"
 #include "results/Laufdaten.h"
+#include "run/Laufdienste.h"
 #include "settings/Einstellungspruefung.h"
 #include "settings/Schnittstelle.h"
 
 #include <QWidget>
 #include <QWindow>
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -28,13 +23,10 @@ class MainForm final : public QWidget {
     Q_OBJECT
 
 public:
-    MainForm(Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
-             Auswertungsablage& ablage, const Uhr& uhr, Laufprioritaet* prioritaet = nullptr,
+    // The run's services in `dienste` go on to the trial window.
+    MainForm(Schnittstelle& einstellungen, Auswertungsablage& ablage, const Laufdienste& dienste,
              QWidget* eltern = nullptr);
     ~MainForm() override;
-
-    // For tests: the trial window's timer comes from here instead of the precise Qt timer.
-    void setzeTimerFabrik(std::function<std::unique_ptr<Zeitgeber>()> fabrik);
 
     // The trial window, or nothing before its first showing and after the closing.
     VersuchsForm* versuchsForm() const { return m_versuchsForm.get(); }
@@ -59,12 +51,8 @@ private:
     void versuchsFormEntladen();
 
     Schnittstelle& m_einstellungen;
-    Tongeber& m_ton;
-    Eingabesperre& m_sperre;
     Auswertungsablage& m_ablage;
-    const Uhr& m_uhr;
-    Laufprioritaet* m_prioritaet;
-    std::function<std::unique_ptr<Zeitgeber>()> m_timerFabrik;
+    const Laufdienste m_dienste;
     bool m_tonHinweisGezeigt = false;
     bool m_sperrHinweisGezeigt = false;
 

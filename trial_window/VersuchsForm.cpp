@@ -1,7 +1,5 @@
 #include "trial_window/VersuchsForm.h"
 
-#include "platform/QtZeitgeber.h"
-#include "platform/Tastatur.h"
 #include "run/Konstanten.h"
 #include "trial_window/BildLabel.h"
 
@@ -28,22 +26,12 @@ constexpr double PunkteKlein = 15.75;
 constexpr int BreiteNormal = 10230;
 constexpr int HoeheNormal = 5895;
 
-std::unique_ptr<Zeitgeber> eigenerTimer(const Tongeber& ton, Eingabevorrang& vorrang)
-{
-    auto timer = std::make_unique<QtZeitgeber>(1000, [&ton] { return ton.letztesTonende(); });
-    timer->setzeEingabevorrang(&vorrang);
-    return timer;
-}
-
 } // namespace
 
-VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
-                           Auswertungsablage& ablage, const Uhr& uhr,
-                           std::unique_ptr<Zeitgeber> testTimer, Laufprioritaet* prioritaet,
-                           QWidget* eltern)
-    : QWidget(eltern, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
-      m_vorrang(systemvorrangErzeugen()), m_ton(ton, *m_vorrang),
-      m_timer(testTimer ? std::move(testTimer) : eigenerTimer(ton, *m_vorrang))
+VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Auswertungsablage& ablage,
+                           const Laufdienste& dienste, QWidget* eltern)
+    : QWidget(eltern, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), m_timer(dienste.timer),
+      m_tasten(dienste.tasten)
 {
     setObjectName(QStringLiteral("VersuchsForm"));
     setWindowTitle(QStringLiteral("Korvelin - Versuch"));
@@ -72,18 +60,19 @@ VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Ei
                false);
     m_labels[index(Beschriftung::Punkte)]->setCursor(Qt::WaitCursor);
 
-    m_timer->setzeAktiv(false);
-    m_timer->setzePeriode(1000);
-    m_logik = std::make_unique<VersuchsLogik>(einstellungen, *this, *m_timer, m_ton, sperre, ablage,
-                                              uhr, prioritaet);
+    m_timer.setzeAktiv(false);
+    m_timer.setzePeriode(1000);
+    m_logik =
+        std::make_unique<VersuchsLogik>(einstellungen, *this, m_timer, dienste.ton, dienste.sperre,
+                                        ablage, dienste.uhr, dienste.prioritaet, dienste.journal);
 }
 
 VersuchsForm::~VersuchsForm()
 {
     // The logic refers to the timer and to this window: it goes first.
-    m_timer->setzeAktiv(false);
+    m_timer.setzeAktiv(false);
     m_logik.reset();
-    m_timer->setzeTaktHandler({});
+    m_timer.setzeTaktHandler({});
 }
 
 void VersuchsForm::neuesLabel(Beschriftung b, const QString& name, const QString& text,
@@ -162,7 +151,7 @@ void VersuchsForm::keyPressEvent(QKeyEvent* ereignis)
     const Zeit angekommen = m_zeichenbeobachter ? m_messuhr.jetzt() : Zeit{};
     const bool wiederholung =
         m_wiederholung.istWiederholung(ereignis->nativeScanCode(), ereignis->timestamp());
-    for (Tastenereignis taste : tastenereignisseAus(*ereignis)) {
+    for (Tastenereignis taste : m_tasten.tastenereignisseAus(*ereignis)) {
         taste.wiederholung = taste.wiederholung || wiederholung;
         m_logik->tasteGedrueckt(taste);
         if (m_zeichenbeobachter)
@@ -177,7 +166,7 @@ void VersuchsForm::keyReleaseEvent(QKeyEvent* ereignis)
         m_wiederholung.losgelassen(ereignis->nativeScanCode(), ereignis->timestamp());
     // Flagged as a repeat by Qt, the release ends no hold; unflagged, the press that may follow
     // with the same stamp tells the logic it was one.
-    m_logik->tasteLosgelassen(tastenereignisAus(*ereignis));
+    m_logik->tasteLosgelassen(m_tasten.tastenereignisAus(*ereignis));
 }
 
 bool VersuchsForm::focusNextPrevChild(bool)

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "platform/Eingabesperre.h"
-#include "platform/Eingabevorrang.h"
 #include "platform/Tastatur.h"
-#include "platform/Tongeber.h"
 #include "platform/Uhr.h"
 #include "platform/Zeitgeber.h"
 #include "results/Laufdaten.h"
+#include "run/Laufdienste.h"
 #include "run/VersuchsAnzeige.h"
 #include "run/VersuchsLogik.h"
 #include "settings/Schnittstelle.h"
@@ -25,27 +23,21 @@ namespace korvelin {
 enum class Beschriftung { Sequenz, Punkte, Start, Ende };
 
 // The full-screen black trial window. It shows the run's four labels, hands every key to the
-// run logic and owns the run's timer; the logic tells it through VersuchsAnzeige which screen
-// to show, and the window lays that out in twips.
+// run logic, which it makes on the run's services; the logic tells it through VersuchsAnzeige
+// which screen to show, and the window lays that out in twips.
 class VersuchsForm final : public QWidget, public VersuchsAnzeige {
     Q_OBJECT
 
 public:
-    // Without a timer of its own the window makes the precise Qt timer, 1000 ms, disabled, which
-    // hands the window's waiting input out before each due tick; a timer handed in brings the
-    // rule of its own event loop.
-    VersuchsForm(const Schnittstelle& einstellungen, Tongeber& ton, Eingabesperre& sperre,
-                 Auswertungsablage& ablage, const Uhr& uhr,
-                 std::unique_ptr<Zeitgeber> testTimer = nullptr,
-                 Laufprioritaet* prioritaet = nullptr, QWidget* eltern = nullptr);
+    // The run's services come in `dienste`; the window sets their timer to 1000 ms, disabled.
+    VersuchsForm(const Schnittstelle& einstellungen, Auswertungsablage& ablage,
+                 const Laufdienste& dienste, QWidget* eltern = nullptr);
     ~VersuchsForm() override;
 
     // Shows the window over the whole primary screen, modal, and returns when it hides.
     void modalZeigen();
 
     VersuchsLogik& logik() { return *m_logik; }
-    Zeitgeber& testTimer() { return *m_timer; }
-    Systemvorrang& eingabevorrang() { return *m_vorrang; }
     BildLabel* label(Beschriftung b) const { return m_labels[index(b)]; }
 
     // VersuchsAnzeige
@@ -113,10 +105,8 @@ private:
     QRegion m_gezeichnet;
     std::array<float, 4> m_links{};
     std::array<float, 4> m_oben{};
-    std::unique_ptr<Systemvorrang> m_vorrang;
-    // The tone as the logic plays it: each tone's end is told to m_vorrang.
-    TonendeMelden m_ton;
-    std::unique_ptr<Zeitgeber> m_timer;
+    Zeitgeber& m_timer;
+    const Tastenuebersetzung& m_tasten;
     std::unique_ptr<VersuchsLogik> m_logik;
     Tastenwiederholung m_wiederholung;
     Zeichenbeobachter m_zeichenbeobachter;

@@ -2,9 +2,9 @@
 // reaches the converter, as the output stream reports it: against its due time for tones
 // planned as a run plans them, against the call for the start tone, which cannot be planned.
 // With --last every core is kept busy meanwhile.
-#include "platform/Feinwarten.h"
+#include "dienste/Feinwarten.h"
+#include "dienste/SystemPrioritaet.h"
 #include "platform/PortAudioTon.h"
-#include "platform/SystemPrioritaet.h"
 #include "tests/support/Dauerlast.h"
 
 #include <algorithm>

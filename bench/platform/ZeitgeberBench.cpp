@@ -1,6 +1,6 @@
 // Measures how late the precise timer's ticks come: for each period, the time from a tick's
 // due time to its handler, on the monotonic clock.
-#include "platform/QtZeitgeber.h"
+#include "dienste/QtZeitgeber.h"
 
 #include <QCoreApplication>
 

@@ -4,10 +4,14 @@
 // event's X server time stamp to the end of the paint that shows its dot. An outside client
 // (xmess punkte) types the keys and measures the whole path meanwhile.
 #include "dateien/Programmordner.h"
+#include "dienste/QtZeitgeber.h"
+#include "dienste/SystemPrioritaet.h"
+#include "dienste/Systemdienste.h"
+#include "dienste/Systemtasten.h"
+#include "dienste/linux/X11Eingabesperre.h"
+#include "platform/Eingabevorrang.h"
 #include "platform/PortAudioTon.h"
-#include "platform/SystemPrioritaet.h"
 #include "platform/Uhr.h"
-#include "platform/linux/X11Eingabesperre.h"
 #include "results/Dateijournal.h"
 #include "results/Ergebnisablage.h"
 #include "settings/Schnittstelle.h"
@@ -59,12 +63,23 @@ int main(int argc, char* argv[])
     // The crash journal as the program keeps it, unless asked to leave it out (--ohne-journal).
     Dateijournal journal(ablage.auswertungsordner());
     const bool ohneJournal = argc > 1 && std::strcmp(argv[1], "--ohne-journal") == 0;
-    if (!ohneJournal)
-        ablage.setzeJournal(&journal);
     SystemPrioritaet prioritaet;
     programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
 
-    MainForm fenster(einstellungen, ton, sperre, ablage, uhr, &prioritaet);
+    // The run's services as the program wires them.
+    const auto vorrang = systemvorrangErzeugen();
+    TonendeMelden tonMitEnde(ton, *vorrang);
+    QtZeitgeber timer(1000, [&ton] { return ton.letztesTonende(); });
+    timer.setzeEingabevorrang(vorrang.get());
+    const Systemtasten tasten{};
+    MainForm fenster(einstellungen, ablage,
+                     Laufdienste{.ton = tonMitEnde,
+                                 .sperre = sperre,
+                                 .uhr = uhr,
+                                 .timer = timer,
+                                 .tasten = tasten,
+                                 .prioritaet = &prioritaet,
+                                 .journal = ohneJournal ? nullptr : &journal});
     // Each key's own part; the ENTER that starts the run has no dot of its own.
     std::vector<double> eigen, zustellung, behandlung, handler, schleife, zeichnen;
     QString stufe;

@@ -4,10 +4,13 @@
 // (tests/support/IdealerAblauf.h).
 // Run on an X server with an audio server (tests/support/mit_xvfb.sh and mit_pulse.sh).
 // Usage: bench_zeittreue [--voll]
+#include "dienste/QtZeitgeber.h"
+#include "dienste/SystemPrioritaet.h"
+#include "dienste/Systemdienste.h"
+#include "dienste/Systemtasten.h"
+#include "dienste/linux/X11Eingabesperre.h"
+#include "platform/Eingabevorrang.h"
 #include "platform/PortAudioTon.h"
-#include "platform/QtZeitgeber.h"
-#include "platform/SystemPrioritaet.h"
-#include "platform/linux/X11Eingabesperre.h"
 #include "results/Dateijournal.h"
 #include "results/Ergebnisablage.h"
 #include "results/Rueckfrage.h"
@@ -270,7 +273,6 @@ public:
         std::fprintf(stderr, "Schreiben fehlgeschlagen: %s\n", f.meldung.toUtf8().constData());
         m_innen.fehlschlagBehandeln(d, f);
     }
-    Laufjournal* journal() override { return m_innen.journal(); }
 
 private:
     Protokoll& m_p;
@@ -388,8 +390,6 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
     Ergebnisablage echteAblage(ordner.path(), rueckfrage);
     // As the program keeps it: a record per trial, written and synced in the pause after it.
     Dateijournal journal(echteAblage.auswertungsordner());
-    if (mitJournal)
-        echteAblage.setzeJournal(&journal);
     const Schnittstelle einstellungen{QStringLiteral("Zeittreue"),
                                       QStringLiteral("41324"),
                                       static_cast<std::uint8_t>(k.test),
@@ -400,20 +400,27 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
     AufzeichnenderTon ton(p, echterTon);
     AufzeichnendeSperre sperre(p, echteSperre);
     AufzeichnendeAblage ablage(p, echteAblage);
-    // The window's own logic stays idle behind its own, never enabled timer; the measured
+    // The program's rule for the input that waits before a tick.
+    const auto systemvorrang = systemvorrangErzeugen();
+    // The window's own logic stays idle behind a timer that is never enabled; the measured
     // logic drives the window through the recording layer.
-    VersuchsForm fenster(einstellungen, ton, sperre, ablage, p.uhr);
+    QtZeitgeber fensterTimer;
+    const Systemtasten tasten{};
+    VersuchsForm fenster(
+        einstellungen, ablage,
+        Laufdienste{
+            .ton = ton, .sperre = sperre, .uhr = p.uhr, .timer = fensterTimer, .tasten = tasten});
     AufzeichnendeAnzeige anzeige(p, fenster);
     AufzeichnenderZeitgeber timer(p, ton);
-    // As the window's own timer: waiting input before each due tick, with its cost.
-    AufzeichnenderVorrang vorrang(p, fenster.eingabevorrang());
+    // As the program's timer: waiting input before each due tick, with its cost.
+    AufzeichnenderVorrang vorrang(p, *systemvorrang);
     timer.setzeEingabevorrang(&vorrang);
     timer.setzeAktiv(false);
     timer.setzePeriode(1000);
     // As the window tells its input rule each tone's end.
     TonendeMelden tonMitEnde(ton, vorrang);
     VersuchsLogik logik(einstellungen, anzeige, timer, tonMitEnde, sperre, ablage, p.uhr,
-                        &prioritaet);
+                        &prioritaet, mitJournal ? &journal : nullptr);
 
     if (QScreen* schirm = QGuiApplication::primaryScreen())
         fenster.setGeometry(schirm->geometry());

@@ -1,6 +1,7 @@
 // The setup window: controls, geometry, tab order, focus, refusals, the start of a run and
 // closing. Message boxes are answered through the dialog hook; the trial window is real.
 #include "setup/MainForm.h"
+#include "dienste/Systemtasten.h"
 #include "settings/Einstellungen.h"
 #include "setup/DialogRueckfrage.h"
 #include "setup/Dialoge.h"
@@ -8,6 +9,7 @@
 #include "tests/support/FakeSperre.h"
 #include "tests/support/FakeTon.h"
 #include "tests/support/FakeUhr.h"
+#include "tests/support/FakeZeitgeber.h"
 #include "trial_window/VersuchsForm.h"
 
 #include <QAbstractButton>
@@ -71,6 +73,8 @@ private:
     std::unique_ptr<FakeSperre> m_sperre;
     std::unique_ptr<FakeAblage> m_ablage;
     Schnittstelle m_einstellungen;
+    FakeZeitgeber m_timer{m_uhr};
+    const Systemtasten m_tasten{};
     std::unique_ptr<MainForm> m_form;
     std::vector<Meldung> m_meldungen;
 
@@ -85,7 +89,12 @@ private:
     {
         m_form.reset();
         m_ton = std::move(ton);
-        m_form = std::make_unique<MainForm>(m_einstellungen, *m_ton, *m_sperre, *m_ablage, m_uhr);
+        m_form = std::make_unique<MainForm>(m_einstellungen, *m_ablage,
+                                            Laufdienste{.ton = *m_ton,
+                                                        .sperre = *m_sperre,
+                                                        .uhr = m_uhr,
+                                                        .timer = m_timer,
+                                                        .tasten = m_tasten});
         m_form->show();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     }

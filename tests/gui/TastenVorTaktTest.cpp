@@ -2,6 +2,10 @@
 // and event loop, keys sent from outside the program (XTest on X11, SendInput on Windows). The tone
 // holds the GUI thread by sleeping for its duration, so X events pile up in Qt's queue as they do
 // behind a real tone.
+#include "dienste/QtZeitgeber.h"
+#include "dienste/Systemdienste.h"
+#include "dienste/Systemtasten.h"
+#include "platform/Eingabevorrang.h"
 #include "platform/Systemsperre.h"
 #include "tests/gui/Tipper.h"
 #include "tests/support/FakeAblage.h"
@@ -81,7 +85,17 @@ TEST(TastenVorTakt, KeysOfEveryToneAreNotRecordedAndTestKeysStayInTheirTrial)
     Systemsperre& sperre = *systemsperre;
     FakeAblage ablage(&sperre);
     SystemUhr uhr;
-    VersuchsForm form(einstellungen, ton, sperre, ablage, uhr);
+    // As the program wires them: the timer lets the waiting input go first, the tone tells it
+    // each tone's end.
+    const auto vorrang = systemvorrangErzeugen();
+    TonendeMelden tonMitEnde(ton, *vorrang);
+    QtZeitgeber timer(1000, [&ton] { return ton.letztesTonende(); });
+    timer.setzeEingabevorrang(vorrang.get());
+    const Systemtasten tasten{};
+    VersuchsForm form(
+        einstellungen, ablage,
+        Laufdienste{
+            .ton = tonMitEnde, .sperre = sperre, .uhr = uhr, .timer = timer, .tasten = tasten});
     form.setGeometry(QGuiApplication::primaryScreen()->geometry());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -145,11 +159,11 @@ TEST(TastenVorTakt, KeysOfEveryToneAreNotRecordedAndTestKeysStayInTheirTrial)
         for (const ErfassteTaste& t : d.tasten[i])
             EXPECT_GE(t.ereignis.zeit, d.durchgangsBeginn[i]) << "Durchgang " << i + 1;
     }
-    EXPECT_GT(form.eingabevorrang().zurueckgekehrt(), 0u);
+    EXPECT_GT(vorrang->zurueckgekehrt(), 0u);
     // On X11 the ticks held by tones 1 and 2 waited for the markers sent at those tones' ends,
     // not for round trips of their own; the keys above still landed where they belong.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        EXPECT_GE(form.eingabevorrang().vomTonende(), 1u);
+        EXPECT_GE(vorrang->vomTonende(), 1u);
     }
     EXPECT_FALSE(sperre.gesperrt());
 }

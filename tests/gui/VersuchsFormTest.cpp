@@ -1,6 +1,7 @@
 // The trial window: layout, labels in each state, pointer, showing again. Runs offscreen and
 // under Xvfb; the run advances in virtual time through a fake timer, clock and tone.
 #include "trial_window/VersuchsForm.h"
+#include "dienste/Systemtasten.h"
 #include "run/Konstanten.h"
 #include "tests/support/FakeAblage.h"
 #include "tests/support/FakeSperre.h"
@@ -41,7 +42,8 @@ private:
     std::unique_ptr<FakeSperre> m_sperre;
     std::unique_ptr<FakeAblage> m_ablage;
     Schnittstelle m_einstellungen;
-    FakeZeitgeber* m_timer = nullptr;
+    std::unique_ptr<FakeZeitgeber> m_timer;
+    const Systemtasten m_tasten{};
     std::unique_ptr<VersuchsForm> m_form;
     std::unique_ptr<VirtuelleSchleife> m_schleife;
 
@@ -77,16 +79,20 @@ private slots:
         m_ablage = std::make_unique<FakeAblage>(m_sperre.get());
         m_einstellungen = {QStringLiteral("Anna"), QStringLiteral("41324"), 2, 2, 2,
                            QStringLiteral(";")};
-        auto timer = std::make_unique<FakeZeitgeber>(m_uhr, 555);
-        m_timer = timer.get();
-        m_form = std::make_unique<VersuchsForm>(m_einstellungen, *m_ton, *m_sperre, *m_ablage,
-                                                m_uhr, std::move(timer));
+        m_timer = std::make_unique<FakeZeitgeber>(m_uhr, 555);
+        m_form = std::make_unique<VersuchsForm>(m_einstellungen, *m_ablage,
+                                                Laufdienste{.ton = *m_ton,
+                                                            .sperre = *m_sperre,
+                                                            .uhr = m_uhr,
+                                                            .timer = *m_timer,
+                                                            .tasten = m_tasten});
         m_schleife = std::make_unique<VirtuelleSchleife>(m_uhr, *m_timer, *m_sperre);
     }
     void cleanup()
     {
         m_schleife.reset();
         m_form.reset();
+        m_timer.reset();
     }
 
     void fensterBeimErstellen()

@@ -33,7 +33,6 @@ protected:
         u.einstellungen.PausenIntervall = 2;
         u.einstellungen.Wiederholungen = 3;
         u.uhr.setzeStart(QDateTime(QDate(2026, 3, 9), QTime(14, 30, 0)));
-        u.ablage.setzeJournal(&journal);
         const QString folgen[] = {QStringLiteral("4132441"), QStringLiteral("41399"),
                                   QStringLiteral("41324")};
         for (int d = 0; d < 3; ++d) {
@@ -65,7 +64,7 @@ protected:
 
     QTemporaryDir tmp;
     Dateijournal journal{tmp.path()};
-    LaufUmgebung u;
+    LaufUmgebung u{&journal};
 };
 
 // At every idle moment of the run, a crash would leave a journal from which the next start

@@ -68,8 +68,6 @@ public:
     }
     QString ablageordner() const override { return m_ordner; }
     QString ablagegrund() const override { return m_grund; }
-    Laufjournal* journal() override { return m_journal; }
-    void setzeJournal(Laufjournal* journal) { m_journal = journal; }
 
     // Called with the data of each run as it is written, before the answer.
     std::function<void(const Laufdaten&)> beimSchreiben;
@@ -81,7 +79,6 @@ public:
     const std::vector<bool>& gesperrtBeimBehandeln() const { return m_gesperrtBeimBehandeln; }
 
 private:
-    Laufjournal* m_journal = nullptr;
     QString m_ordner;
     QString m_grund;
     void melden(const QString& was)

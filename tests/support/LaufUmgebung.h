@@ -63,10 +63,13 @@ struct LaufUmgebung {
     FakeAblage ablage{&sperre};
     VirtuelleSchleife schleife{uhr, timer, sperre};
     FakePrioritaet prioritaet{uhr};
-    VersuchsLogik logik{einstellungen, anzeige, timer, ton, sperre, ablage, uhr, &prioritaet};
+    // The run's crash journal; none unless a test hands one in.
+    Laufjournal* laufjournal;
+    VersuchsLogik logik{einstellungen, anzeige, timer,       ton,        sperre,
+                        ablage,        uhr,     &prioritaet, laufjournal};
     std::vector<Taktbild> takte;
 
-    LaufUmgebung()
+    explicit LaufUmgebung(Laufjournal* j = nullptr) : laufjournal(j)
     {
         const auto notieren = [this](const QString& was) { journal.push_back(was.toStdString()); };
         timer.setzeBeobachter(notieren);

@@ -36,5 +36,27 @@ results|#include "settings/Schnittstelle.h"|ja
 auswertung|#include "pruefung/Systempruefung.h"|nein
 auswertung|#include "results/Laufdaten.h"|ja
 run|#include "trial_window/VersuchsForm.h"|nein
+run|#include "../trial_window/VersuchsForm.h"|nein
+run|#include "../results/Laufdaten.h"|nein
+tests|#include "../platform/Uhr.h"|nein
+platform|#include "dienste/QtZeitgeber.h"|nein
+platform|#include "ton/PortAudioTon.h"|nein
+platform/linux|#include "dienste/linux/XAnzeige.h"|nein
+platform|#include "platform/PortAudioTon.h"|nein
+run|#include "platform/TonSynthese.h"|nein
+platform|#include "platform/Tongeber.h"|ja
+run|#include "dienste/SystemPrioritaet.h"|nein
+dienste|#include "platform/Zeitgeber.h"|ja
+dienste|#include "run/Konstanten.h"|ja
+dienste|#include "ton/PortAudioTon.h"|nein
+dienste|#include "trial_window/VersuchsForm.h"|nein
+ton|#include "dienste/Feinwarten.h"|ja
+ton|#include "setup/MainForm.h"|nein
+trial_window|#include "dienste/QtZeitgeber.h"|nein
+trial_window|#include "ton/PortAudioTon.h"|nein
+trial_window|#include "run/VersuchsLogik.h"|ja
+setup|#include "dienste/linux/Tastencodes.h"|nein
+setup|#include "trial_window/VersuchsForm.h"|ja
+pruefung|#include "dienste/SystemPrioritaet.h"|ja
 EOF
 exit 0

@@ -3,8 +3,8 @@
 // recording measured. With KORVELIN_AUFNAHME_LAST=1 every core is kept busy meanwhile.
 #include "platform/PortAudioTon.h"
 #include "Signalanalyse.h"
-#include "platform/Feinwarten.h"
-#include "platform/SystemPrioritaet.h"
+#include "dienste/Feinwarten.h"
+#include "dienste/SystemPrioritaet.h"
 #include "tests/support/Dauerlast.h"
 #include "tests/support/IdealerAblauf.h"
 
