@@ -1,5 +1,4 @@
 #include "dateien/Ablageort.h"
-#include "platform/PortAudioTon.h"
 #include "platform/Sitzung.h"
 #include "platform/SystemPrioritaet.h"
 #include "platform/Systemsperre.h"
@@ -11,6 +10,7 @@
 #include "setup/DialogRueckfrage.h"
 #include "setup/MainForm.h"
 #include "setup/Schrift.h"
+#include "ton/PortAudioTon.h"
 
 #include <QApplication>
 

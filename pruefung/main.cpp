@@ -5,12 +5,13 @@
 //             Auswertungen, beside a portable program or in the user's documents)
 #include "dateien/Ablageort.h"
 #include "platform/Kopflos.h"
-#include "platform/PortAudioTon.h"
 #include "platform/QtSystemauskunft.h"
 #include "platform/QtZeitgeber.h"
 #include "platform/SystemPrioritaet.h"
 #include "platform/Systemsperre.h"
 #include "pruefung/Systempruefung.h"
+#include "ton/PortAudioTon.h"
+#include "ton/Rueckfuehrung.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -135,7 +136,7 @@ int main(int argc, char* argv[])
     sperre.setzeFenster(fenster.windowHandle());
     SystemPrioritaet prioritaet;
     programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
-    QtSystemauskunft auskunft(ton);
+    QtSystemauskunft auskunft([&ton] { return tonAuskunft(ton); });
 
     // The audio stream settles its latency and its converter times once it flows (bounded wait).
     warten.restart();

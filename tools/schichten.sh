@@ -11,6 +11,7 @@ schichten=(
     "settings"
     "results"
     "run"
+    "ton"
     "trial_window"
     "setup"
     "auswertung pruefung"

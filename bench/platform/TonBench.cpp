@@ -3,9 +3,9 @@
 // planned as a run plans them, against the call for the start tone, which cannot be planned.
 // With --last every core is kept busy meanwhile.
 #include "platform/Feinwarten.h"
-#include "platform/PortAudioTon.h"
 #include "platform/SystemPrioritaet.h"
 #include "tests/support/Dauerlast.h"
+#include "ton/PortAudioTon.h"
 
 #include <algorithm>
 #include <atomic>

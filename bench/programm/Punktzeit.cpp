@@ -4,7 +4,6 @@
 // event's X server time stamp to the end of the paint that shows its dot. An outside client
 // (xmess punkte) types the keys and measures the whole path meanwhile.
 #include "dateien/Programmordner.h"
-#include "platform/PortAudioTon.h"
 #include "platform/SystemPrioritaet.h"
 #include "platform/Uhr.h"
 #include "platform/linux/X11Eingabesperre.h"
@@ -13,6 +12,7 @@
 #include "settings/Schnittstelle.h"
 #include "setup/DialogRueckfrage.h"
 #include "setup/MainForm.h"
+#include "ton/PortAudioTon.h"
 #include "trial_window/VersuchsForm.h"
 
 #include <QApplication>

@@ -4,7 +4,6 @@
 // (tests/support/IdealerAblauf.h).
 // Run on an X server with an audio server (tests/support/mit_xvfb.sh and mit_pulse.sh).
 // Usage: bench_zeittreue [--voll]
-#include "platform/PortAudioTon.h"
 #include "platform/QtZeitgeber.h"
 #include "platform/SystemPrioritaet.h"
 #include "platform/linux/X11Eingabesperre.h"
@@ -13,6 +12,7 @@
 #include "results/Rueckfrage.h"
 #include "run/VersuchsLogik.h"
 #include "tests/support/IdealerAblauf.h"
+#include "ton/PortAudioTon.h"
 #include "trial_window/VersuchsForm.h"
 
 #include <QApplication>

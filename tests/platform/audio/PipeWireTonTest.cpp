@@ -2,7 +2,7 @@
 // quantum): the stream is the server's own, not PortAudio's way through ALSA and the PulseAudio
 // emulation, and the converter times it reports follow the samples' count, which is what a
 // planned tone's place rests on.
-#include "platform/PortAudioTon.h"
+#include "ton/PortAudioTon.h"
 
 #include <gtest/gtest.h>
 

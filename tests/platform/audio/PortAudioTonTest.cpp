@@ -1,7 +1,7 @@
 // The tone on the real audio path: a private sound server (PulseAudio, or PipeWire with its
 // PulseAudio bridge) with a null sink, whose monitor is recorded while the tones play, and the
 // recording measured. With KORVELIN_AUFNAHME_LAST=1 every core is kept busy meanwhile.
-#include "platform/PortAudioTon.h"
+#include "ton/PortAudioTon.h"
 #include "Signalanalyse.h"
 #include "platform/Feinwarten.h"
 #include "platform/SystemPrioritaet.h"

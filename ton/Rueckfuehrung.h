@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/PortAudioTon.h"
+#include "platform/Systemauskunft.h"
+#include "ton/PortAudioTon.h"
 
 #include <QString>
 
@@ -21,5 +22,8 @@ struct Einsatzmessung {
     int gespielt = 0;
 };
 Einsatzmessung einsaetzeUeberRueckfuehrung(PortAudioTon& ton, QString* hinweis, int toene);
+
+// The system check's audio section: the device, its latencies and ten warning tones' onsets.
+Systemauskunft::Audio tonAuskunft(PortAudioTon& ton);
 
 } // namespace korvelin

@@ -1,4 +1,4 @@
-#include "platform/Serverstrom.h"
+#include "ton/Serverstrom.h"
 
 namespace korvelin {
 

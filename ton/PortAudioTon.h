@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/TonSynthese.h"
 #include "platform/Tongeber.h"
 #include "platform/Tonplan.h"
 #include "platform/Uhr.h"
+#include "ton/TonSynthese.h"
 
 #include <QString>
 

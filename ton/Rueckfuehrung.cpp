@@ -1,8 +1,8 @@
-#include "platform/Rueckfuehrung.h"
+#include "ton/Rueckfuehrung.h"
 
-#include "platform/AudioRuhe.h"
 #include "platform/Feinwarten.h"
-#include "platform/Serverstrom.h"
+#include "ton/AudioRuhe.h"
+#include "ton/Serverstrom.h"
 
 #include <portaudio.h>
 
@@ -246,6 +246,25 @@ Einsatzmessung einsaetzeUeberRueckfuehrung(PortAudioTon& ton, QString* hinweis, 
     else
         e.amEingangMs = std::move(amEingang);
     return e;
+}
+
+Systemauskunft::Audio tonAuskunft(PortAudioTon& ton)
+{
+    Systemauskunft::Audio a;
+    if (!ton.hoerbar()) {
+        a.hinweis = ton.hinweis();
+        return a;
+    }
+    a.geraet = ton.geraet();
+    a.gemeldeteLatenzMs = ton.ausgabeLatenz() * 1e3;
+    a.tonLatenzMs = ton.stromzeiten().zielLatenz * 1e3;
+    // Where the default input hears the output (a monitor, a loopback, a microphone).
+    // Ten warning tones on their 700 ms grid: 7 s.
+    Einsatzmessung e = einsaetzeUeberRueckfuehrung(ton, &a.hinweis, 10);
+    a.einsatzWandlerMs = std::move(e.amWandlerMs);
+    a.einsatzEingangMs = std::move(e.amEingangMs);
+    a.wandlerzeitGemeldet = ton.stromzeiten().wandlerzeitGemeldet;
+    return a;
 }
 
 } // namespace korvelin

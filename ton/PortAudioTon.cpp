@@ -1,12 +1,12 @@
-#include "platform/PortAudioTon.h"
+#include "ton/PortAudioTon.h"
 
-#include "platform/AudioRuhe.h"
 #include "platform/Feinwarten.h"
-#include "platform/Geraetewahl.h"
-#include "platform/Serverstrom.h"
 #include "platform/SystemPrioritaet.h"
-#include "platform/Wandleruhr.h"
-#include "platform/Wandlerzeit.h"
+#include "ton/AudioRuhe.h"
+#include "ton/Geraetewahl.h"
+#include "ton/Serverstrom.h"
+#include "ton/Wandleruhr.h"
+#include "ton/Wandlerzeit.h"
 
 #include <portaudio.h>
 

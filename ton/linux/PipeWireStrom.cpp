@@ -1,4 +1,4 @@
-#include "platform/Serverstrom.h"
+#include "ton/Serverstrom.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
