@@ -10,7 +10,7 @@
 
 namespace korvelin {
 
-// Plays `toene` warning tones as a pause plays them (300 Hz, 300 ms, on a 700 ms grid), each
+// Plays `toene` warning tones as a pause plays them (platform/Tonprotokoll.h), each
 // planned at the tick before its own, and measures each one's onset against its due time in
 // ms: at the default input, where the output comes back (the onset taken where the captured
 // tone first reaches a tenth of its own peak, less the time the tone's ramp takes to get

@@ -4,6 +4,7 @@
 // With --last every core is kept busy meanwhile.
 #include "platform/Feinwarten.h"
 #include "platform/SystemPrioritaet.h"
+#include "platform/Tonprotokoll.h"
 #include "tests/support/Dauerlast.h"
 #include "ton/PortAudioTon.h"
 
@@ -97,10 +98,12 @@ int main(int argc, char** argv)
         int hz, ms, anzahl, abstandMs;
         bool geplant;
     };
-    const Art arten[] = {{"Wechselton, geplant", 1000, 900, 10, 1000, true},
-                         {"Warnton, geplant", 300, 300, 20, 700, true},
-                         {"Warnton direkt nach Ton", 300, 300, 20, 0, true},
-                         {"Startton (ohne Plan)", 1000, 900, 10, 0, false}};
+    namespace tp = tonprotokoll;
+    const Art arten[] = {
+        {"Wechselton, geplant", tp::WechseltonHz, tp::WechseltonMs, 10, tp::TaktMs, true},
+        {"Warnton, geplant", tp::WarntonHz, tp::WarntonMs, 20, tp::WarntaktMs, true},
+        {"Warnton direkt nach Ton", tp::WarntonHz, tp::WarntonMs, 20, 0, true},
+        {"Startton (ohne Plan)", tp::WechseltonHz, tp::WechseltonMs, 10, 0, false}};
     std::printf("\n%-24s %6s | %-23s | %-31s | %s\n", "Ton", "Anzahl", "beep()-Dauer - Soll [ms]",
                 "Start am Wandler - Soll [ms]", "ohne Messung");
     std::printf("%-24s %6s | %7s %7s %7s | %7s %7s %7s %7s |\n", "", "", "mittel", "p95", "max",
