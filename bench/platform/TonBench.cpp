@@ -7,6 +7,7 @@
 #include "platform/Tonprotokoll.h"
 #include "tests/support/Dauerlast.h"
 #include "ton/PortAudioTon.h"
+#include "ton/Strommessung.h"
 
 #include <algorithm>
 #include <atomic>
@@ -55,7 +56,8 @@ double millis(Zeit d)
 int main(int argc, char** argv)
 {
     const bool last = argc > 1 && std::strcmp(argv[1], "--last") == 0;
-    PortAudioTon ton;
+    Strommessung messung;
+    PortAudioTon ton(&messung);
     if (!ton.hoerbar()) {
         std::printf("%s\n", ton.hinweis().toUtf8().constData());
         return 1;
@@ -81,10 +83,11 @@ int main(int argc, char** argv)
     prioritaet.anheben();
     std::printf("Priorität: %s\n", prioritaet.beschreibung().toUtf8().constData());
     const auto z = ton.stromzeiten();
+    const auto w = messung.werte();
     std::printf("Rückrufe: %lld, Vorlauf zum Wandler %.2f bis %.2f ms, längster Abstand %.2f ms, "
                 "%lld Unterläufe; Töne zielen auf %.2f ms nach dem Aufruf (%s)\n",
-                static_cast<long long>(z.rueckrufe), z.vorausMin * 1e3, z.vorausMax * 1e3,
-                z.abstandMax * 1e3, static_cast<long long>(z.unterlaeufe), z.zielLatenz * 1e3,
+                static_cast<long long>(w.rueckrufe), w.vorausMin * 1e3, w.vorausMax * 1e3,
+                w.abstandMax * 1e3, static_cast<long long>(w.unterlaeufe), z.zielLatenz * 1e3,
                 z.gelernt ? "aus den Rückrufen" : "vorläufig, Strom floss nicht");
 
     test::Dauerlast belegt(last);
@@ -144,7 +147,7 @@ int main(int argc, char** argv)
     }
     std::printf("(Soll: die Fälligkeit bei geplanten Tönen, der Aufruf beim Startton)\n");
     belegt.beenden();
-    const auto e = ton.stromzeiten();
+    const auto e = messung.werte();
     std::printf("Nach den Tönen: Vorlauf %.2f bis %.2f ms, längster Abstand %.2f ms, %lld "
                 "Unterläufe; Wandlerzeit eines Puffers gegen das Ende des vorigen nach seinen "
                 "Proben: höchstens %.3f ms daneben\n",

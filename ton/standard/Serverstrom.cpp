@@ -3,7 +3,7 @@
 namespace korvelin {
 
 // No sound server of its own: the audio library's device is used.
-std::unique_ptr<Serverstrom> serverstromOeffnen()
+std::unique_ptr<Ausgabestrom> serverstromOeffnen()
 {
     return nullptr;
 }
