@@ -5,7 +5,6 @@
 #include "dienste/Systemdienste.h"
 #include "dienste/Systemtasten.h"
 #include "platform/Eingabevorrang.h"
-#include "platform/PortAudioTon.h"
 #include "platform/Systemsperre.h"
 #include "platform/Uhr.h"
 #include "platform/Zeichensatz.h"
@@ -15,6 +14,7 @@
 #include "setup/DialogRueckfrage.h"
 #include "setup/MainForm.h"
 #include "setup/Schrift.h"
+#include "ton/PortAudioTon.h"
 
 #include <QApplication>
 

@@ -1,8 +1,6 @@
 #include "pruefung/QtSystemauskunft.h"
 
 #include "platform/Dateidienste.h"
-#include "platform/PortAudioTon.h"
-#include "platform/Rueckfuehrung.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,21 +28,7 @@ Systemauskunft::Bildschirm QtSystemauskunft::bildschirm() const
 
 Systemauskunft::Audio QtSystemauskunft::audio()
 {
-    Audio a;
-    if (!m_ton.hoerbar()) {
-        a.hinweis = m_ton.hinweis();
-        return a;
-    }
-    a.geraet = m_ton.geraet();
-    a.gemeldeteLatenzMs = m_ton.ausgabeLatenz() * 1e3;
-    a.tonLatenzMs = m_ton.stromzeiten().zielLatenz * 1e3;
-    // Where the default input hears the output (a monitor, a loopback, a microphone).
-    // Ten warning tones on their 700 ms grid: 7 s.
-    Einsatzmessung e = einsaetzeUeberRueckfuehrung(m_ton, &a.hinweis, 10);
-    a.einsatzWandlerMs = std::move(e.amWandlerMs);
-    a.einsatzEingangMs = std::move(e.amEingangMs);
-    a.wandlerzeitGemeldet = m_ton.stromzeiten().wandlerzeitGemeldet;
-    return a;
+    return m_audio ? m_audio() : Audio{};
 }
 
 Systemauskunft::Ablage QtSystemauskunft::ablage(const QString& ordner, std::int64_t bytes)

@@ -2,22 +2,23 @@
 
 #include "platform/Systemauskunft.h"
 
+#include <functional>
+#include <utility>
+
 namespace korvelin {
 
-class PortAudioTon;
-
-// The system check's view of the machine through Qt (screen, storage, window system) and the
-// program's own tone.
+// The system check's view of the machine through Qt (screen, storage, window system); the
+// program's own tone is measured by `audio`, which the tone's side provides.
 class QtSystemauskunft final : public Systemauskunft {
 public:
-    explicit QtSystemauskunft(PortAudioTon& ton) : m_ton(ton) {}
+    explicit QtSystemauskunft(std::function<Audio()> audio) : m_audio(std::move(audio)) {}
     Bildschirm bildschirm() const override;
     Audio audio() override;
     Ablage ablage(const QString& ordner, std::int64_t bytes) override;
     Sperrmoeglichkeit sperrmoeglichkeit() const override;
 
 private:
-    PortAudioTon& m_ton;
+    std::function<Audio()> m_audio;
 };
 
 } // namespace korvelin

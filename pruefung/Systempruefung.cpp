@@ -1,5 +1,7 @@
 #include "pruefung/Systempruefung.h"
 
+#include "platform/Tonprotokoll.h"
+
 #include <QLocale>
 #include <QStringList>
 
@@ -68,7 +70,8 @@ std::vector<Systempruefung::Zeile> Systempruefung::ausfuehren(const Fortschritt&
         Prioritaetswaechter waechter(&m_d.prioritaet);
         m_d.prioritaet.anheben();
         int schritt = 0;
-        for (int periode : {100, 700, 1000})
+        namespace tp = tonprotokoll;
+        for (int periode : {tp::WechseltaktMs, tp::WarntaktMs, tp::TaktMs})
             zeilen.push_back(taktZeile(periode, schritt++, 3, melden));
         melden(QStringLiteral("Tondauer von beep()"), 90);
         zeilen.push_back(tonZeile());
@@ -124,22 +127,24 @@ Systempruefung::Zeile Systempruefung::taktZeile(int periodeMs, int schritt, int 
 
 Systempruefung::Zeile Systempruefung::tonZeile()
 {
-    // Warning tones as a pause plays them, one per 700 ms tick, so that none follows another
-    // directly (that one would count from the previous tone's end).
+    // Warning tones as a pause plays them, one per tick of the warning grid, so that none
+    // follows another directly (that one would count from the previous tone's end).
+    namespace tp = tonprotokoll;
     std::vector<double> abweichung;
-    m_d.taktMessen(700, [&] {
+    m_d.taktMessen(tp::WarntaktMs, [&] {
         const Zeit vorher = m_d.uhr.jetzt();
-        m_d.ton.beep(300, 300);
-        abweichung.push_back(alsMs(m_d.uhr.jetzt() - vorher) - 300.0);
+        m_d.ton.beep(tp::WarntonHz, tp::WarntonMs);
+        abweichung.push_back(alsMs(m_d.uhr.jetzt() - vorher) - tp::WarntonMs);
         return static_cast<int>(abweichung.size()) < m_optionen.toene;
     });
     const auto [lo, hi] = std::minmax_element(abweichung.begin(), abweichung.end());
     const bool ok = !abweichung.empty() && *lo >= 0.0 && *hi <= zielTonHalteMs;
-    return {
-        QStringLiteral("beep(): Haltedauer − Tondauer, %1 Töne zu 300 ms").arg(abweichung.size()),
-        abweichung.empty() ? QStringLiteral("keine Messung")
-                           : QStringLiteral("%1 bis %2").arg(ms(*lo), ms(*hi)),
-        QStringLiteral("0 bis %1").arg(ms(zielTonHalteMs, 1)), ok};
+    return {QStringLiteral("beep(): Haltedauer − Tondauer, %1 Töne zu %2 ms")
+                .arg(abweichung.size())
+                .arg(tp::WarntonMs),
+            abweichung.empty() ? QStringLiteral("keine Messung")
+                               : QStringLiteral("%1 bis %2").arg(ms(*lo), ms(*hi)),
+            QStringLiteral("0 bis %1").arg(ms(zielTonHalteMs, 1)), ok};
 }
 
 std::vector<Systempruefung::Zeile> Systempruefung::audioZeilen()

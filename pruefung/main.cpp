@@ -8,11 +8,12 @@
 #include "dienste/SystemPrioritaet.h"
 #include "dienste/Systemdienste.h"
 #include "platform/Kopflos.h"
-#include "platform/PortAudioTon.h"
 #include "platform/Systemsperre.h"
 #include "pruefung/QtSystemauskunft.h"
 #include "pruefung/Systempruefung.h"
 #include "results/Ablageordner.h"
+#include "ton/PortAudioTon.h"
+#include "ton/Rueckfuehrung.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -137,7 +138,7 @@ int main(int argc, char* argv[])
     sperre.setzeFenster(fenster.windowHandle());
     SystemPrioritaet prioritaet;
     programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
-    QtSystemauskunft auskunft(ton);
+    QtSystemauskunft auskunft([&ton] { return tonAuskunft(ton); });
 
     // The audio stream settles its latency and its converter times once it flows (bounded wait).
     warten.restart();

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "platform/Tonprotokoll.h"
+
 #include <cstdint>
 
 namespace korvelin::konstanten {
 
-inline constexpr int PeriodeNormal = 1000;
-inline constexpr int PeriodeWarnung = 700;
-inline constexpr int PeriodeWechsel = 100;
-inline constexpr int WechseltonHz = 1000;
-inline constexpr int WechseltonMs = 900;
-inline constexpr int WarntonHz = 300;
-inline constexpr int WarntonMs = 300;
+inline constexpr int PeriodeNormal = tonprotokoll::TaktMs;
+inline constexpr int PeriodeWarnung = tonprotokoll::WarntaktMs;
+inline constexpr int PeriodeWechsel = tonprotokoll::WechseltaktMs;
+inline constexpr int WechseltonHz = tonprotokoll::WechseltonHz;
+inline constexpr int WechseltonMs = tonprotokoll::WechseltonMs;
+inline constexpr int WarntonHz = tonprotokoll::WarntonHz;
+inline constexpr int WarntonMs = tonprotokoll::WarntonMs;
 inline constexpr std::uint32_t FarbeTest = 0xFFFFFF;
 inline constexpr std::uint32_t FarbePause = 0x404040;
 inline constexpr int TasteEnter = 13;

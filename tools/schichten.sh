@@ -25,47 +25,13 @@ declare -A auch_verboten=(
     [trial_window]="dienste ton"
     [setup]="dienste ton"
 )
-# The tone's files that still sit in platform/ until the tone has its folder: they are on the
-# tone's layer, the rest of platform/ is core.
-ton_in_platform=(
-    platform/AudioRuhe.h
-    platform/Geraetewahl.h
-    platform/PortAudioTon.cpp
-    platform/PortAudioTon.h
-    platform/Rueckfuehrung.cpp
-    platform/Rueckfuehrung.h
-    platform/Serverstrom.h
-    platform/SpscRing.h
-    platform/TonSynthese.cpp
-    platform/TonSynthese.h
-    platform/linux/AudioRuhe.cpp
-    platform/linux/PipeWireStrom.cpp
-    platform/standard/AudioRuhe.cpp
-    platform/standard/Geraetewahl.cpp
-    platform/standard/Serverstrom.cpp
-    platform/windows/Geraetewahl.cpp
-)
-ausnahmen=()
-for datei in "${ton_in_platform[@]}"; do
-    ausnahmen+=(--exclude="${datei##*/}")
-done
 include='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
 
-# The files of a folder as its layer sees them: platform/ without the tone's, the tone's folder
-# with them.
+# The lines of a folder's sources that match the pattern $2.
 dateien() {
     local ordner=$1 muster=$2
-    if [ "$ordner" = platform ]; then
-        grep -rnE --include='*.h' --include='*.cpp' "${ausnahmen[@]}" "$muster" platform || true
-        return
-    fi
-    [ -d "$ordner" ] && { grep -rnE --include='*.h' --include='*.cpp' "$muster" "$ordner" || true; }
-    if [ "$ordner" = ton ]; then
-        for datei in "${ton_in_platform[@]}"; do
-            [ -f "$datei" ] && { grep -nHE "$muster" "$datei" || true; }
-        done
-    fi
-    return 0
+    [ -d "$ordner" ] || return 0
+    grep -rnE --include='*.h' --include='*.cpp' "$muster" "$ordner" || true
 }
 
 verstoesse=0
@@ -90,20 +56,6 @@ for ((stufe = 0; stufe < ${#schichten[@]}; stufe++)); do
             verstoesse=1
         fi
     done
-done
-
-# The core does not include the tone's headers that still sit in platform/.
-ton_koepfe=""
-for datei in "${ton_in_platform[@]}"; do
-    [[ "$datei" == *.h ]] && ton_koepfe="$ton_koepfe${ton_koepfe:+|}${datei//./\\.}"
-done
-for ordner in platform dateien settings results run; do
-    treffer=$(dateien "$ordner" "$include\"($ton_koepfe)\"")
-    if [ -n "$treffer" ]; then
-        echo "$ordner/ is core and includes the tone:" >&2
-        echo "$treffer" >&2
-        verstoesse=1
-    fi
 done
 
 # A path that climbs out of its folder, anywhere in the sources (build folders hold moc's).

@@ -4,8 +4,10 @@
 // With --last every core is kept busy meanwhile.
 #include "dienste/Feinwarten.h"
 #include "dienste/SystemPrioritaet.h"
-#include "platform/PortAudioTon.h"
+#include "platform/Tonprotokoll.h"
 #include "tests/support/Dauerlast.h"
+#include "ton/PortAudioTon.h"
+#include "ton/Strommessung.h"
 
 #include <algorithm>
 #include <atomic>
@@ -54,7 +56,8 @@ double millis(Zeit d)
 int main(int argc, char** argv)
 {
     const bool last = argc > 1 && std::strcmp(argv[1], "--last") == 0;
-    PortAudioTon ton;
+    Strommessung messung;
+    PortAudioTon ton(&messung);
     if (!ton.hoerbar()) {
         std::printf("%s\n", ton.hinweis().toUtf8().constData());
         return 1;
@@ -80,10 +83,11 @@ int main(int argc, char** argv)
     prioritaet.anheben();
     std::printf("Priorität: %s\n", prioritaet.beschreibung().toUtf8().constData());
     const auto z = ton.stromzeiten();
+    const auto w = messung.werte();
     std::printf("Rückrufe: %lld, Vorlauf zum Wandler %.2f bis %.2f ms, längster Abstand %.2f ms, "
                 "%lld Unterläufe; Töne zielen auf %.2f ms nach dem Aufruf (%s)\n",
-                static_cast<long long>(z.rueckrufe), z.vorausMin * 1e3, z.vorausMax * 1e3,
-                z.abstandMax * 1e3, static_cast<long long>(z.unterlaeufe), z.zielLatenz * 1e3,
+                static_cast<long long>(w.rueckrufe), w.vorausMin * 1e3, w.vorausMax * 1e3,
+                w.abstandMax * 1e3, static_cast<long long>(w.unterlaeufe), z.zielLatenz * 1e3,
                 z.gelernt ? "aus den Rückrufen" : "vorläufig, Strom floss nicht");
 
     test::Dauerlast belegt(last);
@@ -97,10 +101,12 @@ int main(int argc, char** argv)
         int hz, ms, anzahl, abstandMs;
         bool geplant;
     };
-    const Art arten[] = {{"Wechselton, geplant", 1000, 900, 10, 1000, true},
-                         {"Warnton, geplant", 300, 300, 20, 700, true},
-                         {"Warnton direkt nach Ton", 300, 300, 20, 0, true},
-                         {"Startton (ohne Plan)", 1000, 900, 10, 0, false}};
+    namespace tp = tonprotokoll;
+    const Art arten[] = {
+        {"Wechselton, geplant", tp::WechseltonHz, tp::WechseltonMs, 10, tp::TaktMs, true},
+        {"Warnton, geplant", tp::WarntonHz, tp::WarntonMs, 20, tp::WarntaktMs, true},
+        {"Warnton direkt nach Ton", tp::WarntonHz, tp::WarntonMs, 20, 0, true},
+        {"Startton (ohne Plan)", tp::WechseltonHz, tp::WechseltonMs, 10, 0, false}};
     std::printf("\n%-24s %6s | %-23s | %-31s | %s\n", "Ton", "Anzahl", "beep()-Dauer - Soll [ms]",
                 "Start am Wandler - Soll [ms]", "ohne Messung");
     std::printf("%-24s %6s | %7s %7s %7s | %7s %7s %7s %7s |\n", "", "", "mittel", "p95", "max",
@@ -141,7 +147,7 @@ int main(int argc, char** argv)
     }
     std::printf("(Soll: die Fälligkeit bei geplanten Tönen, der Aufruf beim Startton)\n");
     belegt.beenden();
-    const auto e = ton.stromzeiten();
+    const auto e = messung.werte();
     std::printf("Nach den Tönen: Vorlauf %.2f bis %.2f ms, längster Abstand %.2f ms, %lld "
                 "Unterläufe; Wandlerzeit eines Puffers gegen das Ende des vorigen nach seinen "
                 "Proben: höchstens %.3f ms daneben\n",

@@ -10,13 +10,13 @@
 #include "dienste/Systemtasten.h"
 #include "dienste/linux/X11Eingabesperre.h"
 #include "platform/Eingabevorrang.h"
-#include "platform/PortAudioTon.h"
 #include "platform/Uhr.h"
 #include "results/Dateijournal.h"
 #include "results/Ergebnisablage.h"
 #include "settings/Schnittstelle.h"
 #include "setup/DialogRueckfrage.h"
 #include "setup/MainForm.h"
+#include "ton/PortAudioTon.h"
 #include "trial_window/VersuchsForm.h"
 
 #include <QApplication>

@@ -10,12 +10,12 @@
 #include "dienste/Systemtasten.h"
 #include "dienste/linux/X11Eingabesperre.h"
 #include "platform/Eingabevorrang.h"
-#include "platform/PortAudioTon.h"
 #include "results/Dateijournal.h"
 #include "results/Ergebnisablage.h"
 #include "results/Rueckfrage.h"
 #include "run/VersuchsLogik.h"
 #include "tests/support/IdealerAblauf.h"
+#include "ton/PortAudioTon.h"
 #include "trial_window/VersuchsForm.h"
 
 #include <QApplication>

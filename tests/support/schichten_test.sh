@@ -42,8 +42,7 @@ tests|#include "../platform/Uhr.h"|nein
 platform|#include "dienste/QtZeitgeber.h"|nein
 platform|#include "ton/PortAudioTon.h"|nein
 platform/linux|#include "dienste/linux/XAnzeige.h"|nein
-platform|#include "platform/PortAudioTon.h"|nein
-run|#include "platform/TonSynthese.h"|nein
+run|#include "ton/TonSynthese.h"|nein
 platform|#include "platform/Tongeber.h"|ja
 run|#include "dienste/SystemPrioritaet.h"|nein
 dienste|#include "platform/Zeitgeber.h"|ja

@@ -1,8 +1,8 @@
 // Lists the tones of a WAV recording, one line each: onset and duration in milliseconds from
 // the recording's start, and the frequency in hertz, for the shell tests of a whole run.
 // Usage: tonspur AUFNAHME.wav
-#include "platform/TonSynthese.h"
 #include "tests/platform/audio/Signalanalyse.h"
+#include "ton/TonSynthese.h"
 
 #include <cstdio>
 

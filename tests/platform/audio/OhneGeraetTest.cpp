@@ -1,6 +1,6 @@
 // The tone without an output device: silent, but every call still takes its time, the
 // experimenter gets a German hint, and nothing is printed or crashes.
-#include "platform/PortAudioTon.h"
+#include "ton/PortAudioTon.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -2,7 +2,8 @@
 // quantum): the stream is the server's own, not PortAudio's way through ALSA and the PulseAudio
 // emulation, and the converter times it reports follow the samples' count, which is what a
 // planned tone's place rests on.
-#include "platform/PortAudioTon.h"
+#include "ton/PortAudioTon.h"
+#include "ton/Strommessung.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ TEST(PipeWireTon, PlaysOnTheServersOwnStreamAtItsRate)
 
 TEST(PipeWireTon, ConverterTimesOfSuccessiveBuffersFollowTheirSamples)
 {
-    PortAudioTon ton;
+    Strommessung messung;
+    PortAudioTon ton(&messung);
     ASSERT_TRUE(ton.hoerbar()) << ton.hinweis().toStdString();
     // Until the stream has flowed long enough to fix the tones' latency (bounded), then a
     // second more of buffers.
@@ -37,10 +39,10 @@ TEST(PipeWireTon, ConverterTimesOfSuccessiveBuffersFollowTheirSamples)
     while (!ton.stromzeiten().gelernt && std::chrono::steady_clock::now() < grenze)
         std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(ton.stromzeiten().gelernt) << "the stream did not flow";
-    const auto vorher = ton.stromzeiten();
+    const auto vorher = messung.werte();
     ton.beep(1000, 1000);
-    const auto z = ton.stromzeiten();
-    ASSERT_TRUE(z.wandlerzeitGemeldet);
+    const auto z = messung.werte();
+    ASSERT_TRUE(ton.stromzeiten().wandlerzeitGemeldet);
     // At least one cycle of the largest quantum (21 ms) in each 50 ms of the second.
     const auto rueckrufe = z.rueckrufe - vorher.rueckrufe;
     EXPECT_GE(rueckrufe, 20);

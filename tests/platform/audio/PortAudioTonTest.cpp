@@ -1,12 +1,13 @@
 // The tone on the real audio path: a private sound server (PulseAudio, or PipeWire with its
 // PulseAudio bridge) with a null sink, whose monitor is recorded while the tones play, and the
 // recording measured. With KORVELIN_AUFNAHME_LAST=1 every core is kept busy meanwhile.
-#include "platform/PortAudioTon.h"
+#include "ton/PortAudioTon.h"
 #include "Signalanalyse.h"
 #include "dienste/Feinwarten.h"
 #include "dienste/SystemPrioritaet.h"
 #include "tests/support/Dauerlast.h"
 #include "tests/support/IdealerAblauf.h"
+#include "ton/Strommessung.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -413,7 +414,8 @@ protected:
         const QString datei = QDir(ordner).filePath(QStringLiteral("viele.wav"));
         last = qEnvironmentVariable("KORVELIN_AUFNAHME_LAST") == QStringLiteral("1");
 
-        auto ton = std::make_unique<PortAudioTon>();
+        Strommessung messung;
+        auto ton = std::make_unique<PortAudioTon>(&messung);
         ASSERT_TRUE(ton->hoerbar()) << ton->hinweis().toStdString();
         QProcess parec;
         parec.start(QStringLiteral("parec"), parecArgumente(datei));
@@ -449,6 +451,7 @@ protected:
         }
         belegt.beenden();
         zeiten = ton->stromzeiten();
+        unterlaeufe = messung.werte().unterlaeufe;
         ton.reset();
         prioritaet->absenken();
         std::this_thread::sleep_for(300ms);
@@ -501,6 +504,7 @@ protected:
     static inline std::vector<Ruf> rufe;
     static inline Aufnahme aufnahme;
     static inline PortAudioTon::Stromzeiten zeiten;
+    static inline std::int64_t unterlaeufe = 0;
     static inline std::optional<int> serverUnterlaeufe;
 };
 
@@ -532,7 +536,7 @@ TEST_F(VieleToene, EverySoundIsWholeWithoutADropoutInside)
         std::printf("%zu Klänge gehört statt %zu%s: Aussetzer von 1 ms und mehr\n", k.size(),
                     e.size(), last ? " (alle Kerne belegt)" : "");
     ASSERT_EQ(k.size(), e.size()) << "a sound split by a dropout, or one missing; heard (ms):"
-                                  << liste << "; the stream reported " << zeiten.unterlaeufe
+                                  << liste << "; the stream reported " << unterlaeufe
                                   << " underflows" << serverBericht();
     const auto rand = static_cast<std::size_t>(0.006 * aufnahme.abtastrate);
     // A sine crosses 5 % of its amplitude within 0.2 ms even at 300 Hz; 0.25 ms of quiet
@@ -565,7 +569,7 @@ TEST_F(VieleToene, EverySoundIsWholeWithoutADropoutInside)
     std::printf("%zu Klänge aus %zu Tönen%s, %d mit Lücke; der Strom meldete %lld Unterläufe, "
                 "der Server %s\n",
                 k.size(), rufe.size(), last ? " (alle Kerne belegt)" : "", mitLuecke,
-                static_cast<long long>(zeiten.unterlaeufe),
+                static_cast<long long>(unterlaeufe),
                 serverUnterlaeufe ? std::to_string(*serverUnterlaeufe).c_str() : "keine Angabe");
 }
 

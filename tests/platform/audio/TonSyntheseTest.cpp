@@ -1,6 +1,6 @@
-#include "platform/TonSynthese.h"
+#include "ton/TonSynthese.h"
 #include "Signalanalyse.h"
-#include "platform/SpscRing.h"
+#include "ton/SpscRing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Wandleruhr.h"
+#include "ton/Wandleruhr.h"
 
 #include <gtest/gtest.h>
 

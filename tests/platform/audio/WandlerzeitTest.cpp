@@ -1,4 +1,4 @@
-#include "platform/Wandlerzeit.h"
+#include "ton/Wandlerzeit.h"
 
 #include <gtest/gtest.h>
 

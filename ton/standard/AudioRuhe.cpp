@@ -1,4 +1,4 @@
-#include "platform/AudioRuhe.h"
+#include "ton/AudioRuhe.h"
 
 namespace korvelin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SpscRing.h"
+#include "ton/SpscRing.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/Geraetewahl.h"
+#include "ton/Geraetewahl.h"
 
 namespace korvelin {
 

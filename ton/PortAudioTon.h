@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/TonSynthese.h"
 #include "platform/Tongeber.h"
 #include "platform/Tonplan.h"
 #include "platform/Uhr.h"
+#include "ton/TonSynthese.h"
 
 #include <QString>
 
@@ -13,15 +13,25 @@
 
 namespace korvelin {
 
+class Ausgabestrom;
+class Strommessung;
+
 // The tone on the sound card: through the desktop's sound server's own stream where the
-// system has one (PipeWire on Linux, see Serverstrom.h), else through PortAudio. One output
+// system has one (PipeWire on Linux, see Serverstrom.h), else through PortAudio
+// (PortAudioStrom.h), behind one stream interface (Ausgabestrom.h). One output
 // stream is opened when the object is made and runs, playing silence, until it is destroyed, so a
 // tone starts a fixed, short latency after the call. beep() holds the calling thread for exactly
 // the tone's duration on the monotonic clock, whether or not a sound can be heard: the interval
 // clock's timing rests on that, not on the audio.
 class PortAudioTon final : public Tongeber {
 public:
-    PortAudioTon();
+    // Through the sound server's own stream where the system has one, else through PortAudio.
+    // `messung`, when given, records what the stream's callbacks see; it must outlive the tone.
+    explicit PortAudioTon(Strommessung* messung = nullptr);
+    // On the given stream, not yet started (the tests' fake); null: no stream, and why in
+    // `hinweis`.
+    PortAudioTon(std::unique_ptr<Ausgabestrom> strom, QString hinweis,
+                 Strommessung* messung = nullptr);
     ~PortAudioTon() override;
     PortAudioTon(const PortAudioTon&) = delete;
     PortAudioTon& operator=(const PortAudioTon&) = delete;
@@ -34,24 +44,15 @@ public:
     QString hinweis() const override { return m_hinweis; }
     Zeit letztesTonende() const override { return m_letztesTonende; }
 
-    // For measurements: the output latency the stream reports, in seconds (0 without a
-    // stream), the sample rate, and when the last tone's first sample reached the converter
-    // compared with its call.
+    // The output latency the stream reports, in seconds (0 without a stream), the device as
+    // the audio library names it (empty without one), and whether the tone plays through the
+    // sound server's own stream (Serverstrom.h).
     double ausgabeLatenz() const { return m_latenz; }
-    // The output device as the audio library names it (empty without one).
     QString geraet() const { return m_geraet; }
-    // Whether the tone plays through the sound server's own stream (Serverstrom.h).
-    bool ueberServer() const { return m_ueberServer; }
-    // What the stream's callbacks have seen so far, in seconds: how far ahead of the converter
-    // each buffer was (outputBufferDacTime - currentTime), the longest time between two
-    // callbacks, and the underflows the stream reported; the latency from call to converter
-    // that tones aim at, and whether it has been fixed from the callbacks yet; and how far a
-    // buffer's converter time lay at most from where the previous buffer's samples end by
-    // their count (underflows aside), which is how far the reports move a placed tone.
+    bool ueberServer() const;
+    // The latency from call to converter that tones aim at, and whether it has been fixed
+    // from the callbacks yet (Latenzlerner.h).
     struct Stromzeiten {
-        std::int64_t rueckrufe = 0;
-        std::int64_t unterlaeufe = 0;
-        double vorausMin = 0, vorausMax = 0, abstandMax = 0, abweichungMax = 0;
         double zielLatenz = 0;
         bool gelernt = false;
         // Whether the callbacks were told when their buffers reach the converter; without it
@@ -67,6 +68,7 @@ public:
     // The thread the stream's callback last ran on, once it has run (for its priority).
     std::optional<std::int64_t> audioFaden() const;
     double abtastrate() const { return m_synthese ? m_synthese->abtastrate() : 0.0; }
+    // When the last tone's first sample reached the converter compared with its call.
     struct Messung {
         Zeit aufruf;
         Zeit erstesProbeAmWandler;
@@ -76,25 +78,22 @@ public:
     std::optional<Messung> letzteMessung();
 
 private:
-    class Sitzung;
-    class Strom;
-    friend class Strom;
+    class Quelle;
 
-    void oeffnen();
+    // Starts `strom` with a synthesis at its rate; false, with why in m_hinweis, when it does
+    // not start.
+    bool starten(std::unique_ptr<Ausgabestrom> strom);
     void spielen(int frequenzHz, int dauerMs, std::optional<Zeit> ausloeser);
-    // The sound server's own stream, where the system has one; false to take PortAudio.
-    bool serverOeffnen();
     void abklingenLassen();
 
     SystemUhr m_uhr;
-    std::unique_ptr<Sitzung> m_sitzung;
+    Strommessung* m_messung = nullptr;
     std::unique_ptr<TonSynthese> m_synthese;
-    std::unique_ptr<Strom> m_strom;
+    std::unique_ptr<Quelle> m_quelle;
+    std::unique_ptr<Ausgabestrom> m_strom;
     QString m_hinweis;
     QString m_geraet;
     double m_latenz = 0.0;
-    bool m_latenzGemeldet = false;
-    bool m_ueberServer = false;
     Tonplan m_plan;
     std::uint64_t m_naechsteNummer = 1;
     // The tone the last call played (planned or not).

@@ -1,9 +1,9 @@
-#include "platform/Serverstrom.h"
+#include "ton/Serverstrom.h"
 
 namespace korvelin {
 
 // No sound server of its own: the audio library's device is used.
-std::unique_ptr<Serverstrom> serverstromOeffnen()
+std::unique_ptr<Ausgabestrom> serverstromOeffnen()
 {
     return nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/PortAudioTon.h"
+#include "platform/Systemauskunft.h"
+#include "ton/PortAudioTon.h"
 
 #include <QString>
 
@@ -9,7 +10,7 @@
 
 namespace korvelin {
 
-// Plays `toene` warning tones as a pause plays them (300 Hz, 300 ms, on a 700 ms grid), each
+// Plays `toene` warning tones as a pause plays them (platform/Tonprotokoll.h), each
 // planned at the tick before its own, and measures each one's onset against its due time in
 // ms: at the default input, where the output comes back (the onset taken where the captured
 // tone first reaches a tenth of its own peak, less the time the tone's ramp takes to get
@@ -21,5 +22,8 @@ struct Einsatzmessung {
     int gespielt = 0;
 };
 Einsatzmessung einsaetzeUeberRueckfuehrung(PortAudioTon& ton, QString* hinweis, int toene);
+
+// The system check's audio section: the device, its latencies and ten warning tones' onsets.
+Systemauskunft::Audio tonAuskunft(PortAudioTon& ton);
 
 } // namespace korvelin

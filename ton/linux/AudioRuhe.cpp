@@ -1,4 +1,4 @@
-#include "platform/AudioRuhe.h"
+#include "ton/AudioRuhe.h"
 
 #include <alsa/asoundlib.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/TonSynthese.h"
+#include "ton/TonSynthese.h"
 
 #include <algorithm>
 #include <cmath>

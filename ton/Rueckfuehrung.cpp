@@ -1,8 +1,9 @@
-#include "platform/Rueckfuehrung.h"
+#include "ton/Rueckfuehrung.h"
 
 #include "dienste/Feinwarten.h"
-#include "platform/AudioRuhe.h"
-#include "platform/Serverstrom.h"
+#include "platform/Tonprotokoll.h"
+#include "ton/AudioRuhe.h"
+#include "ton/Serverstrom.h"
 
 #include <portaudio.h>
 
@@ -97,7 +98,8 @@ Einsatzmessung einsaetzeUeberRueckfuehrung(PortAudioTon& ton, QString* hinweis, 
         melden(QStringLiteral("kein Ton"));
         return e;
     }
-    constexpr int hz = 300, dauerMs = 300, rasterMs = 700;
+    namespace tp = tonprotokoll;
+    constexpr int hz = tp::WarntonHz, dauerMs = tp::WarntonMs, rasterMs = tp::WarntaktMs;
     const double sekunden = 1.5 + toene * rasterMs / 1000.0;
     Mitschnitt m;
     // Where the tone plays through the sound server's own stream, the input is captured
@@ -246,6 +248,25 @@ Einsatzmessung einsaetzeUeberRueckfuehrung(PortAudioTon& ton, QString* hinweis, 
     else
         e.amEingangMs = std::move(amEingang);
     return e;
+}
+
+Systemauskunft::Audio tonAuskunft(PortAudioTon& ton)
+{
+    Systemauskunft::Audio a;
+    if (!ton.hoerbar()) {
+        a.hinweis = ton.hinweis();
+        return a;
+    }
+    a.geraet = ton.geraet();
+    a.gemeldeteLatenzMs = ton.ausgabeLatenz() * 1e3;
+    a.tonLatenzMs = ton.stromzeiten().zielLatenz * 1e3;
+    // Where the default input hears the output (a monitor, a loopback, a microphone).
+    // Ten warning tones on their grid: 7 s.
+    Einsatzmessung e = einsaetzeUeberRueckfuehrung(ton, &a.hinweis, 10);
+    a.einsatzWandlerMs = std::move(e.amWandlerMs);
+    a.einsatzEingangMs = std::move(e.amEingangMs);
+    a.wandlerzeitGemeldet = ton.stromzeiten().wandlerzeitGemeldet;
+    return a;
 }
 
 } // namespace korvelin

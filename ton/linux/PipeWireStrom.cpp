@@ -1,10 +1,13 @@
-#include "platform/Serverstrom.h"
+#include "ton/Serverstrom.h"
+
+#include "ton/Latenzlerner.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 #include <spa/pod/builder.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -40,7 +43,7 @@ const char* eintrag(const spa_dict* props, const char* schluessel)
     return props ? spa_dict_lookup(props, schluessel) : nullptr;
 }
 
-class PipeWireStrom final : public Serverstrom {
+class PipeWireStrom final : public Ausgabestrom {
 public:
     // A playback stream, or a capture stream from the default input.
     explicit PipeWireStrom(pw_direction richtung = PW_DIRECTION_OUTPUT) : m_richtung(richtung) {}
@@ -52,10 +55,20 @@ public:
     // without a sink to play on (to capture from, a source or a sink's monitor).
     bool verbinden();
     double rate() const override { return m_rate; }
-    bool starten(Rueckruf rueckruf, void* daten) override;
+    bool starten(Tonquelle& quelle, QString& hinweis) override;
     bool eingangStarten(Servereingang::Rueckruf rueckruf, void* daten);
     QString geraet() const override { return m_geraet; }
     double latenz() const override { return m_latenz; }
+    bool latenzGemeldet() const override { return true; }
+    // The server's converter time may lie just before the callback, as a null sink's does,
+    // which takes a cycle's samples at the cycle's start, when the callback has not run yet.
+    std::int64_t kleinsterVorausNs() const override { return -Latenzlerner::fliessendNs; }
+    bool ueberServer() const override { return true; }
+    bool wandlerzeitGemeldet() const override
+    {
+        return m_wandlerzeit.load(std::memory_order_relaxed);
+    }
+    bool eingeschwungen() const override { return true; }
 
 private:
     struct Knoten {
@@ -105,7 +118,8 @@ private:
     double m_rate = 48000.0;
     QString m_geraet;
     double m_latenz = 0.0;
-    Rueckruf m_rueckruf = nullptr;
+    Tonquelle* m_quelle = nullptr;
+    std::atomic<bool> m_wandlerzeit{false};
     Servereingang::Rueckruf m_eingangRueckruf = nullptr;
     void* m_daten = nullptr;
 
@@ -230,10 +244,9 @@ bool PipeWireStrom::verknuepfen(pw_properties* eigenschaften)
            m_zustand == PW_STREAM_STATE_STREAMING;
 }
 
-bool PipeWireStrom::starten(Rueckruf rueckruf, void* daten)
+bool PipeWireStrom::starten(Tonquelle& quelle, QString&)
 {
-    m_rueckruf = rueckruf;
-    m_daten = daten;
+    m_quelle = &quelle;
     pw_thread_loop_lock(m_schleife);
     const bool gut = verknuepfen(pw_properties_new(
         PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE,
@@ -362,8 +375,15 @@ void PipeWireStrom::prozess(void* selbst)
     s.m_letzteFrames = frames;
     s.m_folgeDacNs =
         dac ? *dac + static_cast<std::int64_t>(static_cast<double>(frames) * 1e9 / s.m_rate) : 0;
-    s.m_rueckruf(s.m_daten, static_cast<float*>(d.data), static_cast<unsigned long>(frames), dac,
-                 jetzt, luecke);
+    // Without a usable report, a buffer counts as reaching the converter when it is written.
+    std::int64_t vorausNs = 0;
+    if (dac && *dac - jetzt >= s.kleinsterVorausNs() && *dac - jetzt < 1'000'000'000) {
+        vorausNs = *dac - jetzt;
+        if (!s.m_wandlerzeit.load(std::memory_order_relaxed))
+            s.m_wandlerzeit.store(true, std::memory_order_relaxed);
+    }
+    s.m_quelle->fuellen(static_cast<float*>(d.data), 1, static_cast<unsigned long>(frames),
+                        Pufferzeit{jetzt, vorausNs, luecke});
     d.chunk->offset = 0;
     d.chunk->stride = static_cast<std::int32_t>(schritt);
     d.chunk->size = static_cast<std::uint32_t>(frames * schritt);
@@ -437,7 +457,7 @@ void PipeWireStrom::kernFehler(void* selbst, std::uint32_t id, int, int res, con
 
 } // namespace
 
-std::unique_ptr<Serverstrom> serverstromOeffnen()
+std::unique_ptr<Ausgabestrom> serverstromOeffnen()
 {
     auto strom = std::make_unique<PipeWireStrom>();
     if (!strom->verbinden())
