@@ -34,7 +34,7 @@ public:
     // Waits until everything handed over so far is on disk (or has failed), for tests.
     void abwarten();
     // The open journal's path, once the thread has created it; empty otherwise.
-    QString pfad() const;
+    QString pfad() const override;
 
     // The hidden working folder inside `auswertungsordner`.
     static QString Arbeitsordner(const QString& auswertungsordner);

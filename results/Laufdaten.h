@@ -42,9 +42,10 @@ class Auswertungsablage {
 public:
     virtual ~Auswertungsablage() = default;
     virtual Schreibergebnis schreiben(const Laufdaten& daten) = 0;
-    // Called with input released after `schreiben` failed; returns only when the results
-    // are saved elsewhere or the experimenter has knowingly discarded them.
-    virtual void fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) = 0;
+    // Called with input released after `schreiben` failed; returns when the results are saved
+    // elsewhere or the experimenter has knowingly discarded them (true), or when the program
+    // is to end: true once an emergency copy is on disk, false when none could be written.
+    virtual bool fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) = 0;
     // Where the files go and what the file system allows there, for the setup's name check.
     virtual Dateiablage dateiablage() const { return {}; }
     // The folder the results go to, for the experimenter; empty where there is none.

@@ -404,9 +404,10 @@ void VersuchsLogik::AuswertungSchreiben()
         m_sperre.blockInput(false);
     prioritaetAbsenken();
     try {
-        m_ablage.fehlschlagBehandeln(daten, ergebnis);
-        // Saved elsewhere or knowingly discarded.
-        journalSchliessen();
+        // Saved elsewhere, as an emergency copy or knowingly discarded; else the journal stays
+        // for the next start.
+        if (m_ablage.fehlschlagBehandeln(daten, ergebnis))
+            journalSchliessen();
     } catch (const std::exception& e) {
         qCritical("Korvelin: Auswertung nicht gesichert: %s", e.what());
     } catch (...) {
