@@ -230,6 +230,14 @@ Wiederherstellung JournaleWiederherstellen(const QString& auswertungsordner)
         return w;
     const Ordnerzugang journale =
         Ordnerzugang::oeffnen(auswertungsordner).unterordner(OrdnerJournal, false);
+    // A link in place of the working folder leads elsewhere: nothing there is read or removed.
+    if (!journale.ok()) {
+        ++w.verblieben;
+        w.meldung = QStringLiteral("Die Laufjournale wurden nicht wiederhergestellt.\n\n%1\n\n"
+                                   "Korvelin liest und entfernt dort nichts.")
+                        .arg(journale.fehler().meldung);
+        return w;
+    }
     const QStringList namen = arbeit.entryList({QLatin1Char('*') + Endung + QStringLiteral(".*")},
                                                QDir::Files | QDir::System, QDir::Name);
     const QString ziel = QDir(auswertungsordner).filePath(OrdnerUnterbrochen);

@@ -11,6 +11,7 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -513,6 +514,68 @@ TEST(Journalsperre, AKilledRunGivesItsLockBack)
         << w.meldung.toStdString();
     EXPECT_FALSE(QFileInfo::exists(pfad));
 }
+
+// A link in place of the working folder is never followed: what lies where it points, a
+// journal or any other file, is neither read nor removed, and the message says why.
+TEST(Wiederherstellen, ALinkAtTheWorkingFolderLeadsNowhere)
+{
+    QTemporaryDir tmp;
+    const QString auswertungen = QDir(tmp.path()).filePath(QStringLiteral("Auswertungen"));
+    const QString anderswo = QDir(tmp.path()).filePath(QStringLiteral("anderswo"));
+    ASSERT_TRUE(QDir().mkpath(auswertungen));
+    ASSERT_TRUE(QDir().mkpath(anderswo));
+    const Laufdaten d = dreiDurchgaenge();
+    const auto ablegen = [&](const QString& name, const QByteArray& inhalt) {
+        QFile f(QDir(anderswo).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(inhalt);
+    };
+    ablegen(QStringLiteral("a.journal.fremd"), "kein Journal");
+    ablegen(QStringLiteral("b.journal.bbbbbb"), journal(d, 2));
+    ASSERT_TRUE(QFile::link(anderswo, Dateijournal::Arbeitsordner(auswertungen)));
+
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    EXPECT_EQ(w.gesichert, 0);
+    EXPECT_EQ(w.verblieben, 1);
+    EXPECT_TRUE(w.meldung.contains(QStringLiteral("Verweis"))) << w.meldung.toStdString();
+    EXPECT_EQ(lesen(QDir(anderswo).filePath(QStringLiteral("a.journal.fremd"))), "kein Journal");
+    EXPECT_EQ(lesen(QDir(anderswo).filePath(QStringLiteral("b.journal.bbbbbb"))), journal(d, 2));
+    EXPECT_FALSE(QFileInfo::exists(QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"))));
+    EXPECT_TRUE(QFileInfo(Dateijournal::Arbeitsordner(auswertungen)).isSymLink());
+}
+
+// A pipe or a link to a device at a journal's name neither holds the start nor is read
+// without end; it stays, named in the message, and a real journal beside it is recovered.
+class WiederherstellenFremd : public testing::TestWithParam<const char*> {};
+
+TEST_P(WiederherstellenFremd, NeitherHoldsTheStartNorIsRemoved)
+{
+    QTemporaryDir tmp;
+    const QString auswertungen = tmp.path();
+    const QString arbeit = Dateijournal::Arbeitsordner(auswertungen);
+    ASSERT_TRUE(QDir().mkpath(arbeit));
+    const QString fremd = QDir(arbeit).filePath(QStringLiteral("a.journal.fremd"));
+    if (std::string(GetParam()) == "Rohr")
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fremd).constData(), 0666), 0);
+    else
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), fremd));
+    const Laufdaten d = dreiDurchgaenge();
+    {
+        QFile f(QDir(arbeit).filePath(QStringLiteral("b.journal.bbbbbb")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(journal(d, 2));
+    }
+
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    EXPECT_EQ(w.verblieben, 1);
+    EXPECT_EQ(w.gesichert, 1);
+    EXPECT_TRUE(w.meldung.contains(QDir::toNativeSeparators(fremd))) << w.meldung.toStdString();
+    EXPECT_TRUE(QFileInfo(fremd).isSymLink() || QFileInfo::exists(fremd));
+    EXPECT_FALSE(QFileInfo::exists(QDir(arbeit).filePath(QStringLiteral("b.journal.bbbbbb"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Eintraege, WiederherstellenFremd,
+                         testing::Values("Rohr", "VerweisAufGeraet"));
 #endif
 
 TEST(Wiederherstellen, NoWorkingFolderNoMessage)
