@@ -314,9 +314,13 @@ Wiederherstellung JournaleWiederherstellen(const QString& auswertungsordner)
     if (!belegt.isEmpty()) {
         meldungen << QStringLiteral("In diesen Ordner schreibt gerade ein anderer Lauf: Ein "
                                     "Korvelin, das noch läuft (auf diesem oder einem anderen "
-                                    "Rechner), hält das Laufjournal %1. Es bleibt unberührt; "
-                                    "jenes Programm speichert seine Ergebnisse selbst.")
-                         .arg(belegt.join(QStringLiteral(", ")));
+                                    "Rechner), hält %1 %2. %3 unberührt; jenes Programm "
+                                    "speichert seine Ergebnisse selbst.")
+                         .arg(belegt.size() == 1 ? QStringLiteral("das Laufjournal")
+                                                 : QStringLiteral("die Laufjournale"),
+                              belegt.join(QStringLiteral(", ")),
+                              belegt.size() == 1 ? QStringLiteral("Es bleibt")
+                                                 : QStringLiteral("Sie bleiben"));
     }
     journale.sichern();
     QDir().rmdir(arbeit.absolutePath());

@@ -450,13 +450,16 @@ TEST(Journalsperre, OneOpenFileHoldsTheLock)
     EXPECT_EQ(sperre, Sperrstand::Gesperrt);
     EXPECT_EQ(zweite.readAll(), "Kopf");
 
-    // Opened while the second held it, locked after it removed the file and let go.
+#ifdef Q_OS_UNIX
+    // Opened while the second held it, locked after it removed the file and let go (Windows
+    // removes no file that another handle holds open without sharing its deletion).
     QFile dritte(pfad);
     ASSERT_TRUE(dritte.open(QIODevice::ReadWrite));
     EXPECT_EQ(dateiSperren(dritte), Sperrstand::Belegt);
     ASSERT_TRUE(ordner.entfernen(name).ok);
     zweite.close();
     EXPECT_EQ(dateiSperren(dritte), Sperrstand::Entfernt);
+#endif
 }
 
 #ifdef Q_OS_UNIX
