@@ -1,7 +1,6 @@
 #include "results/Dateijournal.h"
 
 #include "platform/Dateidienste.h"
-#include "platform/Systemgrund.h"
 #include "results/Ergebnisablage.h"
 #include "results/Journalformat.h"
 
