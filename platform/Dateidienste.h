@@ -40,6 +40,24 @@ void systemfehlerLoeschen();
 // The system's reason for the last failed call on this thread, or empty when none is recorded.
 QString letzterSystemgrund();
 
+// How an open file's lock stands (see dateiSperren).
+enum class Sperrstand {
+    // Held through this open file until it is closed.
+    Gesperrt,
+    // Another open file holds it: another program, on this computer or another one on a share.
+    Belegt,
+    // The file was removed before the lock was taken.
+    Entfernt,
+    // The file system keeps no locks.
+    Unmoeglich,
+};
+
+// Takes the exclusive lock of an open file without waiting. The system gives it back when the
+// file is closed, also when the process dies; two open files conflict even in one process. It
+// lies on one byte far beyond the data, so that no reader is kept from the data (Windows keeps
+// other handles from locked bytes). `grund` takes the system's reason when it is Unmoeglich.
+Sperrstand dateiSperren(QFileDevice& datei, QString* grund = nullptr);
+
 // What stands at a name inside a folder: a link is a link, whatever it points to (on Windows
 // every reparse point counts as one).
 enum class Eintrag { Keiner, Datei, Ordner, Verweis, Anderes };
@@ -76,6 +94,9 @@ public:
     // A new ordinary file under a fresh name `stamm`.XXXXXX, opened for writing into `datei`;
     // its name goes to `name`.
     Dateiergebnis neueDatei(const QString& stamm, QFile& datei, QString& name) const;
+    // Opens the ordinary file `name` (never through a link, never a pipe or a device) for
+    // reading and takes its lock (dateiSperren) into `sperre`; Belegt leaves `datei` closed.
+    Dateiergebnis gesperrtOeffnen(const QString& name, QFile& datei, Sperrstand& sperre) const;
     // Gives the entry `name` (a link itself, when it is one) the name `neu` in `ziel`; never
     // replaces what stands there already.
     Dateiergebnis umbenennen(const QString& name, const Ordnerzugang& ziel,

@@ -1,7 +1,6 @@
 #include "results/Dateijournal.h"
 
 #include "platform/Dateidienste.h"
-#include "platform/Systemgrund.h"
 #include "results/Ablageordner.h"
 #include "results/Ergebnisablage.h"
 #include "results/Journalformat.h"
@@ -133,26 +132,46 @@ void Dateijournal::ausfuehren(const Auftrag& auftrag)
                      qUtf8Printable(auswertungen));
             return;
         }
-        // Never through a link: neither a link in place of the working folder nor one at the
-        // journal's name is followed.
-        const Ordnerzugang oben = Ordnerzugang::oeffnen(auswertungen);
-        m_arbeit = oben.ok() ? oben.unterordner(OrdnerJournal, true) : Ordnerzugang{};
-        if (!m_arbeit.ok()) {
-            qWarning("Korvelin: kein Laufjournal: %s",
-                     qUtf8Printable(oben.ok() ? m_arbeit.fehler().meldung : oben.fehler().meldung));
-            m_arbeit = {};
-            return;
-        }
-        ordnerVerbergen(m_ordner);
         const QString stamm =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
             QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) + Endung;
-        auto datei = std::make_unique<QFile>();
-        if (auto r = m_arbeit.neueDatei(stamm, *datei, m_name); !r.ok) {
-            qWarning("Korvelin: Laufjournal in %s nicht angelegt: %s", qUtf8Printable(m_ordner),
-                     qUtf8Printable(r.meldung));
-            m_arbeit = {};
-            return;
+        std::unique_ptr<QFile> datei;
+        // The lock is the run's claim on its journal: no start beside it takes a locked one.
+        // Should another start take the new, still empty file before the lock (or remove the
+        // folder as empty), it removes that file, and a new one is made.
+        for (int versuch = 1;; ++versuch) {
+            // Never through a link: neither a link in place of the working folder nor one at
+            // the journal's name is followed.
+            const Ordnerzugang oben = Ordnerzugang::oeffnen(auswertungen);
+            m_arbeit = oben.ok() ? oben.unterordner(OrdnerJournal, true) : Ordnerzugang{};
+            if (!m_arbeit.ok()) {
+                qWarning(
+                    "Korvelin: kein Laufjournal: %s",
+                    qUtf8Printable(oben.ok() ? m_arbeit.fehler().meldung : oben.fehler().meldung));
+                m_arbeit = {};
+                return;
+            }
+            ordnerVerbergen(m_ordner);
+            datei = std::make_unique<QFile>();
+            Dateiergebnis r = m_arbeit.neueDatei(stamm, *datei, m_name);
+            if (r.ok) {
+                QString grund;
+                const Sperrstand sperre = dateiSperren(*datei, &grund);
+                if (sperre == Sperrstand::Gesperrt)
+                    break;
+                if (sperre == Sperrstand::Unmoeglich) {
+                    qWarning("Korvelin: Laufjournal %s ohne Sperre: %s",
+                             qUtf8Printable(m_arbeit.pfadVon(m_name)), qUtf8Printable(grund));
+                    break;
+                }
+                r = Dateiergebnis::fehler(QStringLiteral("von einem anderen Start übernommen"));
+            }
+            if (versuch == 3) {
+                qWarning("Korvelin: Laufjournal in %s nicht angelegt: %s", qUtf8Printable(m_ordner),
+                         qUtf8Printable(r.meldung));
+                m_arbeit = {};
+                return;
+            }
         }
         m_datei = std::move(datei);
         {
@@ -209,21 +228,41 @@ Wiederherstellung JournaleWiederherstellen(const QString& auswertungsordner)
     const QDir arbeit(Dateijournal::Arbeitsordner(auswertungsordner));
     if (!arbeit.exists())
         return w;
+    const Ordnerzugang journale =
+        Ordnerzugang::oeffnen(auswertungsordner).unterordner(OrdnerJournal, false);
+    // A link in place of the working folder leads elsewhere: nothing there is read or removed.
+    if (!journale.ok()) {
+        ++w.verblieben;
+        w.meldung = QStringLiteral("Die Laufjournale wurden nicht wiederhergestellt.\n\n%1\n\n"
+                                   "Korvelin liest und entfernt dort nichts.")
+                        .arg(journale.fehler().meldung);
+        return w;
+    }
     const QStringList namen = arbeit.entryList({QLatin1Char('*') + Endung + QStringLiteral(".*")},
                                                QDir::Files | QDir::System, QDir::Name);
     const QString ziel = QDir(auswertungsordner).filePath(OrdnerUnterbrochen);
     QStringList meldungen;
+    QStringList belegt;
     for (const QString& name : namen) {
         const QString pfad = arbeit.filePath(name);
-        QFile datei(pfad);
-        if (!datei.open(QIODevice::ReadOnly)) {
+        // Held until the journal is removed: a journal whose lock another holds belongs to a
+        // run that is going (or to another start recovering it) and is not touched.
+        QFile datei;
+        Sperrstand sperre = Sperrstand::Unmoeglich;
+        if (const Dateiergebnis r = journale.gesperrtOeffnen(name, datei, sperre); !r.ok) {
             ++w.verblieben;
             meldungen << QStringLiteral("Das Laufjournal „%1“ konnte nicht gelesen werden: %2")
-                             .arg(anzeige(pfad), grundAufDeutsch(datei.errorString()));
+                             .arg(anzeige(pfad), r.meldung);
             continue;
         }
+        if (sperre == Sperrstand::Belegt) {
+            ++w.belegt;
+            belegt << QStringLiteral("„%1“").arg(anzeige(pfad));
+            continue;
+        }
+        if (sperre == Sperrstand::Entfernt)
+            continue;
         const journalformat::Inhalt inhalt = journalformat::Lesen(datei.readAll());
-        datei.close();
         const int n = inhalt.abgeschlossen();
         const QString proband = inhalt.einstellungen.Proband;
         const QString beginn = inhalt.beginn.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
@@ -235,7 +274,7 @@ Wiederherstellung JournaleWiederherstellen(const QString& auswertungsordner)
                                             "Durchgang zu sichern.")
                                  .arg(proband, beginn);
             }
-            QFile::remove(pfad);
+            journale.entfernen(name);
             continue;
         }
         // Unterbrochen made inside Auswertungen, never reached through a link at its name.
@@ -271,9 +310,20 @@ Wiederherstellung JournaleWiederherstellen(const QString& auswertungsordner)
             text += QStringLiteral(
                 "\nEin unvollständig geschriebener Eintrag am Ende des Journals wurde verworfen.");
         meldungen << text;
-        QFile::remove(pfad);
+        journale.entfernen(name);
     }
-    ordnerSichern(arbeit.absolutePath());
+    if (!belegt.isEmpty()) {
+        meldungen << QStringLiteral("In diesen Ordner schreibt gerade ein anderer Lauf: Ein "
+                                    "Korvelin, das noch läuft (auf diesem oder einem anderen "
+                                    "Rechner), hält %1 %2. %3 unberührt; jenes Programm "
+                                    "speichert seine Ergebnisse selbst.")
+                         .arg(belegt.size() == 1 ? QStringLiteral("das Laufjournal")
+                                                 : QStringLiteral("die Laufjournale"),
+                              belegt.join(QStringLiteral(", ")),
+                              belegt.size() == 1 ? QStringLiteral("Es bleibt")
+                                                 : QStringLiteral("Sie bleiben"));
+    }
+    journale.sichern();
     QDir().rmdir(arbeit.absolutePath());
     w.meldung = meldungen.join(QStringLiteral("\n\n"));
     return w;

@@ -34,7 +34,7 @@ public:
     // Waits until everything handed over so far is on disk (or has failed), for tests.
     void abwarten();
     // The open journal's path, once the thread has created it; empty otherwise.
-    QString pfad() const;
+    QString pfad() const override;
 
     // The hidden working folder inside `auswertungsordner`.
     static QString Arbeitsordner(const QString& auswertungsordner);
@@ -73,11 +73,14 @@ struct Wiederherstellung {
     int gesichert = 0;
     // Journals left in place because their files could not be written.
     int verblieben = 0;
+    // Journals left alone because another program holds their lock: a run that is going.
+    int belegt = 0;
 };
 
 // At program start, before any run: turns every journal left behind in the working folder of
 // `auswertungsordner` into the files of its completed trials in Auswertungen/Unterbrochen, and
-// removes it once they are in place.
+// removes it once they are in place. Only journals whose lock it takes: one that another
+// program holds belongs to a run that is going, and the message says so.
 Wiederherstellung JournaleWiederherstellen(const QString& auswertungsordner);
 
 } // namespace korvelin

@@ -3,6 +3,7 @@
 #include "platform/Dateigrenzen.h"
 #include "platform/Programmende.h"
 #include "results/Ergebnisdatei.h"
+#include "results/Laufjournal.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -338,6 +339,8 @@ std::optional<QString> Ergebnisablage::notkopieSchreiben(const Laufdaten& daten,
                                    .arg(anzeige(kandidat)));
                 break;
             }
+            // The new folder's name on disk, before the copy in it counts as saved.
+            ordnerSichern(ort);
             ordner = kandidat;
         }
         if (ordner.isEmpty())
@@ -351,7 +354,7 @@ std::optional<QString> Ergebnisablage::notkopieSchreiben(const Laufdaten& daten,
     return std::nullopt;
 }
 
-void Ergebnisablage::notkopieMelden(const Laufdaten& daten, Dateien welche) const
+bool Ergebnisablage::notkopieMelden(const Laufdaten& daten, Dateien welche) const
 {
     QString fehler;
     const auto ordner = notkopieSchreiben(daten, welche, m_notkopieOrte, fehler);
@@ -362,25 +365,32 @@ void Ergebnisablage::notkopieMelden(const Laufdaten& daten, Dateien welche) cons
                                                 "Ergebnisse von „%1“ wurden als Notkopie im "
                                                 "Ordner „%2“ gespeichert.")
                                      .arg(proband, anzeige(*ordner))));
-    } else {
-        qCritical("Korvelin: %s",
-                  qUtf8Printable(QStringLiteral("Programmende angefordert: Die Ergebnisse von "
-                                                "„%1“ konnten nirgends gespeichert werden: %2")
-                                     .arg(proband, fehler)));
+        return true;
     }
+    QString text = QStringLiteral("Programmende angefordert: Die Ergebnisse von „%1“ konnten "
+                                  "nirgends gespeichert werden: %2")
+                       .arg(proband, fehler);
+    // The run's journal stays: the next start makes the files of its trials from it.
+    if (!daten.journal.isEmpty())
+        text += QStringLiteral("\nDas Laufjournal „%1“ bleibt erhalten; der nächste Start "
+                               "sichert daraus alle abgeschlossenen Durchgänge.")
+                    .arg(anzeige(daten.journal));
+    qCritical("Korvelin: %s", qUtf8Printable(text));
+    return false;
 }
 
-void Ergebnisablage::fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler)
+bool Ergebnisablage::fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler)
 {
     QString meldung = fehler.meldung;
     Dateien fehlt = fehler.fehlt;
     QString vorschlag = QDir::homePath();
     // A request to end the program makes every dialog return at once: the files still
     // missing then go to the emergency copy, once, and no question is asked any more.
-    bool gesichert = false;
+    bool versucht = false;
+    bool notkopieGespeichert = false;
     const auto notkopie = [&] {
-        if (!std::exchange(gesichert, true))
-            notkopieMelden(daten, fehlt);
+        if (!std::exchange(versucht, true))
+            notkopieGespeichert = notkopieMelden(daten, fehlt);
     };
     struct Wiederherstellen {
         std::function<void()> vorher;
@@ -394,21 +404,21 @@ void Ergebnisablage::fehlschlagBehandeln(const Laufdaten& daten, const Schreiber
     };
     for (;;) {
         if (endet())
-            return;
+            return notkopieGespeichert;
         const Fehltexte texte = fehltexte(fehlt, daten.einstellungen.Proband);
         m_rueckfrage.mitteilen(meldung + QStringLiteral("\n\n") + texte.ordnerFrage);
         for (;;) {
             if (endet())
-                return;
+                return notkopieGespeichert;
             const std::optional<QString> ordner = m_rueckfrage.ordnerWaehlen(vorschlag);
             if (endet())
-                return;
+                return notkopieGespeichert;
             if (!ordner) {
                 const bool verwerfen = m_rueckfrage.verwerfenBestaetigen(texte.verwerfenFrage);
                 if (endet())
-                    return;
+                    return notkopieGespeichert;
                 if (verwerfen)
-                    return;
+                    return true;
                 continue;
             }
             vorschlag = *ordner;
@@ -421,9 +431,9 @@ void Ergebnisablage::fehlschlagBehandeln(const Laufdaten& daten, const Schreiber
                 r = inOrdnerSchreiben(*ordner, daten, fehlt);
             if (r.ok) {
                 // Saved: nothing is left for an emergency copy.
-                gesichert = true;
+                versucht = true;
                 m_rueckfrage.mitteilen(texte.gespeichert.arg(anzeige(*ordner)));
-                return;
+                return true;
             }
             meldung = r.meldung;
             fehlt = r.fehlt;

@@ -28,7 +28,7 @@ public:
     Ergebnisablage(Ablageort ort, Rueckfrage& rueckfrage);
 
     Schreibergebnis schreiben(const Laufdaten& daten) override;
-    void fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) override;
+    bool fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) override;
 
     // The files into an existing folder laid out as Auswertungen is.
     static Schreibergebnis inOrdnerSchreiben(const QString& ordner, const Laufdaten& daten,
@@ -58,8 +58,8 @@ public:
                                                     const QStringList& orte, QString& fehler);
 
 private:
-    // The emergency copy, named on standard error and in the log.
-    void notkopieMelden(const Laufdaten& daten, Dateien welche) const;
+    // The emergency copy, named on standard error and in the log; false when none was written.
+    bool notkopieMelden(const Laufdaten& daten, Dateien welche) const;
 
     Ablageort m_ort;
     Rueckfrage& m_rueckfrage;

@@ -22,6 +22,8 @@ struct Laufdaten {
     std::vector<Zeit> durchgangsBeginn;             // trial d at d - 1
     // Set for a run that was interrupted: the trials that had ended, the only ones with a row.
     std::optional<int> abgeschlossen;
+    // The run's crash journal, where it has one: named when its results could be saved nowhere.
+    QString journal;
 };
 
 // The two files of a run.
@@ -40,9 +42,10 @@ class Auswertungsablage {
 public:
     virtual ~Auswertungsablage() = default;
     virtual Schreibergebnis schreiben(const Laufdaten& daten) = 0;
-    // Called with input released after `schreiben` failed; returns only when the results
-    // are saved elsewhere or the experimenter has knowingly discarded them.
-    virtual void fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) = 0;
+    // Called with input released after `schreiben` failed; returns when the results are saved
+    // elsewhere or the experimenter has knowingly discarded them (true), or when the program
+    // is to end: true once an emergency copy is on disk, false when none could be written.
+    virtual bool fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) = 0;
     // Where the files go and what the file system allows there, for the setup's name check.
     virtual Dateiablage dateiablage() const { return {}; }
     // The folder the results go to, for the experimenter; empty where there is none.

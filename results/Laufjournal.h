@@ -31,9 +31,12 @@ public:
     // The test interval of a trial has ended (again with the same number when a key of it
     // changed afterwards: the later record counts).
     virtual void durchgangBeendet(const Journaldurchgang& durchgang) = 0;
-    // The run needs its journal no more: both files are in place, or the run was left with
-    // the keypad's plus key. A no-op without an open journal.
+    // The run needs its journal no more: both files are in place (or an emergency copy, or
+    // they were knowingly discarded), or the run was left with the keypad's plus key. A no-op
+    // without an open journal.
     virtual void schliessen() = 0;
+    // Where the open journal lies, for messages; empty where there is none.
+    virtual QString pfad() const { return {}; }
 };
 
 } // namespace korvelin

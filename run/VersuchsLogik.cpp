@@ -350,6 +350,8 @@ void VersuchsLogik::AuswertungSchreiben()
     daten.beginn = m_zustand.Beginn;
     daten.beginnMonoton = m_zustand.BeginnMonoton;
     daten.durchgangsBeginn = m_zustand.Durchgangsbeginn;
+    if (m_journal)
+        daten.journal = m_journal->pfad();
 
     Schreibergebnis ergebnis;
     try {
@@ -372,9 +374,10 @@ void VersuchsLogik::AuswertungSchreiben()
         m_sperre.blockInput(false);
     prioritaetAbsenken();
     try {
-        m_ablage.fehlschlagBehandeln(daten, ergebnis);
-        // Saved elsewhere or knowingly discarded.
-        journalSchliessen();
+        // Saved elsewhere, as an emergency copy or knowingly discarded; else the journal stays
+        // for the next start.
+        if (m_ablage.fehlschlagBehandeln(daten, ergebnis))
+            journalSchliessen();
     } catch (const std::exception& e) {
         qCritical("Korvelin: Auswertung nicht gesichert: %s", e.what());
     } catch (...) {

@@ -268,10 +268,10 @@ public:
         m_p.datei = m_p.uhr.jetzt();
         return e;
     }
-    void fehlschlagBehandeln(const Laufdaten& d, const Schreibergebnis& f) override
+    bool fehlschlagBehandeln(const Laufdaten& d, const Schreibergebnis& f) override
     {
         std::fprintf(stderr, "Schreiben fehlgeschlagen: %s\n", f.meldung.toUtf8().constData());
-        m_innen.fehlschlagBehandeln(d, f);
+        return m_innen.fehlschlagBehandeln(d, f);
     }
 
 private:

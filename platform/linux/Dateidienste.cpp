@@ -49,6 +49,46 @@ Dateiergebnis ordnerSichern(const QString& pfad)
 
 void ordnerVerbergen(const QString&) {}
 
+namespace {
+
+// 1 GiB: far beyond the data of any file that is locked, and within reach of every file
+// system's lock offsets.
+constexpr off_t Sperrbyte = 0x40000000;
+
+} // namespace
+
+Sperrstand dateiSperren(QFileDevice& datei, QString* grund)
+{
+    const int fd = datei.handle();
+    if (fd < 0) {
+        if (grund)
+            *grund = QStringLiteral("Die Datei ist nicht geöffnet.");
+        return Sperrstand::Unmoeglich;
+    }
+    const int modus = ::fcntl(fd, F_GETFL);
+    struct flock sperre {};
+    // A file open for reading alone takes a shared lock, which still keeps every writer out.
+    sperre.l_type = modus >= 0 && (modus & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+    sperre.l_whence = SEEK_SET;
+    sperre.l_start = Sperrbyte;
+    sperre.l_len = 1;
+    // The open file's own lock, not the process's: it holds against another open in this very
+    // process too, and goes only with the last descriptor of this open (on NFS and SMB it is
+    // the server's lock, given back when the client's lease or session ends).
+    if (::fcntl(fd, F_OFD_SETLK, &sperre) != 0) {
+        if (errno == EAGAIN || errno == EACCES)
+            return Sperrstand::Belegt;
+        if (grund)
+            *grund = systemGrund(errno);
+        return Sperrstand::Unmoeglich;
+    }
+    // Removed by the one who held it just before: nobody will look at this file again.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_nlink == 0)
+        return Sperrstand::Entfernt;
+    return Sperrstand::Gesperrt;
+}
+
 bool istSystemordner(const QString& ordner)
 {
     const QString pfad = QDir::cleanPath(ordner);
@@ -131,7 +171,10 @@ Ordnerzugang Ordnerzugang::unterordner(const QString& name, bool anlegen) const
     const QByteArray n = eintragsname(name);
     const Eintrag vorher = eintrag(name);
     if (vorher == Eintrag::Keiner && anlegen) {
-        if (::mkdirat(griffVon(m_griff), n.constData(), 0777) != 0 && errno != EEXIST) {
+        if (::mkdirat(griffVon(m_griff), n.constData(), 0777) == 0) {
+            // The new folder's name on disk too, before anything saved in it counts as saved.
+            sichern();
+        } else if (errno != EEXIST) {
             z.m_fehler = Dateiergebnis::fehler(
                 QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden: %2")
                     .arg(z.m_pfad, systemGrund(errno)));
@@ -209,6 +252,41 @@ Dateiergebnis Ordnerzugang::neueDatei(const QString& stamm, QFile& datei, QStrin
         nummer = errno;
     }
     return Dateiergebnis::fehler(systemGrund(nummer));
+}
+
+Dateiergebnis Ordnerzugang::gesperrtOeffnen(const QString& name, QFile& datei,
+                                            Sperrstand& sperre) const
+{
+    sperre = Sperrstand::Unmoeglich;
+    if (!ok())
+        return m_fehler;
+    const QByteArray n = eintragsname(name);
+    // For writing too, as the exclusive lock needs; for reading alone where writing is refused.
+    // O_NONBLOCK: a pipe at the name must not hold the program.
+    constexpr int art = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(griffVon(m_griff), n.constData(), O_RDWR | art);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::openat(griffVon(m_griff), n.constData(), O_RDONLY | art);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            return Dateiergebnis::fehler(
+                QStringLiteral("Dort steht ein Verweis (symbolischer Link) statt einer Datei"));
+        return Dateiergebnis::fehler(systemGrund(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Dateiergebnis::fehler(QStringLiteral("Dort steht keine gewöhnliche Datei"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!datei.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Dateiergebnis::fehler(grundAufDeutsch(datei.errorString()));
+    }
+    sperre = dateiSperren(datei);
+    if (sperre == Sperrstand::Belegt)
+        datei.close();
+    return {};
 }
 
 Dateiergebnis Ordnerzugang::umbenennen(const QString& name, const Ordnerzugang& ziel,

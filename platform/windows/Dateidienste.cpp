@@ -66,7 +66,43 @@ DWORD eintragsattribute(const QString& pfad)
     return GetFileAttributesW(breit(pfad).c_str());
 }
 
+// 1 GiB: far beyond the data of any file that is locked; Windows keeps other handles from
+// locked bytes, so the data stay readable.
+constexpr unsigned long long Sperrbyte = 0x40000000ULL;
+
 } // namespace
+
+Sperrstand dateiSperren(QFileDevice& datei, QString* grund)
+{
+    const int fd = datei.handle();
+    const auto h = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
+    if (h == INVALID_HANDLE_VALUE) {
+        if (grund)
+            *grund = QStringLiteral("Die Datei ist nicht geöffnet.");
+        return Sperrstand::Unmoeglich;
+    }
+    OVERLAPPED bereich{};
+    bereich.Offset = static_cast<DWORD>(Sperrbyte & 0xFFFFFFFFULL);
+    bereich.OffsetHigh = static_cast<DWORD>(Sperrbyte >> 32);
+    systemfehlerLoeschen();
+    // The handle's own lock: it holds against another handle of this process too, and the
+    // system gives it back when the handle is closed or the process ends (on a share, when
+    // the server drops the client's session).
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &bereich)) {
+        const DWORD f = GetLastError();
+        if (f == ERROR_LOCK_VIOLATION || f == ERROR_SHARING_VIOLATION || f == ERROR_IO_PENDING)
+            return Sperrstand::Belegt;
+        if (grund)
+            *grund = grundOder(QStringLiteral("unbekannter Grund"));
+        return Sperrstand::Unmoeglich;
+    }
+    // Removed by the one who held it just before: nobody will look at this file again.
+    FILE_STANDARD_INFO info{};
+    if (GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info) &&
+        (info.DeletePending || info.NumberOfLinks == 0))
+        return Sperrstand::Entfernt;
+    return Sperrstand::Gesperrt;
+}
 
 // Windows has no handle-relative names in its common calls: the folder is kept by its path,
 // and every entry is looked at without following a reparse point before it is used.
@@ -216,6 +252,61 @@ Dateiergebnis Ordnerzugang::neueDatei(const QString& stamm, QFile& datei, QStrin
         return {};
     }
     return Dateiergebnis::fehler(QStringLiteral("kein freier Name für eine neue Datei"));
+}
+
+Dateiergebnis Ordnerzugang::gesperrtOeffnen(const QString& name, QFile& datei,
+                                            Sperrstand& sperre) const
+{
+    sperre = Sperrstand::Unmoeglich;
+    if (!ok())
+        return m_fehler;
+    switch (eintrag(name)) {
+    case Eintrag::Datei:
+        break;
+    case Eintrag::Verweis:
+        return Dateiergebnis::fehler(QStringLiteral(
+            "Dort steht ein Verweis (symbolischer Link oder Abzweigung) statt einer Datei"));
+    case Eintrag::Keiner:
+    case Eintrag::Ordner:
+    case Eintrag::Anderes:
+        return Dateiergebnis::fehler(QStringLiteral("Dort steht keine gewöhnliche Datei"));
+    }
+    const std::wstring pfad = breit(pfadVon(name));
+    // Others may read, write and remove it meanwhile; the lock decides who takes it.
+    constexpr DWORD teilen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    constexpr DWORD art = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    systemfehlerLoeschen();
+    HANDLE h = CreateFileW(pfad.c_str(), GENERIC_READ | GENERIC_WRITE, teilen, nullptr,
+                           OPEN_EXISTING, art, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        systemfehlerLoeschen();
+        h = CreateFileW(pfad.c_str(), GENERIC_READ, teilen, nullptr, OPEN_EXISTING, art, nullptr);
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        // A running journal's writer shares reading only.
+        if (GetLastError() == ERROR_SHARING_VIOLATION) {
+            sperre = Sperrstand::Belegt;
+            return {};
+        }
+        return Dateiergebnis::fehler(grundOder(QStringLiteral("unbekannter Grund")));
+    }
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return Dateiergebnis::fehler(QStringLiteral("Dort steht keine gewöhnliche Datei"));
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        return Dateiergebnis::fehler(systemGrund(errno));
+    }
+    if (!datei.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        _close(fd);
+        return Dateiergebnis::fehler(grundAufDeutsch(datei.errorString()));
+    }
+    sperre = dateiSperren(datei);
+    if (sperre == Sperrstand::Belegt)
+        datei.close();
+    return {};
 }
 
 Dateiergebnis Ordnerzugang::umbenennen(const QString& name, const Ordnerzugang& ziel,

@@ -1,6 +1,7 @@
 #include "results/Ergebnisablage.h"
 #include "platform/Dateigrenzen.h"
 #include "platform/Programmende.h"
+#include "results/Dateijournal.h"
 #include "results/Ergebnisdatei.h"
 #include "settings/Einstellungspruefung.h"
 #include "tests/support/Testlauf.h"
@@ -414,7 +415,8 @@ TEST_P(AblageProgrammende, NotkopieStattFragenOhneEnde)
     Ergebnisablage ablage(programmordner(), m_rueckfrage);
     ablage.setzeNotkopieOrte({dokumente, temp});
     const auto daten = test::lauf(QStringLiteral("Anna"), {QStringLiteral("41324")});
-    ablage.fehlschlagBehandeln(daten, {false, QStringLiteral("Kein Schreibrecht"), f.fehlt});
+    EXPECT_TRUE(
+        ablage.fehlschlagBehandeln(daten, {false, QStringLiteral("Kein Schreibrecht"), f.fehlt}));
 
     EXPECT_EQ(m_rueckfrage.ablauf.last(), QLatin1String(f.bei))
         << m_rueckfrage.ablauf.join(QLatin1Char(',')).toStdString();
@@ -446,6 +448,38 @@ INSTANTIATE_TEST_SUITE_P(
                     Endefall{"NurErgebnisdateiFehlt", "mitteilen", true, Dateien::Ergebnisdatei},
                     Endefall{"DokumenteVersperrt", "ordnerWaehlen", false, Dateien::Beide}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where no place takes the emergency copy, the answer says that nothing was saved, so that the
+// run's journal stays, and the message names the journal.
+TEST_F(Ablage, ProgrammendeOhneNotkopieBehaeltDasJournal)
+{
+    const QString dokumente = m_dir.filePath(QStringLiteral("Dokumente"));
+    const QString temp = m_dir.filePath(QStringLiteral("tmp"));
+    schreibeDatei(dokumente, "im Weg");
+    schreibeDatei(temp, "im Weg");
+    auto daten = test::lauf(QStringLiteral("Anna"), {QStringLiteral("41324")});
+    Dateijournal journal(auswertungen());
+    journal.beginnen(daten.einstellungen, daten.beginn, daten.beginnMonoton);
+    journal.abwarten();
+    ASSERT_FALSE(journal.pfad().isEmpty());
+    daten.journal = journal.pfad();
+    m_rueckfrage.beiFrage = [](const QString&) { programmendeAnfordern(); };
+    Ergebnisablage ablage(programmordner(), m_rueckfrage);
+    ablage.setzeNotkopieOrte({dokumente, temp});
+    static QString protokoll;
+    protokoll.clear();
+    const QtMessageHandler vorher = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { protokoll += text; });
+    const bool gerettet = ablage.fehlschlagBehandeln(
+        daten, {false, QStringLiteral("Kein Schreibrecht"), Dateien::Beide});
+    qInstallMessageHandler(vorher);
+    EXPECT_FALSE(gerettet);
+    EXPECT_TRUE(protokoll.contains(QStringLiteral("nirgends gespeichert")))
+        << protokoll.toStdString();
+    EXPECT_TRUE(protokoll.contains(QStringLiteral("Das Laufjournal „%1“ bleibt erhalten")
+                                       .arg(QDir::toNativeSeparators(journal.pfad()))))
+        << protokoll.toStdString();
+}
 
 // A request that came before the dialogs would open: none opens.
 TEST_F(Ablage, ProgrammendeVorDenFragenFragtNichts)
@@ -664,7 +698,7 @@ TEST_F(Ablage, VerwerfenNurNachBestaetigung)
     const auto daten = test::lauf(QStringLiteral("Anna"), {QString()});
     const Schreibergebnis r = ablage.schreiben(daten);
     ASSERT_FALSE(r.ok);
-    ablage.fehlschlagBehandeln(daten, r);
+    EXPECT_TRUE(ablage.fehlschlagBehandeln(daten, r));
     EXPECT_EQ(m_rueckfrage.ablauf,
               (QStringList{QStringLiteral("mitteilen"), QStringLiteral("ordnerWaehlen"),
                            QStringLiteral("verwerfenBestaetigen"), QStringLiteral("ordnerWaehlen"),

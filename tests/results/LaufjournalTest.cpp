@@ -9,6 +9,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace korvelin {
 namespace {
 
@@ -369,6 +376,209 @@ TEST(Dateijournal, NeverThroughALink)
     EXPECT_TRUE(QFileInfo::exists(journalPfad));
     EXPECT_TRUE(QDir(anderswo).isEmpty());
 }
+#endif
+
+// A journal that a running run holds is left alone by a start beside it, which says so; once
+// that run is gone without closing it, the next start recovers every trial it wrote.
+TEST(Journalsperre, ARunsJournalIsLeftAloneWhileItRuns)
+{
+    QTemporaryDir tmp;
+    const QString auswertungen = tmp.path();
+    const QString unterbrochen = QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"));
+    const Laufdaten d = dreiDurchgaenge();
+    QString pfad;
+    {
+        Dateijournal j(auswertungen);
+        j.beginnen(d.einstellungen, d.beginn, d.beginnMonoton);
+        j.durchgangBeendet(durchgang(d, 1));
+        j.abwarten();
+        pfad = j.pfad();
+        ASSERT_FALSE(pfad.isEmpty());
+
+        // The second start: another open file of the same journal, in the same process.
+        const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+        EXPECT_EQ(w.belegt, 1);
+        EXPECT_EQ(w.gesichert + w.verblieben, 0);
+        EXPECT_TRUE(w.meldung.contains(QStringLiteral("schreibt gerade ein anderer Lauf")))
+            << w.meldung.toStdString();
+        EXPECT_TRUE(w.meldung.contains(QDir::toNativeSeparators(pfad))) << w.meldung.toStdString();
+        EXPECT_EQ(lesen(pfad), journal(d, 1));
+        EXPECT_FALSE(QFileInfo::exists(unterbrochen));
+
+        // The run goes on into the same file, which is still the journal's.
+        j.durchgangBeendet(durchgang(d, 2));
+        j.abwarten();
+        EXPECT_EQ(lesen(pfad), journal(d, 2));
+    }
+    // Ended without closing (the program killed): the lock is free, every trial recovered.
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    EXPECT_EQ(w.belegt, 0);
+    EXPECT_EQ(w.gesichert, 1);
+    EXPECT_TRUE(w.meldung.contains(QStringLiteral("Gesichert: 2 abgeschlossene Durchgänge")))
+        << w.meldung.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pfad));
+    EXPECT_EQ(zeilen(lesen(QDir(unterbrochen).filePath(QStringLiteral("Jörg Ü;x.csv")))).size(),
+              7 + 2 + 2);
+}
+
+// The lock itself: one open file at a time holds it, also within one process; the next takes
+// it when the first is closed; one that comes after the holder removed the file learns so.
+TEST(Journalsperre, OneOpenFileHoldsTheLock)
+{
+    QTemporaryDir tmp;
+    const QString name = QStringLiteral("a.journal.aaaaaa");
+    const QString pfad = QDir(tmp.path()).filePath(name);
+    const Ordnerzugang ordner = Ordnerzugang::oeffnen(tmp.path());
+    ASSERT_TRUE(ordner.ok());
+    auto erste = std::make_unique<QFile>(pfad);
+    ASSERT_TRUE(erste->open(QIODevice::WriteOnly));
+    ASSERT_EQ(erste->write("Kopf"), 4);
+    ASSERT_TRUE(erste->flush());
+    EXPECT_EQ(dateiSperren(*erste), Sperrstand::Gesperrt);
+
+    QFile zweite;
+    Sperrstand sperre = Sperrstand::Gesperrt;
+    ASSERT_TRUE(ordner.gesperrtOeffnen(name, zweite, sperre).ok);
+    EXPECT_EQ(sperre, Sperrstand::Belegt);
+    EXPECT_FALSE(zweite.isOpen());
+
+    // The data stay readable beside the lock.
+    EXPECT_EQ(lesen(pfad), "Kopf");
+
+    erste.reset();
+    ASSERT_TRUE(ordner.gesperrtOeffnen(name, zweite, sperre).ok);
+    EXPECT_EQ(sperre, Sperrstand::Gesperrt);
+    EXPECT_EQ(zweite.readAll(), "Kopf");
+
+#ifdef Q_OS_UNIX
+    // Opened while the second held it, locked after it removed the file and let go (Windows
+    // removes no file that another handle holds open without sharing its deletion).
+    QFile dritte(pfad);
+    ASSERT_TRUE(dritte.open(QIODevice::ReadWrite));
+    EXPECT_EQ(dateiSperren(dritte), Sperrstand::Belegt);
+    ASSERT_TRUE(ordner.entfernen(name).ok);
+    zweite.close();
+    EXPECT_EQ(dateiSperren(dritte), Sperrstand::Entfernt);
+#endif
+}
+
+#ifdef Q_OS_UNIX
+// A run killed with SIGKILL gives its lock back: the start beside it left the journal alone
+// while the run lived, and recovers it once it is dead.
+TEST(Journalsperre, AKilledRunGivesItsLockBack)
+{
+    QTemporaryDir tmp;
+    const QString auswertungen = tmp.path();
+    const Laufdaten d = dreiDurchgaenge();
+    int rohr[2];
+    ASSERT_EQ(::pipe(rohr), 0);
+    const pid_t kind = ::fork();
+    ASSERT_GE(kind, 0);
+    if (kind == 0) {
+        ::close(rohr[0]);
+        Dateijournal j(auswertungen);
+        j.beginnen(d.einstellungen, d.beginn, d.beginnMonoton);
+        j.durchgangBeendet(durchgang(d, 1));
+        j.abwarten();
+        const char bereit = j.pfad().isEmpty() ? 'n' : 'j';
+        if (::write(rohr[1], &bereit, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(rohr[1]);
+    char bereit = 0;
+    const bool gelesen = ::read(rohr[0], &bereit, 1) == 1;
+    ::close(rohr[0]);
+    const auto beenden = [kind] {
+        ::kill(kind, SIGKILL);
+        int status = 0;
+        return ::waitpid(kind, &status, 0) == kind && WIFSIGNALED(status);
+    };
+    if (!gelesen || bereit != 'j') {
+        beenden();
+        FAIL() << "das Kind hat kein Laufjournal angelegt";
+    }
+    const QStringList vorher =
+        QDir(Dateijournal::Arbeitsordner(auswertungen)).entryList(QDir::Files);
+    ASSERT_EQ(vorher.size(), 1);
+    const QString pfad = QDir(Dateijournal::Arbeitsordner(auswertungen)).filePath(vorher.front());
+
+    Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    EXPECT_EQ(w.belegt, 1);
+    EXPECT_EQ(w.gesichert, 0);
+    EXPECT_EQ(lesen(pfad), journal(d, 1));
+
+    ASSERT_TRUE(beenden());
+    w = JournaleWiederherstellen(auswertungen);
+    EXPECT_EQ(w.belegt, 0);
+    EXPECT_EQ(w.gesichert, 1);
+    EXPECT_TRUE(w.meldung.contains(QStringLiteral("Gesichert: 1 abgeschlossener Durchgang")))
+        << w.meldung.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pfad));
+}
+
+// A link in place of the working folder is never followed: what lies where it points, a
+// journal or any other file, is neither read nor removed, and the message says why.
+TEST(Wiederherstellen, ALinkAtTheWorkingFolderLeadsNowhere)
+{
+    QTemporaryDir tmp;
+    const QString auswertungen = QDir(tmp.path()).filePath(QStringLiteral("Auswertungen"));
+    const QString anderswo = QDir(tmp.path()).filePath(QStringLiteral("anderswo"));
+    ASSERT_TRUE(QDir().mkpath(auswertungen));
+    ASSERT_TRUE(QDir().mkpath(anderswo));
+    const Laufdaten d = dreiDurchgaenge();
+    const auto ablegen = [&](const QString& name, const QByteArray& inhalt) {
+        QFile f(QDir(anderswo).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(inhalt);
+    };
+    ablegen(QStringLiteral("a.journal.fremd"), "kein Journal");
+    ablegen(QStringLiteral("b.journal.bbbbbb"), journal(d, 2));
+    ASSERT_TRUE(QFile::link(anderswo, Dateijournal::Arbeitsordner(auswertungen)));
+
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    EXPECT_EQ(w.gesichert, 0);
+    EXPECT_EQ(w.verblieben, 1);
+    EXPECT_TRUE(w.meldung.contains(QStringLiteral("Verweis"))) << w.meldung.toStdString();
+    EXPECT_EQ(lesen(QDir(anderswo).filePath(QStringLiteral("a.journal.fremd"))), "kein Journal");
+    EXPECT_EQ(lesen(QDir(anderswo).filePath(QStringLiteral("b.journal.bbbbbb"))), journal(d, 2));
+    EXPECT_FALSE(QFileInfo::exists(QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"))));
+    EXPECT_TRUE(QFileInfo(Dateijournal::Arbeitsordner(auswertungen)).isSymLink());
+}
+
+// A pipe or a link to a device at a journal's name neither holds the start nor is read
+// without end; it stays, named in the message, and a real journal beside it is recovered.
+class WiederherstellenFremd : public testing::TestWithParam<const char*> {};
+
+TEST_P(WiederherstellenFremd, NeitherHoldsTheStartNorIsRemoved)
+{
+    QTemporaryDir tmp;
+    const QString auswertungen = tmp.path();
+    const QString arbeit = Dateijournal::Arbeitsordner(auswertungen);
+    ASSERT_TRUE(QDir().mkpath(arbeit));
+    const QString fremd = QDir(arbeit).filePath(QStringLiteral("a.journal.fremd"));
+    if (std::string(GetParam()) == "Rohr")
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fremd).constData(), 0666), 0);
+    else
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), fremd));
+    const Laufdaten d = dreiDurchgaenge();
+    {
+        QFile f(QDir(arbeit).filePath(QStringLiteral("b.journal.bbbbbb")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(journal(d, 2));
+    }
+
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    EXPECT_EQ(w.verblieben, 1);
+    EXPECT_EQ(w.gesichert, 1);
+    EXPECT_TRUE(w.meldung.contains(QDir::toNativeSeparators(fremd))) << w.meldung.toStdString();
+    EXPECT_TRUE(QFileInfo(fremd).isSymLink() || QFileInfo::exists(fremd));
+    EXPECT_FALSE(QFileInfo::exists(QDir(arbeit).filePath(QStringLiteral("b.journal.bbbbbb"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Eintraege, WiederherstellenFremd,
+                         testing::Values("Rohr", "VerweisAufGeraet"));
 #endif
 
 TEST(Wiederherstellen, NoWorkingFolderNoMessage)

@@ -190,5 +190,23 @@ TEST_F(JournalImLauf, AFailedWriteKeepsTheJournalUntilTheFailureIsHandled)
     EXPECT_TRUE(journal.pfad().isEmpty());
 }
 
+// When not even an emergency copy could be saved (the program ends at the failure dialog),
+// the journal stays whole for the next start, also when the window is left afterwards.
+TEST_F(JournalImLauf, AnUnsavedRunKeepsItsJournal)
+{
+    u.ablage.setzeVerhalten(FakeAblage::Verhalten::Scheitert);
+    u.ablage.gerettet = false;
+    u.bisRuhe();
+    ASSERT_EQ(u.ablage.behandelt().size(), 1u);
+    journal.abwarten();
+    const QString pfad = journal.pfad();
+    ASSERT_FALSE(pfad.isEmpty());
+    EXPECT_EQ(journalformat::Lesen(lesen(pfad)).abgeschlossen(), 3);
+    u.taste(107);
+    journal.abwarten();
+    EXPECT_EQ(journal.pfad(), pfad);
+    EXPECT_EQ(journalformat::Lesen(lesen(pfad)).abgeschlossen(), 3);
+}
+
 } // namespace
 } // namespace korvelin::test

@@ -42,7 +42,7 @@ public:
         }
         return {};
     }
-    void fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) override
+    bool fehlschlagBehandeln(const Laufdaten& daten, const Schreibergebnis& fehler) override
     {
         if (m_verlauf) {
             m_behandelt.push_back(daten);
@@ -50,7 +50,10 @@ public:
             m_gesperrtBeimBehandeln.push_back(m_sperre && m_sperre->gesperrt());
         }
         melden(QStringLiteral("Fehlschlag behandeln"));
+        return gerettet;
     }
+    // What the failure handling answers: false as when not even an emergency copy was saved.
+    bool gerettet = true;
 
     void setzeVerhalten(Verhalten verhalten,
                         QString meldung = QStringLiteral("Ordner nicht beschreibbar"))

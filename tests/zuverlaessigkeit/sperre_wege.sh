@@ -293,6 +293,61 @@ fall_notkopie_sigterm() { notkopie_bei_signal TERM meldung dokumente; }
 fall_notkopie_sigint() { notkopie_bei_signal INT ordnerwahl dokumente; }
 fall_notkopie_temp() { notkopie_bei_signal TERM ordnerwahl temp; }
 
+# Every place to save blocked: in Auswertungen an earlier file of the name and files where
+# Ersetzt and Tastenzeiten go, the documents and the temporary folder files too. A quit
+# request at the failure message leaves the run's journal, which the output names, and the
+# next start with a writable folder recovers both trials from it.
+fall_notkopie_nirgends() {
+    local heim="$wurzel/$fall-heim"
+    mkdir -p "$heim/.config"
+    printf 'XDG_DOCUMENTS_DIR="%s/Dokumente"\n' "$heim" >"$heim/.config/user-dirs.dirs"
+    echo "im Weg" >"$heim/Dokumente"
+    echo "im Weg" >"$heim/tmp"
+    programm_env=(HOME="$heim" XDG_CONFIG_HOME="$heim/.config" TMPDIR="$heim/tmp")
+    starten "Notfall" 2 1 2
+    local aus="$ordner/Auswertungen"
+    mkdir -p "$aus"
+    echo "früherer Lauf" >"$aus/Notfall.csv"
+    echo "im Weg" >"$aus/Ersetzt"
+    echo "im Weg" >"$aus/Tastenzeiten"
+    tippen Return
+    sleep 1.1
+    tippen 4 1 3 2 4
+    warten 5 gesperrt || fehler "keine Pause nach Durchgang 1"
+    warten 5 frei || fehler "Pause endet nicht"
+    tippen 4 1 3 2 4 9
+    warten 15 bash -c "[ \$(xdotool search --onlyvisible --name '^Korvelin\$' | wc -l) -ge 2 ]" ||
+        fehler "keine Meldung des Schreibfehlers"
+    sleep 0.3
+    kill -TERM "$pid"
+    ende_abwarten 10
+    [ "$rc" -eq 143 ] || fehler "Programm endet mit $rc statt 143"
+    grep -q "nirgends gespeichert" "$ordner/ausgabe.log" || fehler "keine Meldung, dass nichts gespeichert ist"
+    local journal
+    journal=$(ls "$aus"/.Laufjournal/*.journal.* 2>/dev/null)
+    [ -f "$journal" ] || fehler "das Laufjournal ist fort"
+    grep -qF "Das Laufjournal „$journal“ bleibt erhalten" "$ordner/ausgabe.log" ||
+        fehler "die Meldung nennt das Laufjournal nicht"
+    [ "$(cat "$aus/Notfall.csv")" = "früherer Lauf" ] || fehler "die frühere Datei wurde verändert"
+    frei || fehler "Sperre nach dem Ende"
+
+    # The way made free: the next start saves both trials in Unterbrochen.
+    rm "$aus/Ersetzt" "$aus/Tastenzeiten"
+    env "${programm_env[@]}" "$ordner/korvelin" >"$ordner/ausgabe.log" 2>&1 &
+    pid=$!
+    programm_env=()
+    warten 20 grep -q "Gesichert: 2 abgeschlossene Durchgänge von 2" "$ordner/ausgabe.log" ||
+        fehler "der nächste Start sichert nicht beide Durchgänge"
+    [ "$(sed -n '8p;9p' "$aus/Unterbrochen/Notfall.csv")" = $' 1; 1; 1; 0\r\n 2; 1; 1; 1\r' ] ||
+        { cat -A "$aus/Unterbrochen/Notfall.csv" >&2; fehler "Durchgänge 1 und 2 weichen ab"; }
+    [ "$(grep -c . "$aus/Unterbrochen/Tastenzeiten/Notfall.csv")" -eq 12 ] ||
+        fehler "Tastenzeiten ohne die 11 Tasten beider Durchgänge"
+    [ ! -e "$journal" ] || fehler "das Laufjournal bleibt nach der Wiederherstellung"
+    # Killed at its message, as nothing of it is left to check.
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+}
+
 # 10 runs of the same name back to back, each of 2 trials of 3 s with 1 s pause, keys as fast
 # as XTest delivers them inside the test intervals; every key must be recorded.
 fall_serie() {
