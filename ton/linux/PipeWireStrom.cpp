@@ -5,6 +5,7 @@
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 #include <spa/pod/builder.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -168,8 +169,35 @@ bool PipeWireStrom::abgleichen()
     return warten([this] { return m_beantwortet == m_erwartet; }, antwortMs);
 }
 
+// Whether a PipeWire server listens where its library would look for it: without one, not even
+// a context is made, whose configuration files a machine with only the library lacks (and
+// says so on the terminal).
+bool pipeWireSocketDa()
+{
+    const char* remote = std::getenv("PIPEWIRE_REMOTE");
+    const std::string name = remote && *remote ? remote : "pipewire-0";
+    const auto istSocket = [](const std::string& pfad) {
+        struct stat st = {};
+        return ::stat(pfad.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+    };
+    if (name.front() == '/')
+        return istSocket(name);
+    // The first of these that is set, as the library takes it; then a system-wide server,
+    // where its newer versions look too.
+    for (const char* variable : {"PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR", "USERPROFILE"}) {
+        if (const char* ordner = std::getenv(variable); ordner && *ordner) {
+            if (istSocket(std::string(ordner) + '/' + name))
+                return true;
+            break;
+        }
+    }
+    return istSocket("/run/pipewire/" + name);
+}
+
 bool PipeWireStrom::verbinden()
 {
+    if (!pipeWireSocketDa())
+        return false;
     static const bool bereit = [] {
         pw_init(nullptr, nullptr);
         return true;

@@ -40,6 +40,9 @@ protected:
         qputenv("ALSA_CONFIG_PATH", QFile::encodeName(konf.fileName()));
         qputenv("HOME", QFile::encodeName(m_ordner.path()));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_ordner.path()));
+        // No PipeWire either, nor its configuration files, as where only its library is.
+        qputenv("PIPEWIRE_RUNTIME_DIR", QFile::encodeName(m_ordner.path()));
+        qputenv("PIPEWIRE_CONFIG_DIR", QFile::encodeName(m_ordner.filePath("keine")));
     }
 
     QTemporaryDir m_ordner;
