@@ -8,9 +8,7 @@ cd "$(dirname "$0")/.."
 sekunden=${1:-30}
 ziele=(EinstellungenFuzz BewertungFuzz AuswertungLesenFuzz)
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKORVELIN_FUZZ=ON -DKORVELIN_WERROR=ON -DKORVELIN_TESTS=ON -DKORVELIN_BENCH=OFF \
-    -DKORVELIN_SANITIZE=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${ziele[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

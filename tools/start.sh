@@ -5,9 +5,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 tools/pakete.sh
-# A build folder of its own, so that the test command's folder keeps its tests.
-cmake -S . -B build-start -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_TESTS=OFF \
-    -DKORVELIN_BENCH=OFF -DKORVELIN_SANITIZE=OFF -DKORVELIN_FUZZ=OFF >/dev/null
+# A build folder of its own (preset start), so that the test command's folder keeps its tests.
+cmake --preset start >/dev/null
 cmake --build build-start --target korvelin
 ordner=${KORVELIN_ORDNER:-$HOME/Korvelin}
 install -D -m 755 build-start/korvelin "$ordner/korvelin"

@@ -52,25 +52,22 @@ echo "== Paths named in README.md and docs/"
 tools/dokupfade.sh
 
 echo "== Build (warnings as errors)"
-# Every option this stage relies on is given, whatever an earlier configure left in the cache.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WERROR=ON \
-    -DKORVELIN_TESTS=ON -DKORVELIN_BENCH=ON -DKORVELIN_SANITIZE=OFF -DKORVELIN_FUZZ=OFF >/dev/null
+# Each stage configures from its preset (CMakePresets.json), which gives every option the stage
+# relies on, whatever an earlier configure left in the cache.
+cmake --preset gcc >/dev/null
 cmake --build build -j "$jobs"
 echo "== Tests"
 tests_laufen build
 
 echo "== Build with clang (warnings as errors)"
 # clang warns of what GCC lets pass (unused private fields, for one).
-CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKORVELIN_WERROR=ON -DKORVELIN_TESTS=ON -DKORVELIN_BENCH=ON -DKORVELIN_SANITIZE=OFF \
-    -DKORVELIN_FUZZ=OFF >/dev/null
+cmake --preset clang >/dev/null
 cmake --build build-clang -j "$jobs"
 echo "== Tests of the clang build (all but the real-time ones)"
 tests_laufen build-clang -LE echtzeit
 
 echo "== Build (AddressSanitizer, UndefinedBehaviorSanitizer)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVELIN_WERROR=ON \
-    -DKORVELIN_SANITIZE=ON -DKORVELIN_TESTS=ON -DKORVELIN_BENCH=OFF -DKORVELIN_FUZZ=OFF >/dev/null
+cmake --preset asan >/dev/null
 cmake --build build-asan -j "$jobs"
 echo "== Tests under the sanitizers"
 tests_laufen build-asan

@@ -29,8 +29,7 @@ liste=build-windows/windows-tests.txt
     exit 1
 }
 # The Linux build's X tools for the whole run (tools/test.sh has configured build/ already).
-[ -f build/build.ninja ] ||
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WERROR=ON >/dev/null
+[ -f build/build.ninja ] || cmake --preset gcc >/dev/null
 cmake --build build --target xfolge fensterschliessen tonspur korvelin-auswertung auswertung_beispiel \
     >/dev/null || {
     echo "FEHLER: die Werkzeuge des Linux-Builds (xfolge, fensterschliessen, tonspur," \

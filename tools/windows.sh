@@ -8,8 +8,8 @@
 # Usage: tools/windows.sh [--tests]
 set -eu
 cd "$(dirname "$0")/.."
-mit_tests=OFF
-[ "${1:-}" = "--tests" ] && mit_tests=ON
+voreinstellung=windows
+[ "${1:-}" = "--tests" ] && voreinstellung=windows-tests
 ziel=x86_64-w64-mingw32
 
 tools/pakete.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
@@ -26,11 +26,9 @@ cache=$(dirname "$qt")
 
 echo "== Build for Windows (mingw-w64, warnings as errors)"
 mkdir -p build-windows
-PKG_CONFIG_LIBDIR=$portaudio/lib/pkgconfig PKG_CONFIG_PATH= \
-    cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$cache/toolchain-$ziel.cmake" \
-    "-DCMAKE_FIND_ROOT_PATH=$qt;$portaudio" -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
-    -DCMAKE_BUILD_TYPE=Release -DKORVELIN_WERROR=ON -DKORVELIN_TESTS=$mit_tests \
-    -DKORVELIN_BENCH=OFF -DKORVELIN_AUSWERTUNG=ON -DKORVELIN_AUSWERTUNG_SVG=OFF \
+# The preset takes the cross toolchain, Qt and PortAudio for Windows from these.
+KORVELIN_WINDOWS_TOOLCHAIN=$cache/toolchain-$ziel.cmake KORVELIN_WINDOWS_QT=$qt \
+    KORVELIN_WINDOWS_PORTAUDIO=$portaudio cmake --preset "$voreinstellung" \
     >build-windows/konfiguration.log 2>&1 || {
     cat build-windows/konfiguration.log >&2
     exit 1

@@ -15,6 +15,7 @@
 #include "results/Rueckfrage.h"
 #include "run/VersuchsLogik.h"
 #include "tests/support/IdealerAblauf.h"
+#include "tests/support/SkriptRueckfrage.h"
 #include "ton/PortAudioTon.h"
 #include "trial_window/VersuchsForm.h"
 
@@ -298,13 +299,6 @@ private:
     Eingabevorrang& m_innen;
 };
 
-class KeineRueckfrage final : public Rueckfrage {
-public:
-    void mitteilen(const QString&) override {}
-    std::optional<QString> ordnerWaehlen(const QString&) override { return std::nullopt; }
-    bool verwerfenBestaetigen(const QString&) override { return true; }
-};
-
 // ---- Ideal timeline ---------------------------------------------------------------------
 // The shared model, in seconds since the ENTER. The first run of a freshly loaded window
 // inherits a 1000 ms period.
@@ -386,7 +380,8 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
 {
     Protokoll p;
     QTemporaryDir ordner;
-    KeineRueckfrage rueckfrage;
+    // An experimenter who cancels every folder dialog and discards.
+    SkriptRueckfrage rueckfrage;
     Ergebnisablage echteAblage(ordner.path(), rueckfrage);
     // As the program keeps it: a record per trial, written and synced in the pause after it.
     Dateijournal journal(echteAblage.auswertungsordner());

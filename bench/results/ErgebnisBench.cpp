@@ -1,7 +1,7 @@
 // Time to score and write the results file and the keystroke-times file of a full run of
 // 255 trials with a key held down (30 repeats a second) for the whole test interval.
 #include "results/Ergebnisablage.h"
-#include "results/Rueckfrage.h"
+#include "tests/support/SkriptRueckfrage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,13 +12,6 @@
 namespace {
 
 using namespace korvelin;
-
-class KeineRueckfrage final : public Rueckfrage {
-public:
-    void mitteilen(const QString&) override {}
-    std::optional<QString> ordnerWaehlen(const QString&) override { return std::nullopt; }
-    bool verwerfenBestaetigen(const QString&) override { return true; }
-};
 
 Laufdaten gehalteneTaste(int durchgaenge, int sekunden)
 {
@@ -47,7 +40,8 @@ Laufdaten gehalteneTaste(int durchgaenge, int sekunden)
 
 double messen(const QString& programmordner, const Laufdaten& daten, bool& ok)
 {
-    KeineRueckfrage rueckfrage;
+    // An experimenter who cancels every folder dialog and discards.
+    SkriptRueckfrage rueckfrage;
     Ergebnisablage ablage(programmordner, rueckfrage);
     const auto anfang = std::chrono::steady_clock::now();
     ok = ablage.schreiben(daten).ok;

@@ -45,15 +45,6 @@ using namespace korvelin;
 
 namespace {
 
-// A tone that cannot be heard, as on a machine without a sound card.
-class StummerTon final : public Tongeber {
-public:
-    void beep(int, int) override {}
-    bool hoerbar() const override { return false; }
-    QString hinweis() const override { return QStringLiteral("Kein Tonausgang."); }
-    Zeit letztesTonende() const override { return Zeit::min(); }
-};
-
 struct Meldung {
     QString titel;
     QString text;

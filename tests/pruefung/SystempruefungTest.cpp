@@ -5,6 +5,7 @@
 
 #include "tests/support/FakePrioritaet.h"
 #include "tests/support/FakeSperre.h"
+#include "tests/support/FakeTon.h"
 #include "tests/support/FakeUhr.h"
 #include "tests/support/FakeZeitgeber.h"
 
@@ -15,24 +16,6 @@
 
 namespace korvelin {
 namespace {
-
-// A tone in virtual time that holds the caller `extraMs` longer than the tone (negative: shorter).
-class HalteTon final : public Tongeber {
-public:
-    explicit HalteTon(FakeUhr& uhr) : m_uhr(uhr) {}
-    void beep(int, int dauerMs) override
-    {
-        m_uhr.vorstellen(std::chrono::duration_cast<Zeit>(
-            std::chrono::duration<double, std::milli>(dauerMs + extraMs)));
-    }
-    bool hoerbar() const override { return true; }
-    QString hinweis() const override { return {}; }
-    Zeit letztesTonende() const override { return Zeit::min(); }
-    double extraMs = 0.0;
-
-private:
-    FakeUhr& m_uhr;
-};
 
 class FesteAuskunft final : public Systemauskunft {
 public:
@@ -57,7 +40,7 @@ public:
 
 struct Umgebung {
     FakeUhr uhr;
-    HalteTon ton{uhr};
+    FakeTon ton{uhr};
     FakeSperre sperre{uhr};
     bool grabGelingt = true;
     FakePrioritaet prioritaet{uhr};
@@ -171,7 +154,7 @@ class Toene : public ::testing::TestWithParam<Tonfall> {};
 TEST_P(Toene, BeepsHoldIsReportedAsItWas)
 {
     Umgebung u;
-    u.ton.extraMs = GetParam().extraMs;
+    u.ton.haltAbweichungMs = GetParam().extraMs;
     const auto zeilen = u.pruefen();
     const auto& z = zeile(zeilen, QStringLiteral("beep()"));
     EXPECT_EQ(z.ergebnis, QString::fromUtf8(GetParam().ergebnis));
@@ -392,7 +375,7 @@ TEST(Systempruefung, ScreenAndResultsFolderAreJudged)
 TEST(Systempruefung, ProgressRisesToAHundredAndTheTableCountsTheVerdicts)
 {
     Umgebung u;
-    u.ton.extraMs = 1.5;
+    u.ton.haltAbweichungMs = 1.5;
     const auto zeilen = u.pruefen(Millisekunden(2000));
     ASSERT_FALSE(u.fortschritt.empty());
     for (std::size_t i = 1; i < u.fortschritt.size(); ++i)

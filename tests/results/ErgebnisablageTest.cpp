@@ -4,6 +4,7 @@
 #include "results/Dateijournal.h"
 #include "results/Ergebnisdatei.h"
 #include "settings/Einstellungspruefung.h"
+#include "tests/support/SkriptRueckfrage.h"
 #include "tests/support/Testlauf.h"
 
 #include <QBuffer>
@@ -32,57 +33,6 @@ QString pfade(const QString& meldung)
 {
     return QDir::fromNativeSeparators(meldung);
 }
-
-// Answers the writer's questions from a script and records what it was asked.
-class SkriptRueckfrage final : public Rueckfrage {
-public:
-    // The folders to answer, in order; an empty text cancels the dialog.
-    std::deque<QString> ordner;
-    std::deque<bool> verwerfen;
-    QStringList mitteilungen;
-    QStringList ablauf;
-    // Called with each question's name as it is asked.
-    std::function<void(const QString&)> beiFrage;
-
-    void mitteilen(const QString& text) override
-    {
-        mitteilungen.append(text);
-        gefragt(QStringLiteral("mitteilen"));
-    }
-    std::optional<QString> ordnerWaehlen(const QString&) override
-    {
-        gefragt(QStringLiteral("ordnerWaehlen"));
-        // An exhausted script discards, so a faulty loop ends instead of hanging.
-        if (ordner.empty()) {
-            ADD_FAILURE() << "more folder questions than scripted";
-            return std::nullopt;
-        }
-        const QString antwort = ordner.front();
-        ordner.pop_front();
-        if (antwort.isEmpty())
-            return std::nullopt;
-        return antwort;
-    }
-    bool verwerfenBestaetigen(const QString&) override
-    {
-        gefragt(QStringLiteral("verwerfenBestaetigen"));
-        if (verwerfen.empty()) {
-            ADD_FAILURE() << "more discard questions than scripted";
-            return true;
-        }
-        const bool antwort = verwerfen.front();
-        verwerfen.pop_front();
-        return antwort;
-    }
-
-private:
-    void gefragt(const QString& frage)
-    {
-        ablauf.append(frage);
-        if (beiFrage)
-            beiFrage(frage);
-    }
-};
 
 bool befehl(const QString& programm, const QStringList& argumente)
 {
@@ -132,7 +82,14 @@ QByteArray erwarteteTastenzeiten(const Laufdaten& daten)
 
 class Ablage : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void SetUp() override
+    {
+        // Every answer is scripted: a question beyond them is a failure.
+        m_rueckfrage.beiUnerwartet = [](const QString& frage) {
+            ADD_FAILURE() << "more " << frage.toStdString() << " questions than scripted";
+        };
+        ASSERT_TRUE(m_dir.isValid());
+    }
     void TearDown() override
     {
         for (const QString& p : m_unveraenderlich)

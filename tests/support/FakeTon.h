@@ -5,6 +5,7 @@
 #include "tests/support/FakeUhr.h"
 
 #include <QString>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -54,6 +55,9 @@ public:
 
     // Called as each tone begins, before the clock moves on: what holds while a tone sounds.
     std::function<void()> beimTon;
+    // How much longer than to its end a tone holds its caller (negative: shorter), as a slow
+    // or hasty tone output would.
+    double haltAbweichungMs = 0.0;
 
 private:
     // A tone for an event counts from the event's moment (never before the last tone's end).
@@ -73,8 +77,11 @@ private:
             beginn = plan->faellig;
         }
         m_ende = beginn + Millisekunden(dauerMs);
-        if (m_ende > m_uhr.jetzt())
-            m_uhr.vorstellen(m_ende - m_uhr.jetzt());
+        const Zeit gehalten =
+            m_ende + std::chrono::duration_cast<Zeit>(
+                         std::chrono::duration<double, std::milli>(haltAbweichungMs));
+        if (gehalten > m_uhr.jetzt())
+            m_uhr.vorstellen(gehalten - m_uhr.jetzt());
         m_toene.push_back({beginn, m_ende, frequenzHz, dauerMs, aufruf, um, fuer});
     }
 
@@ -84,6 +91,15 @@ private:
     Zeit m_ende = Zeit::min();
     Tonplan m_plan;
     std::vector<Zeit> m_geplantUm; // by plan number
+};
+
+// A tone that cannot be heard, as on a machine without a sound card; its calls take no time.
+class StummerTon final : public Tongeber {
+public:
+    void beep(int, int) override {}
+    bool hoerbar() const override { return false; }
+    QString hinweis() const override { return QStringLiteral("Kein Tonausgang."); }
+    Zeit letztesTonende() const override { return Zeit::min(); }
 };
 
 } // namespace korvelin

@@ -2,6 +2,7 @@
 // under the file system, a writer killed at random moments, a case-insensitive file system.
 #include "results/Ergebnisablage.h"
 #include "results/Ergebnisdatei.h"
+#include "tests/support/SkriptRueckfrage.h"
 #include "tests/support/Testlauf.h"
 
 #include <QBuffer>
@@ -19,21 +20,6 @@
 
 namespace korvelin {
 namespace {
-
-// Picks the first folder offered, or cancels and discards when none is scripted.
-class Antworten final : public Rueckfrage {
-public:
-    QStringList ordner;
-    QStringList mitteilungen;
-    void mitteilen(const QString& text) override { mitteilungen.append(text); }
-    std::optional<QString> ordnerWaehlen(const QString&) override
-    {
-        if (ordner.isEmpty())
-            return std::nullopt;
-        return ordner.takeFirst();
-    }
-    bool verwerfenBestaetigen(const QString&) override { return true; }
-};
 
 bool befehl(const QString& programm, const QStringList& argumente, QByteArray* ausgabe = nullptr)
 {
@@ -115,7 +101,8 @@ protected:
     QString pfad(const QString& rel) const { return m_dir.filePath(rel); }
 
     QTemporaryDir m_dir;
-    Antworten m_antworten;
+    // Picks the folders offered in turn, then cancels and discards.
+    SkriptRueckfrage m_antworten;
 };
 
 TEST_F(Dateifehler, ErsetztNichtAnlegbarFruehereDateiBleibtUndRettungGelingt)
@@ -275,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(FreieSeiten, Geraetefehler, testing::Values(0, 2, 8, 24
 // The child: writes the same large run again and again until it is killed.
 int kindSchreibt(const QString& programmordner)
 {
-    Antworten antworten;
+    SkriptRueckfrage antworten;
     Ergebnisablage ablage(programmordner, antworten);
     const auto daten = grosserLauf(QStringLiteral("Anna"));
     for (;;) {
