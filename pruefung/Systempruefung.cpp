@@ -49,7 +49,33 @@ Kennzahlen kennzahlen(std::vector<double> werte)
     return k;
 }
 
+Systempruefung::Zeile nichtPruefbar(const QString& pruefung, const QString& grund,
+                                    const QString& ziel)
+{
+    return {pruefung, QStringLiteral("nicht prüfbar: %1").arg(grund), ziel, std::nullopt, true};
+}
+
+// Each thread once: two threads of one role that fared alike (the audio callback's two
+// threads) are one part of the description, not two of the same words.
+QString teileEinmal(const QString& beschreibung)
+{
+    const qsizetype auf = beschreibung.indexOf(QLatin1Char('('));
+    if (auf < 0 || !beschreibung.endsWith(QLatin1Char(')')))
+        return beschreibung;
+    QStringList teile;
+    for (const QString& teil :
+         beschreibung.mid(auf + 1, beschreibung.size() - auf - 2).split(QStringLiteral("; ")))
+        if (!teile.contains(teil))
+            teile << teil;
+    return beschreibung.left(auf + 1) + teile.join(QStringLiteral("; ")) + QLatin1Char(')');
+}
+
 } // namespace
+
+QString Systempruefung::anzahl(long long n, const QString& einzahl, const QString& mehrzahl)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? einzahl : mehrzahl);
+}
 
 Systempruefung::Systempruefung(Dienste dienste, Optionen optionen)
     : m_d(std::move(dienste)), m_optionen(std::move(optionen))
@@ -119,7 +145,9 @@ Systempruefung::Zeile Systempruefung::taktZeile(int periodeMs, int schritt, int 
     });
     const Kennzahlen k = kennzahlen(spaet);
     return {
-        QStringLiteral("%1: Verspätung über %2 Takte").arg(name).arg(spaet.size()),
+        QStringLiteral("%1: Verspätung über %2")
+            .arg(name, Systempruefung::anzahl(static_cast<long long>(spaet.size()),
+                                              QStringLiteral("Takt"), QStringLiteral("Takte"))),
         QStringLiteral("mittel %1, p95 %2, max %3").arg(ms(k.mittel), ms(k.p95), ms(k.max)),
         QStringLiteral("max ≤ %1, mittel ≤ %2").arg(ms(zielTaktMaxMs, 1), ms(zielTaktMittelMs, 1)),
         !spaet.empty() && k.max <= zielTaktMaxMs && k.mittel <= zielTaktMittelMs};
@@ -130,6 +158,11 @@ Systempruefung::Zeile Systempruefung::tonZeile()
     // Warning tones as a pause plays them, one per tick of the warning grid, so that none
     // follows another directly (that one would count from the previous tone's end).
     namespace tp = tonprotokoll;
+    const QString ziel = QStringLiteral("0 bis %1").arg(ms(zielTonHalteMs, 1));
+    // A tone that cannot be heard returns at once: its hold says nothing of the device's.
+    if (!m_d.ton.hoerbar())
+        return nichtPruefbar(QStringLiteral("beep(): Haltedauer − Tondauer"),
+                             QStringLiteral("kein Audiogerät, es erklingt kein Ton"), ziel);
     std::vector<double> abweichung;
     m_d.taktMessen(tp::WarntaktMs, [&] {
         const Zeit vorher = m_d.uhr.jetzt();
@@ -139,12 +172,13 @@ Systempruefung::Zeile Systempruefung::tonZeile()
     });
     const auto [lo, hi] = std::minmax_element(abweichung.begin(), abweichung.end());
     const bool ok = !abweichung.empty() && *lo >= 0.0 && *hi <= zielTonHalteMs;
-    return {QStringLiteral("beep(): Haltedauer − Tondauer, %1 Töne zu %2 ms")
-                .arg(abweichung.size())
+    return {QStringLiteral("beep(): Haltedauer − Tondauer, %1 zu %2 ms")
+                .arg(Systempruefung::anzahl(static_cast<long long>(abweichung.size()),
+                                            QStringLiteral("Ton"), QStringLiteral("Töne")))
                 .arg(tp::WarntonMs),
             abweichung.empty() ? QStringLiteral("keine Messung")
                                : QStringLiteral("%1 bis %2").arg(ms(*lo), ms(*hi)),
-            QStringLiteral("0 bis %1").arg(ms(zielTonHalteMs, 1)), ok};
+            ziel, ok};
 }
 
 std::vector<Systempruefung::Zeile> Systempruefung::audioZeilen()
@@ -179,7 +213,9 @@ std::vector<Systempruefung::Zeile> Systempruefung::audioZeilen()
         }
         sd = std::sqrt(sd / static_cast<double>(werte.size()));
         return Zeile{
-            QStringLiteral("Ton: Einsatz %1 − Fälligkeit, %2 Töne").arg(wo).arg(werte.size()),
+            QStringLiteral("Ton: Einsatz %1 − Fälligkeit, %2")
+                .arg(wo, Systempruefung::anzahl(static_cast<long long>(werte.size()),
+                                                QStringLiteral("Ton"), QStringLiteral("Töne"))),
             QStringLiteral("mittel %1, SD %2, max %3").arg(ms(mittel), ms(sd), ms(betrag)), ziel,
             betrag <= zielEinsatzMaxMs && sd <= zielEinsatzSdMs};
     };
@@ -203,6 +239,8 @@ Systempruefung::Zeile Systempruefung::sperrZeile()
 {
     const QString name = QStringLiteral("Systemweite Eingabesperre");
     const QString ziel = QStringLiteral("setzen und lösen");
+    if (!m_optionen.ohneAnzeige.isEmpty())
+        return nichtPruefbar(name, m_optionen.ohneAnzeige, ziel);
     const Systemauskunft::Sperrmoeglichkeit m = m_d.auskunft.sperrmoeglichkeit();
     if (!m.moeglich)
         return {name, QStringLiteral("nicht möglich: %1").arg(m.grund), ziel, false};
@@ -222,13 +260,16 @@ Systempruefung::Zeile Systempruefung::prioritaetZeile()
     Prioritaetswaechter waechter(&m_d.prioritaet);
     m_d.prioritaet.anheben();
     const bool echtzeit = m_d.prioritaet.stufe() == Laufprioritaet::Stufe::Echtzeit;
-    const QString text = m_d.prioritaet.beschreibung();
+    const QString text = teileEinmal(m_d.prioritaet.beschreibung());
     return {QStringLiteral("Priorität während eines Laufs"), text, QStringLiteral("Echtzeit"),
             echtzeit};
 }
 
 Systempruefung::Zeile Systempruefung::bildschirmZeile()
 {
+    const QString ziel = QStringLiteral("≥ %1 Hz").arg(zahl(zielBildrateHz, 0));
+    if (!m_optionen.ohneAnzeige.isEmpty())
+        return nichtPruefbar(QStringLiteral("Bildschirm"), m_optionen.ohneAnzeige, ziel);
     const Systemauskunft::Bildschirm b = m_d.auskunft.bildschirm();
     const QString ergebnis =
         QStringLiteral("%1 × %2 Pixel, %3%4")
@@ -237,9 +278,7 @@ Systempruefung::Zeile Systempruefung::bildschirmZeile()
             .arg(b.bildrate > 0 ? zahl(b.bildrate, 1) + QStringLiteral(" Hz")
                                 : QStringLiteral("Bildrate unbekannt"))
             .arg(b.name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(b.name));
-    return {QStringLiteral("Bildschirm"), ergebnis,
-            QStringLiteral("≥ %1 Hz").arg(zahl(zielBildrateHz, 0)),
-            b.bildrate >= zielBildrateHz - 0.5};
+    return {QStringLiteral("Bildschirm"), ergebnis, ziel, b.bildrate >= zielBildrateHz - 0.5};
 }
 
 std::vector<Systempruefung::Zeile> Systempruefung::ablageZeilen()
@@ -319,16 +358,21 @@ QString Systempruefung::alsText(const std::vector<Zeile>& zeilen, const QString&
     text += zeile(QStringLiteral("Prüfung"), QStringLiteral("Ergebnis"), QStringLiteral("Ziel"),
                   QStringLiteral("Bewertung"));
     text += QString(breiteP + breiteE + breiteZ + 22, QLatin1Char('-')) + QLatin1Char('\n');
-    int erfuellt = 0, nicht = 0;
+    int erfuellt = 0, nicht = 0, offen = 0;
     for (const Zeile& z : zeilen) {
-        const QString bewertung = !z.erfuellt   ? QStringLiteral("")
-                                  : *z.erfuellt ? QStringLiteral("erfüllt")
-                                                : QStringLiteral("NICHT erfüllt");
+        offen += z.nichtPruefbar ? 1 : 0;
+        const QString bewertung = z.nichtPruefbar ? QStringLiteral("nicht prüfbar")
+                                  : !z.erfuellt   ? QStringLiteral("")
+                                  : *z.erfuellt   ? QStringLiteral("erfüllt")
+                                                  : QStringLiteral("NICHT erfüllt");
         if (z.erfuellt)
             (*z.erfuellt ? erfuellt : nicht) += 1;
         text += zeile(z.pruefung, z.ergebnis, z.ziel, bewertung);
     }
-    text += QStringLiteral("\n%1 erfüllt, %2 nicht erfüllt.\n").arg(erfuellt).arg(nicht);
+    text += QStringLiteral("\n%1 erfüllt, %2 nicht erfüllt").arg(erfuellt).arg(nicht);
+    if (offen > 0)
+        text += QStringLiteral(", %1 nicht prüfbar").arg(offen);
+    text += QStringLiteral(".\n");
     return text;
 }
 

@@ -34,13 +34,17 @@ public:
         QString pruefung;
         QString ergebnis;
         QString ziel;
-        std::optional<bool> erfuellt; // nothing: for information
+        std::optional<bool> erfuellt; // nothing: for information, or not measurable
+        // What could not be measured here, said in the verdict column ("nicht prüfbar").
+        bool nichtPruefbar = false;
     };
     struct Optionen {
         // Per timer period.
         Millisekunden dauer{60000};
         int toene = 10;
         QString ablageOrdner;
+        // Why there is no display to check the screen and the lock on (empty: there is one).
+        QString ohneAnzeige;
     };
     // What is being done and how far the whole check is, 0 to 100.
     using Fortschritt = std::function<void(const QString& schritt, int prozent)>;
@@ -50,6 +54,9 @@ public:
 
     // The table as text, with a title line naming when and where it was made.
     static QString alsText(const std::vector<Zeile>& zeilen, const QString& titel);
+
+    // "1 Takt", "2 Takte": the count with its noun in singular or plural.
+    static QString anzahl(long long n, const QString& einzahl, const QString& mehrzahl);
 
     // Goals, as the run's timing needs them.
     static constexpr double zielTaktMaxMs = 2.0;

@@ -100,6 +100,20 @@ std::optional<int> aufrufLesen(int argc, char* argv[], Aufruf& aufruf)
     return std::nullopt;
 }
 
+// Why no screen can be shown here (empty where one can): started over SSH or from a service,
+// no display server is named, and Qt's own platforms would abort at their first window.
+QString ohneAnzeigeGrund()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return {};
+    return QStringLiteral("keine Anzeige (DISPLAY und WAYLAND_DISPLAY leer, etwa über SSH)");
+#endif
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -110,6 +124,10 @@ int main(int argc, char* argv[])
         return *ende;
     const double dauer = aufruf.dauer;
     const QString ordner = aufruf.ordner;
+    // Without a display the rest is measured on Qt's offscreen platform.
+    const QString ohneAnzeige = ohneAnzeigeGrund();
+    if (!ohneAnzeige.isEmpty())
+        kopflosZeichnen();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvelin-pruefung"));
     freigabeBeiProgrammendeEinrichten();
@@ -120,6 +138,10 @@ int main(int argc, char* argv[])
                     .toUtf8()
                     .constData(),
                 QLocale(QLocale::German).toString(dauer, 'g', 4).toUtf8().constData());
+    if (!ohneAnzeige.isEmpty())
+        std::printf("Bildschirm und Eingabesperre nicht prüfbar: %s. Für sie die Prüfung in der "
+                    "Sitzung wiederholen, in der die Versuche laufen.\n",
+                    ohneAnzeige.toUtf8().constData());
     std::fflush(stdout);
 
     SystemUhr uhr;
@@ -131,7 +153,7 @@ int main(int argc, char* argv[])
     fenster.show();
     QElapsedTimer warten;
     warten.start();
-    while (!fenster.windowHandle()->isExposed() && warten.elapsed() < 3000)
+    while (ohneAnzeige.isEmpty() && !fenster.windowHandle()->isExposed() && warten.elapsed() < 3000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     const auto systemsperre = systemsperreErzeugen();
     Systemsperre& sperre = *systemsperre;
@@ -171,6 +193,7 @@ int main(int argc, char* argv[])
     Systempruefung::Optionen o;
     o.dauer = Millisekunden(static_cast<long long>(dauer * 1000));
     o.ablageOrdner = ordner;
+    o.ohneAnzeige = ohneAnzeige;
     Systempruefung pruefung(dienste, o);
 
     const bool terminal = ausgabeIstTerminal();

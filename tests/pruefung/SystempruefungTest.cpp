@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace korvelin {
 namespace {
@@ -38,9 +39,29 @@ public:
     std::int64_t gefragteBytes = 0;
 };
 
+// A priority whose description is given, as the system's words it.
+class BeschriebenePrioritaet final : public Laufprioritaet {
+public:
+    explicit BeschriebenePrioritaet(QString text) : m_text(std::move(text)) {}
+    void anheben() override { m_angehoben = true; }
+    void absenken() override { m_angehoben = false; }
+    bool angehoben() const override { return m_angehoben; }
+    Stufe stufe() const override { return Stufe::Echtzeit; }
+    QString beschreibung() const override { return m_text; }
+
+private:
+    QString m_text;
+    bool m_angehoben = false;
+};
+
 struct Umgebung {
     FakeUhr uhr;
     FakeTon ton{uhr};
+    // Instead of the tone: one that cannot be heard, as without an audio device.
+    StummerTon stumm;
+    bool ohneTon = false;
+    std::optional<BeschriebenePrioritaet> beschrieben;
+    QString ohneAnzeige;
     FakeSperre sperre{uhr};
     bool grabGelingt = true;
     FakePrioritaet prioritaet{uhr};
@@ -69,10 +90,10 @@ struct Umgebung {
                         ASSERT_TRUE(timer.taktAusliefern());
                     }
                 },
-                ton,
+                ohneTon ? static_cast<Tongeber&>(stumm) : ton,
                 sperre,
                 [this] { return sperre.gesperrt() && grabGelingt; },
-                prioritaet,
+                beschrieben ? static_cast<Laufprioritaet&>(*beschrieben) : prioritaet,
                 auskunft};
     }
     std::vector<Systempruefung::Zeile>
@@ -83,6 +104,7 @@ struct Umgebung {
         o.dauer = dauer;
         o.toene = 4;
         o.ablageOrdner = ordner;
+        o.ohneAnzeige = ohneAnzeige;
         Systempruefung p(dienste(), o);
         return p.ausfuehren([this](const QString& s, int pr) { fortschritt.emplace_back(s, pr); });
     }
@@ -250,6 +272,115 @@ INSTANTIATE_TEST_SUITE_P(
                     "keine Rückführung (kein Eingang)",
                     std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A count names its unit in the singular for one, in the plural for any other.
+struct Zaehlfall {
+    const char* name;
+    int dauerMs;
+    const char* zeile;
+};
+
+class Zaehlungen : public ::testing::TestWithParam<Zaehlfall> {};
+
+TEST_P(Zaehlungen, OneTickIsSingularAndMoreArePlural)
+{
+    Umgebung u;
+    const QString erwartet = QString::fromUtf8(GetParam().zeile);
+    const auto zeilen = u.pruefen(Millisekunden(GetParam().dauerMs));
+    EXPECT_EQ(zeile(zeilen, erwartet.section(QLatin1Char(':'), 0, 0)).pruefung, erwartet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Zaehlungen,
+    ::testing::Values(Zaehlfall{"EinTakt", 1000, "Zeitgeber 1000 ms: Verspätung über 1 Takt"},
+                      Zaehlfall{"ZweiTakte", 2000, "Zeitgeber 1000 ms: Verspätung über 2 Takte"},
+                      Zaehlfall{"KuerzerAlsEinePeriode", 100,
+                                "Zeitgeber 700 ms: Verspätung über 1 Takt"},
+                      Zaehlfall{"VieleTakte", 1000, "Zeitgeber 100 ms: Verspätung über 10 Takte"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each thread once, however many of one role the system registered; two that fared
+// differently are both named.
+struct Prioritaetsfall {
+    const char* name;
+    const char* beschreibung;
+    const char* ergebnis;
+};
+
+class Prioritaeten : public ::testing::TestWithParam<Prioritaetsfall> {};
+
+TEST_P(Prioritaeten, EachThreadIsNamedOnce)
+{
+    Umgebung u;
+    u.beschrieben.emplace(QString::fromUtf8(GetParam().beschreibung));
+    const auto zeilen = u.pruefen(Millisekunden(1000));
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Priorität")).ergebnis,
+              QString::fromUtf8(GetParam().ergebnis));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Prioritaeten,
+    ::testing::Values(
+        Prioritaetsfall{"OhneAudio",
+                        "normal (Bedienung: SCHED_OTHER; Eingabe: SCHED_OTHER; Audio: nicht "
+                        "vorhanden; Audio: nicht vorhanden)",
+                        "normal (Bedienung: SCHED_OTHER; Eingabe: SCHED_OTHER; Audio: nicht "
+                        "vorhanden)"},
+        Prioritaetsfall{"Echtzeit",
+                        "Echtzeit (Bedienung: SCHED_FIFO 2; Eingabe: SCHED_FIFO 3; Audio: "
+                        "SCHED_FIFO 4; Audio: SCHED_FIFO 4)",
+                        "Echtzeit (Bedienung: SCHED_FIFO 2; Eingabe: SCHED_FIFO 3; Audio: "
+                        "SCHED_FIFO 4)"},
+        Prioritaetsfall{"VerschiedenBehandelt", "erhöht (Audio: SCHED_FIFO 4; Audio: nice -10)",
+                        "erhöht (Audio: SCHED_FIFO 4; Audio: nice -10)"},
+        Prioritaetsfall{"OhneFaeden", "normal (noch nicht angehoben)",
+                        "normal (noch nicht angehoben)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without a display the screen and the lock are not measured and say why; the rest is, and
+// the table counts them apart from the verdicts.
+TEST(Systempruefung, WithoutADisplayScreenAndLockAreNotMeasurableAndSayWhy)
+{
+    Umgebung u;
+    u.ohneAnzeige = QStringLiteral("keine Anzeige");
+    const auto zeilen = u.pruefen(Millisekunden(1000));
+    for (const char* name : {"Bildschirm", "Systemweite Eingabesperre"}) {
+        const auto& z = zeile(zeilen, QString::fromUtf8(name));
+        EXPECT_EQ(z.ergebnis, QStringLiteral("nicht prüfbar: keine Anzeige")) << name;
+        EXPECT_EQ(z.erfuellt, std::nullopt) << name;
+        EXPECT_TRUE(z.nichtPruefbar) << name;
+    }
+    EXPECT_TRUE(u.sperre.wechsel().empty());
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Zeitgeber 100 ms")).erfuellt, true);
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("beep()")).erfuellt, true);
+    EXPECT_EQ(zeile(zeilen, QStringLiteral("Ergebnisordner: 16 MB")).erfuellt, true);
+    const QString text = Systempruefung::alsText(zeilen, QStringLiteral("Titel"));
+    EXPECT_TRUE(text.contains(QStringLiteral("| nicht prüfbar\n"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n9 erfüllt, 0 nicht erfüllt, 2 nicht prüfbar.\n")))
+        << text.toStdString();
+}
+
+// A tone that cannot be heard returns at once: no tone line may call that met.
+TEST(Systempruefung, WithoutAnAudioDeviceNoToneLineIsMet)
+{
+    Umgebung u;
+    u.ohneTon = true;
+    u.auskunft.ton = {};
+    u.auskunft.ton.hinweis = QStringLiteral("Kein Audioausgabegerät");
+    const auto zeilen = u.pruefen(Millisekunden(1000));
+    const auto& halt = zeile(zeilen, QStringLiteral("beep()"));
+    EXPECT_TRUE(halt.nichtPruefbar);
+    EXPECT_EQ(halt.ergebnis,
+              QStringLiteral("nicht prüfbar: kein Audiogerät, es erklingt kein Ton"));
+    for (const auto& z : zeilen) {
+        if (z.pruefung.startsWith(QStringLiteral("beep()")) ||
+            z.pruefung.startsWith(QStringLiteral("Ton")) ||
+            z.pruefung.startsWith(QStringLiteral("Audio")) ||
+            z.pruefung.startsWith(QStringLiteral("Startton"))) {
+            EXPECT_NE(z.erfuellt, true) << z.pruefung.toStdString();
+        }
+    }
+}
 
 TEST(Systempruefung, WithoutAnOutputDeviceTheAudioLineSaysSo)
 {
