@@ -53,12 +53,19 @@ Tabelle TabelleBauen(const QString& dateiname, const std::vector<Spalte<Zeile>>&
     return t;
 }
 
-// As the keystroke-times file: the delimiter, RFC 4180 quoting where needed, Windows-1252 with
-// CRLF; or UTF-8 (still CRLF).
+// How a table's text becomes bytes: UTF-8 behind a byte-order mark (a spreadsheet then sees
+// UTF-8 without being told), or Windows-1252 for older readers.
+enum class Tabellenkodierung { Utf8MitBom, Windows1252 };
+
+// The delimiter, RFC 4180 quoting where needed, CRLF; the decimal mark of number cells follows
+// the delimiter.
 struct Tabellenformat {
     QString trennzeichen = QStringLiteral(";");
-    bool utf8 = false;
+    Tabellenkodierung kodierung = Tabellenkodierung::Utf8MitBom;
 };
+
+// "," with ";" between fields, as a German spreadsheet reads numbers; "." otherwise.
+QChar Dezimalzeichen(const QString& trennzeichen);
 
 // A text cell as a spreadsheet shows it, never computes it: one that begins like a formula
 // gets an apostrophe in front.
@@ -66,7 +73,8 @@ QString AlsTextzelle(const QString& text);
 
 QByteArray TabelleAlsText(const Tabelle& tabelle, const Tabellenformat& format);
 
-// A number with a decimal point and `stellen` places; empty when there is none.
+// A number with a decimal point and `stellen` places; empty when there is none. The writer
+// gives a number cell the decimal mark of its delimiter.
 QString Zahl(const std::optional<double>& wert, int stellen);
 
 // What the sessions of a study give, and which participant each belongs to.
