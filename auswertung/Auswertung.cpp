@@ -282,8 +282,10 @@ bool zieleEinsetzen(const Optionen& o, Neubau& ziel, Neubau& bidsZiel, QString& 
 bool tabellenSchreiben(const Studie& studie, const Optionen& o, const QString& ort,
                        QStringList& meldungen, QString& fehler)
 {
-    const Tabellenformat format{o.trennzeichen, o.windows1252 ? Tabellenkodierung::Windows1252
-                                                              : Tabellenkodierung::Utf8MitBom};
+    const Tabellenformat format{o.trennzeichen,
+                                o.windows1252 ? Tabellenkodierung::Windows1252
+                                              : Tabellenkodierung::Utf8MitBom,
+                                o.maschinenkoepfe};
     const QDir ziel(o.ziel);
     std::vector<Tabelle> tabellen = {SitzungsTabelle(studie),   ProbandenTabelle(studie),
                                      GruppenTabelle(studie),    DurchgangsTabelle(studie),

@@ -1,5 +1,6 @@
 #include "auswertung/Tabellen.h"
 
+#include "auswertung/Bids.h"
 #include "dateien/Textdatei.h"
 #include "results/Ergebnisdatei.h"
 
@@ -162,6 +163,48 @@ QString AlsTextzelle(const QString& text)
     return text;
 }
 
+QString Maschinenkopf(const QString& kopf)
+{
+    QString text = kopf;
+    text.replace(QLatin1Char('%'), QStringLiteral(" prozent "));
+    QStringList woerter;
+    QString wort;
+    const auto wortEnde = [&] {
+        const QString ascii = BidsExport::Kennung(wort).toLower();
+        if (!ascii.isEmpty())
+            woerter.append(ascii);
+        wort.clear();
+    };
+    for (const char32_t z : text.toUcs4()) {
+        if (QChar::isLetterOrNumber(z) || QChar::isMark(z))
+            wort += QString::fromUcs4(&z, 1);
+        else
+            wortEnde();
+    }
+    wortEnde();
+    QString k = woerter.join(QLatin1Char('_'));
+    if (k.isEmpty())
+        return QStringLiteral("spalte");
+    if (k.front().isDigit())
+        k.prepend(QLatin1Char('x'));
+    return k;
+}
+
+QStringList Maschinenkoepfe(const QStringList& koepfe)
+{
+    QStringList grund;
+    for (const QString& k : koepfe)
+        grund.append(Maschinenkopf(k));
+    QStringList vergeben;
+    for (const QString& g : grund) {
+        QString k = g;
+        for (int n = 2; vergeben.contains(k) || (k != g && grund.contains(k)); ++n)
+            k = QStringLiteral("%1_%2").arg(g).arg(n);
+        vergeben.append(k);
+    }
+    return vergeben;
+}
+
 QChar Dezimalzeichen(const QString& trennzeichen)
 {
     return trennzeichen == QStringLiteral(";") ? QLatin1Char(',') : QLatin1Char('.');
@@ -191,7 +234,7 @@ QByteArray TabelleAlsText(const Tabelle& tabelle, const Tabellenformat& format)
         }
         text += QStringLiteral("\r\n");
     };
-    zeile(tabelle.kopf, true);
+    zeile(format.maschinenkoepfe ? Maschinenkoepfe(tabelle.kopf) : tabelle.kopf, true);
     for (const QStringList& z : tabelle.zeilen)
         zeile(z, false);
     if (format.kodierung == Tabellenkodierung::Windows1252)
@@ -637,6 +680,7 @@ Tabelle SpaltenTabelle(const std::vector<Tabelle>& tabellen)
     struct Z {
         const Tabelle* t;
         qsizetype i;
+        QString maschinenkopf;
     };
     const std::vector<Spalte<Z>> spalten = {
         {QStringLiteral("Tabelle"), Spaltentyp::Text, QStringLiteral("Der Dateiname der Tabelle."),
@@ -655,19 +699,27 @@ Tabelle SpaltenTabelle(const std::vector<Tabelle>& tabellen)
          QStringLiteral("Die Einheit, wo der Kopf eine in eckigen Klammern nennt."),
          [](const Z& z) { return einheit(z.t->kopf[z.i]); }},
         {QStringLiteral("Bedeutung"), Spaltentyp::Text, QStringLiteral("Was die Spalte enthält."),
-         [](const Z& z) { return z.t->bedeutungen[z.i]; }}};
+         [](const Z& z) { return z.t->bedeutungen[z.i]; }},
+        {QStringLiteral("Maschinenkopf"), Spaltentyp::Text,
+         QStringLiteral("Der Spaltenkopf für Programme: Kleinbuchstaben a-z, Ziffern und _, aus "
+                        "dem deutschen Kopf gebildet (ä als ae, % als prozent), in der Tabelle "
+                        "eindeutig; mit --maschinenkoepfe steht er statt des deutschen Kopfs in "
+                        "der Tabelle."),
+         [](const Z& z) { return z.maschinenkopf; }}};
     std::vector<Z> zeilen;
     for (const Tabelle& t : tabellen) {
+        const QStringList maschinenkoepfe = Maschinenkoepfe(t.kopf);
         for (qsizetype i = 0; i < t.kopf.size(); ++i)
-            zeilen.push_back({&t, i});
+            zeilen.push_back({&t, i, maschinenkoepfe[i]});
     }
     Tabelle woerterbuch = TabelleBauen(QStringLiteral("Spalten.csv"), spalten, zeilen);
     // The dictionary names its own columns too.
     const Tabelle selbst = woerterbuch;
+    const QStringList eigene = Maschinenkoepfe(selbst.kopf);
     for (qsizetype i = 0; i < selbst.kopf.size(); ++i)
         woerterbuch.zeilen.push_back({selbst.dateiname, selbst.kopf[i],
                                       typText(selbst.typen[static_cast<std::size_t>(i)]), QString(),
-                                      selbst.bedeutungen[i]});
+                                      selbst.bedeutungen[i], eigene[i]});
     return woerterbuch;
 }
 

@@ -62,10 +62,19 @@ enum class Tabellenkodierung { Utf8MitBom, Windows1252 };
 struct Tabellenformat {
     QString trennzeichen = QStringLiteral(";");
     Tabellenkodierung kodierung = Tabellenkodierung::Utf8MitBom;
+    bool maschinenkoepfe = false; // the headers of Maschinenkoepfe in place of the German ones
 };
 
 // "," with ";" between fields, as a German spreadsheet reads numbers; "." otherwise.
 QChar Dezimalzeichen(const QString& trennzeichen);
+
+// A header as a program takes it: the words of the German header, letters beyond ASCII spelled
+// in ASCII (ä → ae, ß → ss), "%" as "prozent", in small letters joined by "_"; "x" in front of
+// a leading digit, "spalte" for a header without a letter or digit.
+QString Maschinenkopf(const QString& kopf);
+// Those of a table's headers, each once: a header met again gets "_2", "_3", ..., a suffix no
+// other header of the table has.
+QStringList Maschinenkoepfe(const QStringList& koepfe);
 
 // A text cell as a spreadsheet shows it, never computes it: one that begins like a formula
 // gets an apostrophe in front.
@@ -108,7 +117,7 @@ Tabelle SitzungsTabelle(const Studie& studie);
 Tabelle ProbandenTabelle(const Studie& studie);
 Tabelle GruppenTabelle(const Studie& studie);
 Tabelle PruefTabelle(const Studie& studie);
-// Every column of the given tables: table, column, type, unit, meaning.
+// Every column of the given tables: table, column, type, unit, meaning, machine header.
 Tabelle SpaltenTabelle(const std::vector<Tabelle>& tabellen);
 
 } // namespace korvelin::auswertung

@@ -34,6 +34,10 @@ struct Kommandozeile {
     const QCommandLineOption windows1252{
         QStringLiteral("windows1252"),
         QStringLiteral("Tabellen in Windows-1252 statt UTF-8 mit Byte-Order-Mark (Vorgabe).")};
+    const QCommandLineOption maschinenkoepfe{
+        QStringLiteral("maschinenkoepfe"),
+        QStringLiteral("Spaltenköpfe für Programme (a-z, Ziffern und _, wie in Spalten.csv) "
+                       "statt der deutschen.")};
     // UTF-8 was once on request; old command lines keep working.
     const QCommandLineOption utf8 = [] {
         QCommandLineOption o(QStringLiteral("utf8"), QStringLiteral("Wie die Vorgabe."));
@@ -85,8 +89,8 @@ struct Kommandozeile {
         p.addPositionalArgument(QStringLiteral("ordner"),
                                 QStringLiteral("Ein oder mehrere Ordner Auswertungen."),
                                 QStringLiteral("ORDNER..."));
-        p.addOptions({ziel, ueberschreiben, windows1252, utf8, trennzeichen, studie, paar, paare, n,
-                      bids, ohneBilder, hilfe});
+        p.addOptions({ziel, ueberschreiben, windows1252, utf8, trennzeichen, maschinenkoepfe,
+                      studie, paar, paare, n, bids, ohneBilder, hilfe});
     }
 };
 
@@ -152,6 +156,7 @@ bool optionenLesen(const Kommandozeile& k, Optionen& o, QString& fehler)
     o.ziel = p.value(k.ziel);
     o.ueberschreiben = p.isSet(k.ueberschreiben);
     o.windows1252 = p.isSet(k.windows1252);
+    o.maschinenkoepfe = p.isSet(k.maschinenkoepfe);
     if (o.windows1252 && p.isSet(k.utf8)) {
         fehler = QStringLiteral("--windows1252 und --utf8 schließen einander aus.");
         return false;

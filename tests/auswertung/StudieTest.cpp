@@ -217,7 +217,8 @@ TEST_F(Bogenstudie, EveryColumnOfEveryTableIsInTheDataDictionary)
 {
     ASSERT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);
     const QStringList woerterbuch = ausgabe(QStringLiteral("Spalten.csv"));
-    ASSERT_EQ(woerterbuch.value(0), QStringLiteral("Tabelle;Spalte;Typ;Einheit;Bedeutung"));
+    ASSERT_EQ(woerterbuch.value(0),
+              QStringLiteral("Tabelle;Spalte;Typ;Einheit;Bedeutung;Maschinenkopf"));
     QStringList eintraege;
     for (qsizetype i = 1; i < woerterbuch.size(); ++i) {
         const QStringList f = woerterbuch[i].split(QLatin1Char(';'));
@@ -237,7 +238,7 @@ TEST_F(Bogenstudie, EveryColumnOfEveryTableIsInTheDataDictionary)
     }
     EXPECT_TRUE(woerterbuch.contains(
         QStringLiteral("Uebergaenge.csv;Intervall Mittelwert [ms];Zahl;ms;Mittleres Intervall "
-                       "zwischen den beiden Tastendrücken.")));
+                       "zwischen den beiden Tastendrücken.;intervall_mittelwert_ms")));
 }
 
 // The x extent of the pixels of one colour below row `ab`.
