@@ -397,23 +397,23 @@ Tabelle SitzungsTabelle(const Studie& studie)
                    [](const Z& z) { return ganzText(z.k->durchgaenge.size()); }},
                   {QStringLiteral("korrekte Sequenzen Mittelwert"), R,
                    QStringLiteral("Mittel der korrekten Sequenzen über alle Durchgänge."),
-                   [](const Z& z) { return Zahl(z.mittel, 4); }},
+                   [](const Z& z) { return Zahl(z.mittel, 6); }},
                   {QStringLiteral("erste N"), R,
                    QStringLiteral("Mittel der korrekten Sequenzen der ersten N Durchgänge."),
-                   [](const Z& z) { return Zahl(z.rand.erste, 4); }},
+                   [](const Z& z) { return Zahl(z.rand.erste, 6); }},
                   {QStringLiteral("letzte N"), R,
                    QStringLiteral("Mittel der korrekten Sequenzen der letzten N Durchgänge."),
-                   [](const Z& z) { return Zahl(z.rand.letzte, 4); }},
+                   [](const Z& z) { return Zahl(z.rand.letzte, 6); }},
                   {QStringLiteral("beste N"), R,
                    QStringLiteral("Mittel der korrekten Sequenzen der N besten Durchgänge."),
-                   [](const Z& z) { return Zahl(z.rand.beste, 4); }},
+                   [](const Z& z) { return Zahl(z.rand.beste, 6); }},
                   {QStringLiteral("Steigung [korrekte Sequenzen je Durchgang]"), R,
                    QStringLiteral("Steigung der Ausgleichsgeraden der korrekten Sequenzen über die "
                                   "Durchgangsnummer."),
                    [](const Z& z) { return Zahl(z.k->steigung, 4); }},
                   {QStringLiteral("Zuwachs letzte N - erste N"), R,
                    QStringLiteral("Mittel der letzten N minus Mittel der ersten N Durchgänge."),
-                   [](const Z& z) { return Zahl(z.k->zuwachs, 4); }},
+                   [](const Z& z) { return Zahl(z.k->zuwachs, 6); }},
                   {QStringLiteral("N"), G, QStringLiteral("Durchgänge je Mittelwert (Option --n)."),
                    [n = studie.n](const Z&) { return QString::number(n); }}});
     std::vector<Z> zeilen;
@@ -480,7 +480,7 @@ Tabelle ProbandenTabelle(const Studie& studie)
         spalten.push_back(
             {v + QStringLiteral(" korrekte Sequenzen Mittelwert"), R,
              QStringLiteral("Mittel der korrekten Sequenzen") + von + '.', [s, hat](const Z& z) {
-                 return hat(z) ? Zahl(Mittelwert(KorrekteSequenzen(*z.kennwerte[s])), 4)
+                 return hat(z) ? Zahl(Mittelwert(KorrekteSequenzen(*z.kennwerte[s])), 6)
                                : QString();
              }});
         const auto rand = [&](const QString& kopf, const QString& was,
@@ -489,7 +489,7 @@ Tabelle ProbandenTabelle(const Studie& studie)
                 {v + ' ' + kopf, R,
                  QStringLiteral("Mittel der korrekten Sequenzen der ") + was + von + '.',
                  [s, hat, feld](const Z& z) {
-                     return hat(z) ? Zahl(z.rand[s].*feld, 4) : QString();
+                     return hat(z) ? Zahl(z.rand[s].*feld, 6) : QString();
                  }});
         };
         rand(QStringLiteral("erste N"), QStringLiteral("ersten N Durchgänge"), &Randmittel::erste);
@@ -510,16 +510,16 @@ Tabelle ProbandenTabelle(const Studie& studie)
         };
         gewinn(QStringLiteral("letzte N"),
                QStringLiteral("Erste N der späteren minus letzte N der früheren Sitzung"),
-               &Paarkennwerte::gewinnLetzte, 4);
+               &Paarkennwerte::gewinnLetzte, 6);
         gewinn(QStringLiteral("letzte N [%]"),
                QStringLiteral("Der Gewinn gegen die letzten N in Prozent von deren Mittel"),
-               &Paarkennwerte::gewinnLetzteProzent, 3);
+               &Paarkennwerte::gewinnLetzteProzent, 4);
         gewinn(QStringLiteral("beste N"),
                QStringLiteral("Erste N der späteren minus beste N der früheren Sitzung"),
-               &Paarkennwerte::gewinnBeste, 4);
+               &Paarkennwerte::gewinnBeste, 6);
         gewinn(QStringLiteral("beste N [%]"),
                QStringLiteral("Der Gewinn gegen die besten N in Prozent von deren Mittel"),
-               &Paarkennwerte::gewinnBesteProzent, 3);
+               &Paarkennwerte::gewinnBesteProzent, 4);
     }
     std::vector<Z> zeilen;
     for (const Proband& p : studie.aufbau.probanden) {

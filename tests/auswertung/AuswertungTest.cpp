@@ -195,14 +195,14 @@ TEST_F(Studie, OfflineGainOfAPairAgainstLastAndBestTraining)
     // Training 2, 4, 5, 3; retest 6, 5, 7; N = 2: last 4.0, best 4.5, first retest 5.5. Anna's
     // 2, 3, 1: first two 2.5, last two 2.0, best two 2.5. One row per participant, so each gain
     // stands once in the table.
-    EXPECT_EQ(t,
-              (QStringList{t.value(0),
-                           QStringLiteral("P01;;2;2;Training;P01 Abend;2026-12-21 20:15:01;4;"
-                                          "3,5000;3,0000;4,0000;4,5000;Retest;P01 Morgen;"
-                                          "2026-12-21 20:15:01;3;6,0000;5,5000;6,0000;6,5000;"
-                                          "1,5000;37,500;1,0000;22,222"),
-                           QStringLiteral("Anna Beispiel;;1;2;1;Anna Beispiel;2026-12-21 "
-                                          "20:15:01;3;2,0000;2,5000;2,0000;2,5000;;;;;;;;;;;;")}));
+    EXPECT_EQ(t, (QStringList{t.value(0),
+                              QStringLiteral("P01;;2;2;Training;P01 Abend;2026-12-21 20:15:01;4;"
+                                             "3,500000;3,000000;4,000000;4,500000;Retest;P01 "
+                                             "Morgen;2026-12-21 20:15:01;3;6,000000;5,500000;"
+                                             "6,000000;6,500000;1,500000;37,5000;1,000000;22,2222"),
+                              QStringLiteral("Anna Beispiel;;1;2;1;Anna Beispiel;2026-12-21 "
+                                             "20:15:01;3;2,000000;2,500000;2,000000;2,500000;;;;;;;"
+                                             ";;;;;")}));
     // Per session: the slope and the growth within it.
     const QStringList s = ausgabe(QStringLiteral("Sitzungen.csv"));
     EXPECT_EQ(s.value(0), QStringLiteral("Proband;Sitzung;Gruppe;Sitzung Nummer;Name;Sequenz;"
@@ -211,12 +211,12 @@ TEST_F(Studie, OfflineGainOfAPairAgainstLastAndBestTraining)
                                          "Durchgang];Zuwachs letzte N - erste N;N"));
     EXPECT_EQ(s.mid(1),
               (QStringList{QStringLiteral("P01;Training;;1;P01 Abend;41324;2026-12-21 20:15:01;4;"
-                                          "3,5000;3,0000;4,0000;4,5000;0,4000;1,0000;2"),
+                                          "3,500000;3,000000;4,000000;4,500000;0,4000;1,000000;2"),
                            QStringLiteral("P01;Retest;;2;P01 Morgen;41324;2026-12-21 20:15:01;3;"
-                                          "6,0000;5,5000;6,0000;6,5000;0,5000;0,5000;2"),
+                                          "6,000000;5,500000;6,000000;6,500000;0,5000;0,500000;2"),
                            QStringLiteral("Anna Beispiel;1;;1;Anna Beispiel;41324;2026-12-21 "
-                                          "20:15:01;3;2,0000;2,5000;2,0000;2,5000;-0,5000;"
-                                          "-0,5000;2")}));
+                                          "20:15:01;3;2,000000;2,500000;2,000000;2,500000;-0,5000;"
+                                          "-0,500000;2")}));
 }
 
 TEST(Offline, GainWithTheDefaultNAndTooFewTrials)
@@ -248,7 +248,7 @@ TEST_F(Studie, APairShorterThanNIsSaid)
     EXPECT_TRUE(
         zeilenVon(ausgabe(QStringLiteral("Probanden.csv")), QStringLiteral("P01;"))
             .value(0)
-            .endsWith(QStringLiteral(";Retest;P01 Morgen;2026-12-21 20:15:01;3;6,0000;;;;;;;")));
+            .endsWith(QStringLiteral(";Retest;P01 Morgen;2026-12-21 20:15:01;3;6,000000;;;;;;;")));
 }
 
 TEST_F(Studie, EveryCheckLineAgreesForFilesAsTheProgramWroteThem)

@@ -128,11 +128,11 @@ TEST_F(Bogenstudie, OneRowPerParticipantEachGainOnce)
     EXPECT_EQ(spalte(t, QStringLiteral("Sitzung 3")), (QStringList{"Nachmittag", "", "", ""}));
     // First two of the later minus last two of the earlier session.
     EXPECT_EQ(spalte(t, QStringLiteral("Offline-Gewinn 1-2 letzte N")),
-              (QStringList{"1,5000", "2,0000", "0,5000", "-0,5000"}));
+              (QStringList{"1,500000", "2,000000", "0,500000", "-0,500000"}));
     EXPECT_EQ(spalte(t, QStringLiteral("Offline-Gewinn 2-3 letzte N")),
-              (QStringList{"1,5000", "", "", ""}));
+              (QStringList{"1,500000", "", "", ""}));
     EXPECT_EQ(spalte(t, QStringLiteral("Offline-Gewinn 1-2 beste N [%]")),
-              (QStringList{"22,222", "50,000", "16,667", "-12,500"}));
+              (QStringList{"22,2222", "50,0000", "16,6667", "-12,5000"}));
 }
 
 TEST_F(Bogenstudie, GroupTableGivesNMeanSdSeAndConfidenceInterval)
