@@ -63,7 +63,20 @@ grep -q 'Unbekannte Option „--unbekannt“' fehler.txt || fehler "keine Meldun
 "$programm" "$A" --paare fehlt.csv --ziel z4 2>fehler.txt && fehler "fehlende Paardatei angenommen"
 grep -q 'fehlt.csv“ kann nicht gelesen werden: die Datei oder der Ordner fehlt' fehler.txt ||
     fehler "kein deutscher Grund: $(cat fehler.txt)"
-[ ! -e z1 ] && [ ! -e z2 ] && [ ! -e z3 ] && [ ! -e z4 ] || fehler "abgelehnter Aufruf legte einen Zielordner an"
+# A pipe, a device or a huge file as the sheet or the pairs file is refused at once, never read.
+mkfifo rohr
+truncate -s 65M riesig.csv
+for datei in rohr /dev/zero riesig.csv; do
+    for option in --studie --paare; do
+        status=0
+        timeout 60 "$programm" "$A" "$option" "$datei" --ziel z5 >/dev/null 2>fehler.txt || status=$?
+        [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && [ "$status" -lt 128 ] ||
+            fehler "$option $datei: Status $status"
+        grep -Eq 'keine gewöhnliche Datei|größer als jede Datei des Programms' fehler.txt ||
+            fehler "$option $datei: keine Meldung: $(cat fehler.txt)"
+    done
+done
+[ ! -e z1 ] && [ ! -e z2 ] && [ ! -e z3 ] && [ ! -e z4 ] && [ ! -e z5 ] || fehler "abgelehnter Aufruf legte einen Zielordner an"
 "$programm" --hilfe >hilfe.txt || fehler "--hilfe scheitert"
 grep -q '^Aufruf: .*\[Optionen\] ORDNER' hilfe.txt && grep -q -- '--ueberschreiben' hilfe.txt ||
     fehler "Hilfe unvollständig: $(cat hilfe.txt)"
