@@ -219,13 +219,12 @@ bool bogenLesen(const QString& pfad, Studienbogen& bogen, QStringList& hinweise,
                      .arg(anzeige(pfad));
         return false;
     }
-    if (!datei.open(QIODevice::ReadOnly)) {
-        fehler = QStringLiteral("Der Studienbogen „%1“ kann nicht gelesen werden. Nichts wurde "
-                                "geschrieben.")
-                     .arg(anzeige(pfad));
+    const Gelesen<QByteArray> bytes = DateiLesen(pfad);
+    if (!bytes.ok) {
+        fehler = QStringLiteral("Studienbogen: %1 Nichts wurde geschrieben.").arg(bytes.meldung);
         return false;
     }
-    const BogenGelesen g = StudienbogenLesen(datei.readAll());
+    const BogenGelesen g = StudienbogenLesen(bytes.daten);
     if (!g.ok) {
         fehler = QStringLiteral("Studienbogen „%1“: %2 Nichts wurde geschrieben.")
                      .arg(anzeige(pfad), g.fehler.join(QLatin1Char(' ')));

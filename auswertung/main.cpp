@@ -1,6 +1,7 @@
 // korvelin-auswertung: tables, learning curves and a BIDS export from the Auswertungen folders
 // of one or more laboratory machines.
 #include "auswertung/Auswertung.h"
+#include "auswertung/Einlesen.h"
 #include "platform/Kopflos.h"
 #include "platform/Systemgrund.h"
 
@@ -135,14 +136,13 @@ bool paareLesen(const Kommandozeile& k, std::vector<Paar>& paare, QString& fehle
     if (!k.p.isSet(k.paare))
         return true;
     const QString pfad = k.p.value(k.paare);
-    QFile datei(pfad);
-    if (!datei.open(QIODevice::ReadOnly)) {
-        fehler = QStringLiteral("Die Paardatei „%1“ kann nicht gelesen werden: %2")
-                     .arg(pfad, SystemGrund(datei.errorString()));
+    const Gelesen<QByteArray> bytes = DateiLesen(pfad);
+    if (!bytes.ok) {
+        fehler = QStringLiteral("Paardatei: %1").arg(bytes.meldung);
         return false;
     }
     QString grund;
-    if (!PaarDateiLesen(datei.readAll(), paare, grund)) {
+    if (!PaarDateiLesen(bytes.daten, paare, grund)) {
         fehler = QStringLiteral("Paardatei „%1“: %2").arg(pfad, grund);
         return false;
     }

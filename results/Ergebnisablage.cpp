@@ -312,10 +312,20 @@ Fehltexte fehltexte(Dateien fehlt, const QString& proband)
 QStringList Ergebnisablage::NotkopieOrte()
 {
     QStringList orte;
-    const QString dokumente = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!dokumente.isEmpty())
-        orte.append(dokumente);
-    orte.append(QDir::tempPath());
+    const auto dazu = [&orte](const QString& ort) {
+        if (!ort.isEmpty() && QDir::isAbsolutePath(ort) && !orte.contains(ort))
+            orte.append(ort);
+    };
+    dazu(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+#ifdef Q_OS_UNIX
+    // Qt resolves a relative TMPDIR (".", "tmp") against the current folder, wherever the
+    // program was started from: then the system's own temporary folder.
+    const QString tmpdir = qEnvironmentVariable("TMPDIR");
+    dazu(tmpdir.isEmpty() || QDir::isAbsolutePath(tmpdir) ? QDir::tempPath()
+                                                          : QStringLiteral("/tmp"));
+#else
+    dazu(QDir::tempPath());
+#endif
     return orte;
 }
 

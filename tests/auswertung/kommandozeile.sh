@@ -74,6 +74,20 @@ grep -q $'Durchg\xe4nge' w1252/Sitzungen.csv || fehler "--windows1252: kein ä i
 "$programm" "$A" --windows1252 --utf8 --ziel z5 2>fehler.txt && fehler "--windows1252 mit --utf8 angenommen"
 grep -q 'schließen einander aus' fehler.txt || fehler "keine Meldung zu --windows1252 --utf8: $(cat fehler.txt)"
 [ ! -e z5 ] || fehler "abgelehnter Aufruf legte einen Zielordner an"
+# A pipe, a device or a huge file as the sheet or the pairs file is refused at once, never read.
+mkfifo rohr
+truncate -s 65M riesig.csv
+for datei in rohr /dev/zero riesig.csv; do
+    for option in --studie --paare; do
+        status=0
+        timeout 60 "$programm" "$A" "$option" "$datei" --ziel z6 >/dev/null 2>fehler.txt || status=$?
+        [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && [ "$status" -lt 128 ] ||
+            fehler "$option $datei: Status $status"
+        grep -Eq 'keine gewöhnliche Datei|größer als jede Datei des Programms' fehler.txt ||
+            fehler "$option $datei: keine Meldung: $(cat fehler.txt)"
+    done
+done
+[ ! -e z1 ] && [ ! -e z2 ] && [ ! -e z3 ] && [ ! -e z4 ] && [ ! -e z6 ] || fehler "abgelehnter Aufruf legte einen Zielordner an"
 "$programm" --hilfe >hilfe.txt || fehler "--hilfe scheitert"
 grep -q -- '--windows1252' hilfe.txt || fehler "Hilfe nennt --windows1252 nicht"
 grep -q '^Aufruf: .*\[Optionen\] ORDNER' hilfe.txt && grep -q -- '--ueberschreiben' hilfe.txt ||
