@@ -21,8 +21,8 @@ namespace korvelin::auswertung {
 namespace {
 
 // Without a sync of each file: the export stands in its place only whole (built beside it and
-// renamed), and is made again from the files it comes from. A sync for each of 2500 files cost
-// a fifth of the time of 500 participants on two cores.
+// renamed), and is made again from the files it comes from. A sync for each file cost 2 of the
+// 7 s of 500 participants on two cores.
 bool speichern(const QString& pfad, const QByteArray& inhalt, QString& fehler)
 {
     QFile datei(pfad);
