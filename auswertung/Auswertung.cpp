@@ -455,7 +455,8 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ort, const QString
     for (const QString& d : dateien)
         basen.push_back(QDir(einzeln).filePath(d));
     // Encoding the PNGs takes most of the time (libpng and zlib: 70 % of it for 500 plots): up
-    // to six threads, one per eight participants, each drawing its own images.
+    // to six threads, one per eight participants, each drawing its own images; one more than
+    // the cores, as each thread waits on the disk while a file of its is synced.
     std::vector<QString> fehlerJeBild(probanden.size());
     std::atomic<std::size_t> naechstes{0};
     std::atomic<bool> gescheitert{false};
@@ -472,9 +473,9 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ort, const QString
                 gescheitert = true;
         }
     };
-    const std::size_t anzahl =
-        std::min<std::size_t>({static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())),
-                               6, std::max<std::size_t>(1, probanden.size() / 8)});
+    const std::size_t anzahl = std::min<std::size_t>(
+        {static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())) + 1, 6,
+         std::max<std::size_t>(1, probanden.size() / 8)});
     std::vector<std::thread> helfer;
     for (std::size_t t = 1; t < anzahl; ++t)
         helfer.emplace_back(arbeiten);
@@ -650,14 +651,26 @@ Ablauf AuswertungAusfuehren(const Optionen& o)
         return ablehnen(fehler);
     if (!tabellenSchreiben(studie, o, ziel.ort(), geschriebenes, fehler))
         return scheitern(fehler);
-    if (!o.ohneBilder && !lernkurvenSchreiben(studie, ziel.ort(), o.ziel, geschriebenes, fehler))
+    // The BIDS export on a thread of its own beside the plots', which leave a core idle while
+    // one of them waits for a file's sync.
+    bool bidsGeschrieben = true;
+    QString bidsFehler;
+    std::thread bidsFaden;
+    if (!o.bids.isEmpty())
+        bidsFaden = std::thread([&] {
+            bidsGeschrieben = bids.schreiben(bidsZiel.ort(), studie.sitzungen, studie.kennwerte,
+                                             studie.aufbau, bidsFehler);
+        });
+    const bool bilder =
+        o.ohneBilder || lernkurvenSchreiben(studie, ziel.ort(), o.ziel, geschriebenes, fehler);
+    if (bidsFaden.joinable())
+        bidsFaden.join();
+    if (!bilder)
         return scheitern(fehler);
-    if (!o.bids.isEmpty()) {
-        if (!bids.schreiben(bidsZiel.ort(), studie.sitzungen, studie.kennwerte, studie.aufbau,
-                            fehler))
-            return scheitern(fehler);
+    if (!bidsGeschrieben)
+        return scheitern(bidsFehler);
+    if (!o.bids.isEmpty())
         geschriebenes.append(QStringLiteral("BIDS-Export geschrieben: %1").arg(anzeige(o.bids)));
-    }
     if (!zieleEinsetzen(o, ziel, bidsZiel, fehler))
         return scheitern(fehler);
     a.meldungen.append(geschriebenes);

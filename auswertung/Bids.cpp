@@ -4,24 +4,30 @@
 #include "results/Tastenzeitenformat.h"
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <iterator>
 #include <map>
+#include <set>
+#include <thread>
 
 namespace korvelin::auswertung {
 
 namespace {
 
+// Without a sync of each file: the export stands in its place only whole (built beside it and
+// renamed), and is made again from the files it comes from. A sync for each file cost 2 of the
+// 7 s of 500 participants on two cores.
 bool speichern(const QString& pfad, const QByteArray& inhalt, QString& fehler)
 {
-    QSaveFile datei(pfad);
-    if (!datei.open(QIODevice::WriteOnly) || datei.write(inhalt) != inhalt.size() ||
-        !datei.commit()) {
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        datei.write(inhalt) != inhalt.size() || !datei.flush()) {
         fehler = QStringLiteral("„%1“ kann nicht geschrieben werden: %2")
                      .arg(QDir::toNativeSeparators(pfad), SystemGrund(datei.errorString()));
         return false;
@@ -193,15 +199,19 @@ bool datensatzBeschreiben(const QDir& wurzel, QString& fehler)
         {QStringLiteral("BIDSVersion"), QStringLiteral("1.9.0")},
         {QStringLiteral("DatasetType"), QStringLiteral("raw")},
         {QStringLiteral("GeneratedBy"),
-         QJsonArray{QJsonObject{{QStringLiteral("Name"), QStringLiteral("korvelin-auswertung")}}}}};
+         QJsonArray{QJsonObject{{QStringLiteral("Name"), QStringLiteral("korvelin-auswertung")},
+                                {QStringLiteral("Version"), QStringLiteral(KORVELIN_VERSION)}}}}};
     if (!speichern(wurzel.filePath(QStringLiteral("dataset_description.json")), json(beschreibung),
                    fehler))
         return false;
     const QByteArray liesMich =
-        "A timed motor-sequence tapping task, exported by korvelin-auswertung from the results\r\n"
-        "files and keystroke-times files (Auswertungen, Auswertungen/Tastenzeiten). Per subject\r\n"
-        "and session: the scores of every trial (_beh.tsv) and, where the keystrokes were\r\n"
-        "recorded, one event per key (_events.tsv).\r\n";
+        "A timed motor-sequence tapping task, exported by korvelin-auswertung " KORVELIN_VERSION
+        " from the\n"
+        "results files and keystroke-times files (Auswertungen, Auswertungen/Tastenzeiten). Per\n"
+        "subject and session: the scores of every trial (_beh.tsv) and, where the keystrokes were\n"
+        "recorded, the start of every test interval and pause and one event per key\n"
+        "(_events.tsv). The columns are described once for every file, in task-mst_beh.json and\n"
+        "task-mst_events.json at the top.\n";
     return speichern(wurzel.filePath(QStringLiteral("README")), liesMich, fehler);
 }
 
@@ -216,25 +226,64 @@ QString isoZeit(const QString& beginn)
     return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
 }
 
-// One row per key; the key codes with their names go into `codes` for the sidecar.
-QByteArray ereignisTabelle(const Tastendaten& t, QJsonObject& codes)
+// The columns of a test interval's or a pause's row beyond onset and duration: its type, its
+// trial and its time in the trial; it has no key.
+void abschnittszeile(QByteArray& tsv, long long beginn, long long dauer, const char* art,
+                     int durchgang, long long imDurchgang)
 {
-    QByteArray tsv = "onset\tduration\ttrial\tkey\tkey_code\ttime_in_trial\trepeat\tattempt\t"
-                     "position\tcorrect\n";
+    sekunden(tsv, beginn);
+    tsv += '\t';
+    if (dauer >= 0)
+        sekunden(tsv, dauer);
+    else
+        tsv += "n/a";
+    tsv += '\t';
+    tsv += art;
+    tsv += '\t';
+    ganzzahl(tsv, durchgang);
+    tsv += "\tn/a\tn/a\t";
+    sekunden(tsv, imDurchgang);
+    tsv += "\tn/a\tn/a\tn/a\tn/a\n";
+}
+
+// One row per trial's test interval, per pause and per key. A trial's start is where its keys
+// say (time since the start less time in the trial), so a trial without a recorded key has no
+// rows; a test interval lasts as set, a pause until the next trial starts.
+QByteArray ereignisTabelle(const Sitzung& s)
+{
+    const Tastendaten& t = *s.tasten;
+    QByteArray tsv = "onset\tduration\ttrial_type\ttrial\tkey\tkey_code\ttime_in_trial\trepeat\t"
+                     "attempt\tposition\tcorrect\n";
     std::map<std::int16_t, QByteArray> namen;
-    for (const auto& [code, name] : t.tastennamen) {
-        codes.insert(QString::number(code), name);
+    for (const auto& [code, name] : t.tastennamen)
         namen[code] = zelle(name).toUtf8();
-    }
-    tsv.reserve(static_cast<qsizetype>(t.zeilen.size()) * 56);
+    tsv.reserve(static_cast<qsizetype>(t.zeilen.size()) * 60 + 4096);
+    const long long test = s.ergebnis ? s.ergebnis->testIntervall * 1000LL : -1;
+    const int anzahl = s.wiederholungen();
+    int durchgang = 0;
+    long long beginn = 0;
+    const auto pause = [&](long long naechster) {
+        if (durchgang == 0 || test < 0 || durchgang >= anzahl)
+            return;
+        const long long von = beginn + test;
+        abschnittszeile(tsv, von, naechster >= von ? naechster - von : -1, "pause", durchgang,
+                        test);
+    };
     for (const Tastenzeile& z : t.zeilen) {
+        if (z.durchgang != durchgang) {
+            const long long start = z.seitStart - z.imDurchgang;
+            pause(z.durchgang == durchgang + 1 ? start : -1);
+            durchgang = z.durchgang;
+            beginn = start;
+            abschnittszeile(tsv, beginn, test, "test", durchgang, 0);
+        }
         sekunden(tsv, z.seitStart);
         tsv += '\t';
         if (z.halten >= 0 && !z.wiederholung)
             sekunden(tsv, z.halten);
         else
             tsv += "n/a";
-        tsv += '\t';
+        tsv += "\tkey\t";
         ganzzahl(tsv, z.durchgang);
         tsv += '\t';
         const auto name = namen.find(z.code);
@@ -249,12 +298,31 @@ QByteArray ereignisTabelle(const Tastendaten& t, QJsonObject& codes)
         ganzzahl(tsv, z.position);
         tsv += z.korrekt ? "\t1\n" : "\t0\n";
     }
+    pause(-1);
     return tsv;
 }
 
-// The sidecar of a session's key events: what each column means.
+QJsonObject tastencodeSpalte(const QJsonObject& codes)
+{
+    return spalte(QStringLiteral("Windows virtual-key code of the key (Tastencode); n/a on the "
+                                 "rows of a test interval or pause."),
+                  {}, codes);
+}
+
+// The sidecar of every session's events, at the top: what each column means.
 QJsonObject ereignisBeschreibung(const QJsonObject& codes)
 {
+    const QJsonObject arten{
+        {QStringLiteral("test"),
+         QStringLiteral("Test interval of a trial, from its start (the ENTER for the first "
+                        "trial, else the tick that ends the pause before it, with the 900 ms "
+                        "tone during which input is blocked) for the test interval as set "
+                        "(TestIntervall); the clock ends a later one 0.1 s before that.")},
+        {QStringLiteral("pause"),
+         QStringLiteral("Pause after a trial's test interval, until the next trial starts (n/a "
+                        "where the next trial has no recorded key).")},
+        {QStringLiteral("key"),
+         QStringLiteral("A key press or an automatic repeat of a held key (see repeat).")}};
     const QJsonObject stufenWdh{
         {QStringLiteral("0"), QStringLiteral("key press")},
         {QStringLiteral("1"), QStringLiteral("automatic repeat of a held key")}};
@@ -264,33 +332,42 @@ QJsonObject ereignisBeschreibung(const QJsonObject& codes)
     return QJsonObject{
         {QStringLiteral("onset"),
          spalte(QStringLiteral("Time from the ENTER key that started the run to the key press "
-                               "(Zeit seit Start), from the events' own time stamps."),
+                               "(Zeit seit Start), from the events' own time stamps, or to the "
+                               "start of the test interval or pause."),
                 QStringLiteral("s"))},
         {QStringLiteral("duration"),
-         spalte(QStringLiteral("Time from the key's press to its release (Haltedauer); n/a "
+         spalte(QStringLiteral("Of a key: time from its press to its release (Haltedauer); n/a "
                                "for an automatic repeat, a key still held when the test "
-                               "interval ended, and files written without hold times."),
+                               "interval ended, and files written without hold times. Of a "
+                               "test interval or pause: its length (see trial_type)."),
                 QStringLiteral("s"))},
+        {QStringLiteral("trial_type"),
+         spalte(QStringLiteral("What the row is: a trial's test interval, a pause, or a key."), {},
+                arten)},
         {QStringLiteral("trial"), spalte(QStringLiteral("Trial (Durchgang), counted from 1."))},
         {QStringLiteral("key"),
-         spalte(QStringLiteral("Readable name of the key (Taste), German layout."))},
-        {QStringLiteral("key_code"),
-         spalte(QStringLiteral("Windows virtual-key code of the key (Tastencode)."), {}, codes)},
+         spalte(QStringLiteral("Readable name of the key (Taste), German layout; n/a on the "
+                               "rows of a test interval or pause."))},
+        {QStringLiteral("key_code"), tastencodeSpalte(codes)},
         {QStringLiteral("time_in_trial"),
          spalte(QStringLiteral("Time from the start of the trial's test interval to the key "
-                               "press (Zeit im Durchgang)."),
+                               "press (Zeit im Durchgang), or to the start of the test interval "
+                               "or pause."),
                 QStringLiteral("s"))},
         {QStringLiteral("repeat"),
-         spalte(QStringLiteral("Whether the row is an automatic repeat (Wiederholung)."), {},
-                stufenWdh)},
+         spalte(QStringLiteral("Whether the key is an automatic repeat (Wiederholung); n/a on "
+                               "the rows of a test interval or pause."),
+                {}, stufenWdh)},
         {QStringLiteral("attempt"),
          spalte(QStringLiteral("Attempt within the trial, as the dot feedback counts them "
-                               "(Versuch), from 1."))},
+                               "(Versuch), from 1; n/a on the rows of a test interval or "
+                               "pause."))},
         {QStringLiteral("position"),
-         spalte(QStringLiteral("Place of the key within its attempt (Position), from 1."))},
+         spalte(QStringLiteral("Place of the key within its attempt (Position), from 1; n/a on "
+                               "the rows of a test interval or pause."))},
         {QStringLiteral("correct"),
          spalte(QStringLiteral("Whether the key belongs to a counted correct sequence "
-                               "(korrekt)."),
+                               "(korrekt); n/a on the rows of a test interval or pause."),
                 {}, stufenKorrekt)}};
 }
 
@@ -329,15 +406,33 @@ QByteArray wertungsTabelle(const Sitzungskennwerte& k)
     return tsv;
 }
 
+// The sidecar of every session's trial scores, at the top: the task, what the participant sees,
+// and what each column means. `sequenz` is the one target sequence of every session, or empty
+// where they differ.
 QJsonObject wertungsBeschreibung(const QString& sequenz)
 {
     const QString sekunden = QStringLiteral("s");
+    const QString welche = sequenz.isEmpty()
+                               ? QStringLiteral("the session's target sequence (sequence in "
+                                                "sub-<label>_sessions.tsv)")
+                               : QStringLiteral("the target sequence %1").arg(sequenz);
+    const QString gezeigt = sequenz.isEmpty() ? QStringLiteral("the target sequence")
+                                              : QStringLiteral("the sequence %1").arg(sequenz);
     return QJsonObject{
         {QStringLiteral("TaskName"), QStringLiteral("mst")},
         {QStringLiteral("TaskDescription"),
-         QStringLiteral("Timed motor-sequence tapping: the target sequence %1 is typed as "
-                        "often as possible in each test interval.")
-             .arg(sequenz)},
+         QStringLiteral("Timed motor-sequence tapping: %1 is typed as often as possible in "
+                        "each test interval; a tone starts and ends each test interval, short "
+                        "warning tones end each pause.")
+             .arg(welche)},
+        {QStringLiteral("Instructions"),
+         QStringLiteral("The screen, black, shows before the start: \"Zum Starten ENTER "
+                        "drücken, Abbruch mit +\". In each test interval: %1 in white in the "
+                        "middle, and under it a dot for each key typed. In each pause: "
+                        "\"Pause\" under the sequence in grey. At the end: \"Versuch beendet. "
+                        "Zum Verlassen + drücken\". What the researcher tells the participant "
+                        "beforehand is not recorded.")
+             .arg(gezeigt)},
         {QStringLiteral("trial"), spalte(QStringLiteral("Trial (Durchgang), counted from 1."))},
         {QStringLiteral("sequences_total"),
          spalte(QStringLiteral("Keys of the trial over the length of the sequence, rounded "
@@ -351,7 +446,8 @@ QJsonObject wertungsBeschreibung(const QString& sequenz)
          spalte(QStringLiteral("Keys recorded in the trial, automatic repeats included; n/a "
                                "without a keystroke-times file."))},
         {QStringLiteral("keys_per_second"),
-         spalte(QStringLiteral("Keys over the length of the test interval."))},
+         spalte(QStringLiteral("Keys over the length of the test interval."),
+                QStringLiteral("1/s"))},
         {QStringLiteral("sequence_duration_mean"),
          spalte(QStringLiteral("Mean time from the first to the last key of a correct "
                                "sequence."),
@@ -370,7 +466,8 @@ QJsonObject wertungsBeschreibung(const QString& sequenz)
 // sub-<p>/ses-<s>/beh/ with the session's trial scores and, with keystrokes, its key events,
 // each with its sidecar.
 bool sitzungSchreiben(const QDir& wurzel, const QString& sub, const QString& ses, const Sitzung& s,
-                      const Sitzungskennwerte& k, QString& fehler)
+                      const Sitzungskennwerte& k, const std::map<std::int16_t, QString>& codes,
+                      QString& fehler)
 {
     const QString beh = wurzel.filePath(sub + QLatin1Char('/') + ses + QStringLiteral("/beh"));
     if (!QDir().mkpath(beh)) {
@@ -380,16 +477,25 @@ bool sitzungSchreiben(const QDir& wurzel, const QString& sub, const QString& ses
     }
     const QString basis =
         QDir(beh).filePath(sub + QLatin1Char('_') + ses + QStringLiteral("_task-mst"));
-    if (!speichern(basis + QStringLiteral("_beh.tsv"), wertungsTabelle(k), fehler) ||
-        !speichern(basis + QStringLiteral("_beh.json"), json(wertungsBeschreibung(s.sequenz())),
-                   fehler))
+    if (!speichern(basis + QStringLiteral("_beh.tsv"), wertungsTabelle(k), fehler))
         return false;
     if (!s.tasten)
         return true;
-    QJsonObject codes;
-    const QByteArray ereignisse = ereignisTabelle(*s.tasten, codes);
-    return speichern(basis + QStringLiteral("_events.tsv"), ereignisse, fehler) &&
-           speichern(basis + QStringLiteral("_events.json"), json(ereignisBeschreibung(codes)),
+    if (!speichern(basis + QStringLiteral("_events.tsv"), ereignisTabelle(s), fehler))
+        return false;
+    // A key named otherwise than the top's sidecar names it (a file of another layout) needs
+    // the session's own names, which replace the top's for this file alone.
+    bool eigene = false;
+    QJsonObject namen;
+    for (const auto& [code, name] : s.tasten->tastennamen) {
+        const auto oben = codes.find(code);
+        eigene = eigene || oben == codes.end() || oben->second != name;
+        namen.insert(QString::number(code), name);
+    }
+    if (!eigene)
+        return true;
+    return speichern(basis + QStringLiteral("_events.json"),
+                     json(QJsonObject{{QStringLiteral("key_code"), tastencodeSpalte(namen)}}),
                      fehler);
 }
 
@@ -437,11 +543,232 @@ bool sitzungenBeschreiben(const QDir& wurzel, const QString& sub,
            speichern(basis + QStringLiteral(".json"), json(beschreibung), fehler);
 }
 
-// A column name of participants.tsv for a column of the sheet: its label in small letters.
-QString spaltenname(const QString& kopf)
+// A sheet's header split into its words and a unit in brackets at its end: "Schlafdauer [h]"
+// gives "Schlafdauer" and "h", "Alter (Jahre)" "Alter" and "Jahre".
+void kopfTeilen(const QString& kopf, QString& wort, QString& einheit)
 {
-    return BidsExport::Kennung(kopf).toLower();
+    wort = kopf.trimmed();
+    einheit.clear();
+    for (const auto& [auf, zu] : {std::pair{u'[', u']'}, std::pair{u'(', u')'}}) {
+        if (!wort.endsWith(QChar(zu)))
+            continue;
+        const qsizetype anfang = wort.lastIndexOf(QChar(auf));
+        if (anfang < 0)
+            continue;
+        einheit = wort.mid(anfang + 1, wort.size() - anfang - 2).trimmed();
+        wort = wort.left(anfang).trimmed();
+        return;
+    }
 }
+
+// The unit of a header as BIDS writes it: the German words for time spelled as symbols, the
+// rest as the sheet has it.
+QString bidsEinheit(const QString& einheit)
+{
+    static const std::map<QString, QString> namen{
+        {QStringLiteral("jahre"), QStringLiteral("year")},
+        {QStringLiteral("jahr"), QStringLiteral("year")},
+        {QStringLiteral("j"), QStringLiteral("year")},
+        {QStringLiteral("years"), QStringLiteral("year")},
+        {QStringLiteral("stunden"), QStringLiteral("h")},
+        {QStringLiteral("std"), QStringLiteral("h")},
+        {QStringLiteral("std."), QStringLiteral("h")},
+        {QStringLiteral("minuten"), QStringLiteral("min")},
+        {QStringLiteral("sekunden"), QStringLiteral("s")},
+        {QStringLiteral("sek"), QStringLiteral("s")},
+        {QStringLiteral("tage"), QStringLiteral("d")}};
+    const auto eintrag = namen.find(einheit.toLower());
+    return eintrag != namen.end() ? eintrag->second : einheit;
+}
+
+// A number as the sheet may write it ("7,5" or "7.5"), with "." as BIDS wants it; empty if the
+// text is none.
+QString zahlText(const QString& text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    t.toDouble(&ok);
+    return ok ? t : QString();
+}
+
+bool leer(const QString& wert)
+{
+    const QString w = wert.trimmed();
+    return w.isEmpty() || w == QLatin1String("n/a");
+}
+
+struct Abbildung {
+    const char* name;
+    const char* was;                 // for the description
+    std::vector<const char*> koepfe; // labels in small letters (see Kennung)
+    // The values BIDS knows, each with one of the sheet's spellings (a label in small letters).
+    std::vector<std::pair<const char*, const char*>> werte;
+    std::vector<std::pair<const char*, const char*>> stufen;
+};
+
+const Abbildung geschlecht{"sex",
+                           "Sex of the participant (M, F, O)",
+                           {"geschlecht", "sex", "gender"},
+                           {{"M", "m"},
+                            {"M", "male"},
+                            {"M", "mann"},
+                            {"M", "maennlich"},
+                            {"F", "f"},
+                            {"F", "w"},
+                            {"F", "female"},
+                            {"F", "frau"},
+                            {"F", "weiblich"},
+                            {"O", "o"},
+                            {"O", "d"},
+                            {"O", "x"},
+                            {"O", "other"},
+                            {"O", "divers"},
+                            {"O", "andere"},
+                            {"O", "anderes"}},
+                           {{"M", "male"}, {"F", "female"}, {"O", "other"}}};
+const Abbildung haendigkeit{"handedness",
+                            "Handedness of the participant (R, L, A)",
+                            {"haendigkeit", "handedness", "hand"},
+                            {{"R", "r"},
+                             {"R", "right"},
+                             {"R", "rechts"},
+                             {"R", "rechtshaender"},
+                             {"R", "rechtshaendig"},
+                             {"L", "l"},
+                             {"L", "left"},
+                             {"L", "links"},
+                             {"L", "linkshaender"},
+                             {"L", "linkshaendig"},
+                             {"A", "a"},
+                             {"A", "b"},
+                             {"A", "ambidextrous"},
+                             {"A", "beide"},
+                             {"A", "beidhaendig"},
+                             {"A", "beidhaender"}},
+                            {{"R", "right"}, {"L", "left"}, {"A", "ambidextrous"}}};
+
+// The values of a column in BIDS's spelling, or false if one of them is none of its.
+bool abbilden(const Abbildung& a, const QStringList& werte, QStringList& aus)
+{
+    aus.clear();
+    for (const QString& w : werte) {
+        if (leer(w)) {
+            aus.append(QStringLiteral("n/a"));
+            continue;
+        }
+        const QByteArray kennung = BidsExport::Kennung(w).toLower().toLatin1();
+        const auto gefunden = std::find_if(a.werte.begin(), a.werte.end(),
+                                           [&](const auto& p) { return kennung == p.second; });
+        if (gefunden == a.werte.end())
+            return false;
+        aus.append(QString::fromLatin1(gefunden->first));
+    }
+    return true;
+}
+
+bool kopfPasst(const Abbildung& a, const QString& kennung)
+{
+    return std::any_of(a.koepfe.begin(), a.koepfe.end(),
+                       [&](const char* k) { return kennung == QLatin1String(k); });
+}
+
+} // namespace
+
+BidsSpalte BidsExport::Spalte(const QString& kopf, const QStringList& werte)
+{
+    QString wort, einheit;
+    kopfTeilen(kopf, wort, einheit);
+    const QString kennung = Kennung(wort).toLower();
+    BidsSpalte s;
+    const QString spalteDesBogens =
+        QStringLiteral("column \"%1\" of the study sheet").arg(kopf.trimmed());
+    s.beschreibung = QStringLiteral("The %1.").arg(spalteDesBogens);
+
+    for (const Abbildung* a : {&geschlecht, &haendigkeit}) {
+        QStringList bids;
+        if (kopfPasst(*a, kennung) && abbilden(*a, werte, bids)) {
+            s.werte = bids;
+            s.name = QString::fromLatin1(a->name);
+            s.beschreibung = QStringLiteral("%1, from the %2.")
+                                 .arg(QString::fromLatin1(a->was), spalteDesBogens);
+            for (const auto& [wert, bedeutung] : a->stufen)
+                s.stufen.push_back({QString::fromLatin1(wert), QString::fromLatin1(bedeutung)});
+            return s;
+        }
+    }
+
+    // Numbers with "." whatever the sheet wrote.
+    QStringList zahlen;
+    bool alleZahlen = true, eineZahl = false;
+    for (const QString& w : werte) {
+        if (leer(w)) {
+            zahlen.append(QStringLiteral("n/a"));
+            continue;
+        }
+        const QString z = zahlText(w);
+        alleZahlen = alleZahlen && !z.isEmpty();
+        eineZahl = true;
+        zahlen.append(z);
+    }
+    const bool zahl = alleZahlen && eineZahl;
+    const QString bidsE = bidsEinheit(einheit);
+    if (zahl && (kennung == QLatin1String("alter") || kennung == QLatin1String("age")) &&
+        (einheit.isEmpty() || bidsE == QLatin1String("year"))) {
+        s.name = QStringLiteral("age");
+        s.beschreibung =
+            QStringLiteral("Age of the participant in years, from the %1.").arg(spalteDesBogens);
+        s.einheit = QStringLiteral("year");
+        s.werte = zahlen;
+        return s;
+    }
+
+    // The header's words in small letters, joined by "_".
+    QStringList woerter;
+    for (const QString& w : wort.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString k = Kennung(w).toLower();
+        if (!k.isEmpty())
+            woerter.append(k);
+    }
+    s.name = woerter.join(QLatin1Char('_'));
+    if (zahl) {
+        s.werte = zahlen;
+        s.einheit = bidsE;
+        return s;
+    }
+    for (const QString& w : werte)
+        s.werte.append(zelle(w.trimmed() == QLatin1String("n/a") ? QString() : w.trimmed()));
+    // A category: up to ten distinct values, one of them at least twice, and where there are
+    // more than three, each twice on average.
+    std::set<QString> verschieden;
+    qsizetype belegt = 0;
+    for (const QString& w : s.werte) {
+        if (w != QLatin1String("n/a")) {
+            verschieden.insert(w);
+            ++belegt;
+        }
+    }
+    const auto n = static_cast<qsizetype>(verschieden.size());
+    if (n >= 1 && n <= 10 && belegt > n && (n <= 3 || 2 * n <= belegt)) {
+        for (const QString& w : verschieden)
+            s.stufen.push_back({w, w});
+    }
+    return s;
+}
+
+namespace {
+
+QJsonObject spalteJson(const BidsSpalte& s)
+{
+    QJsonObject stufen;
+    for (const auto& [wert, bedeutung] : s.stufen)
+        stufen.insert(wert, bedeutung);
+    return spalte(s.beschreibung, s.einheit, stufen);
+}
+
+// The largest number of threads that write a participant's folders: the writing waits on the
+// disk more than on the processor, so more than the cores.
+constexpr std::size_t schreibFaeden = 8;
 
 } // namespace
 
@@ -454,59 +781,121 @@ bool BidsExport::schreiben(const QString& ziel, const std::vector<Sitzung>& sitz
     const QDir wurzel(ziel);
     if (!datensatzBeschreiben(wurzel, fehler))
         return false;
+
+    // What the top's sidecars say for every session: its one sequence, the names of its keys.
+    std::set<QString> sequenzen;
+    std::map<std::int16_t, QString> codes;
+    for (const Teilnehmer& t : m_teilnehmer) {
+        for (const auto& [i, ses] : t.sitzungen) {
+            sequenzen.insert(sitzungen[i].sequenz());
+            if (sitzungen[i].tasten) {
+                for (const auto& [code, name] : sitzungen[i].tasten->tastennamen)
+                    codes.emplace(code, name);
+            }
+        }
+    }
+    QJsonObject codesJson;
+    for (const auto& [code, name] : codes)
+        codesJson.insert(QString::number(code), name);
+    const QString sequenz = sequenzen.size() == 1 ? *sequenzen.begin() : QString();
+    if (!speichern(wurzel.filePath(QStringLiteral("task-mst_beh.json")),
+                   json(wertungsBeschreibung(sequenz)), fehler) ||
+        !speichern(wurzel.filePath(QStringLiteral("task-mst_events.json")),
+                   json(ereignisBeschreibung(codesJson)), fehler))
+        return false;
+
     bool gruppen = false;
     for (const Proband& p : aufbau.probanden)
         gruppen = gruppen || !p.gruppe.isEmpty();
     // The sheet's further columns, each under a name of its own.
-    QStringList weitere;
+    std::vector<BidsSpalte> weitere;
     QStringList vergeben = {QStringLiteral("participant_id"), QStringLiteral("group")};
-    for (const QString& kopf : aufbau.weitereSpalten) {
-        QString name = spaltenname(kopf);
-        if (name.isEmpty())
-            name = QStringLiteral("column");
-        const QString basis = name;
-        for (int n = 2; vergeben.contains(name); ++n)
-            name = basis + QString::number(n);
-        vergeben.append(name);
-        weitere.append(name);
+    for (qsizetype k = 0; k < aufbau.weitereSpalten.size(); ++k) {
+        QStringList werte;
+        for (const Teilnehmer& t : m_teilnehmer)
+            werte.append(t.proband->weitere.value(k));
+        BidsSpalte s = Spalte(aufbau.weitereSpalten[k], werte);
+        if (s.name.isEmpty())
+            s.name = QStringLiteral("column");
+        const QString basis = s.name;
+        for (int n = 2; vergeben.contains(s.name); ++n)
+            s.name = basis + QString::number(n);
+        vergeben.append(s.name);
+        weitere.push_back(std::move(s));
     }
     QString teilnehmer = QStringLiteral("participant_id");
     if (gruppen)
         teilnehmer += QStringLiteral("\tgroup");
-    for (const QString& w : weitere)
-        teilnehmer += QLatin1Char('\t') + w;
+    for (const BidsSpalte& w : weitere)
+        teilnehmer += QLatin1Char('\t') + w.name;
     teilnehmer += QLatin1Char('\n');
-    for (const Teilnehmer& t : m_teilnehmer) {
+    std::set<QString> gruppenNamen;
+    for (std::size_t j = 0; j < m_teilnehmer.size(); ++j) {
+        const Teilnehmer& t = m_teilnehmer[j];
         teilnehmer += t.sub;
-        if (gruppen)
+        if (gruppen) {
             teilnehmer += QLatin1Char('\t') + zelle(t.proband->gruppe);
-        for (qsizetype i = 0; i < weitere.size(); ++i)
-            teilnehmer += QLatin1Char('\t') + zelle(t.proband->weitere.value(i));
-        teilnehmer += QLatin1Char('\n');
-        for (const auto& [i, ses] : t.sitzungen) {
-            if (!sitzungSchreiben(wurzel, t.sub, ses, sitzungen[i], kennwerte[i], fehler))
-                return false;
+            if (!t.proband->gruppe.isEmpty())
+                gruppenNamen.insert(zelle(t.proband->gruppe));
         }
-        if (!sitzungenBeschreiben(wurzel, t.sub, t.sitzungen, sitzungen, fehler))
-            return false;
+        for (const BidsSpalte& w : weitere)
+            teilnehmer += QLatin1Char('\t') + w.werte.value(static_cast<qsizetype>(j));
+        teilnehmer += QLatin1Char('\n');
     }
     QJsonObject teilnehmerJson{
         {QStringLiteral("participant_id"),
          spalte(QStringLiteral("Label of the participant's code (Proband), its letters and "
                                "digits spelled in ASCII."))}};
-    if (gruppen)
+    if (gruppen) {
+        QJsonObject stufen;
+        for (const QString& g : gruppenNamen)
+            stufen.insert(g, QStringLiteral("Group \"%1\" of the study sheet.").arg(g));
         teilnehmerJson.insert(QStringLiteral("group"),
                               spalte(QStringLiteral("Group of the participant (Gruppe), from "
-                                                    "the study sheet.")));
-    for (qsizetype i = 0; i < weitere.size(); ++i) {
-        QJsonObject o = spalte(QStringLiteral("Column of the study sheet."));
-        o.insert(QStringLiteral("LongName"), aufbau.weitereSpalten[i]);
-        teilnehmerJson.insert(weitere[i], o);
+                                                    "the study sheet."),
+                                     {}, stufen));
     }
-    return speichern(wurzel.filePath(QStringLiteral("participants.tsv")), teilnehmer.toUtf8(),
-                     fehler) &&
-           speichern(wurzel.filePath(QStringLiteral("participants.json")), json(teilnehmerJson),
-                     fehler);
+    for (const BidsSpalte& w : weitere)
+        teilnehmerJson.insert(w.name, spalteJson(w));
+    if (!speichern(wurzel.filePath(QStringLiteral("participants.tsv")), teilnehmer.toUtf8(),
+                   fehler) ||
+        !speichern(wurzel.filePath(QStringLiteral("participants.json")), json(teilnehmerJson),
+                   fehler))
+        return false;
+
+    // Each participant's folder by one of a few threads; the first failure, by participant,
+    // is said.
+    std::vector<QString> fehlerJe(m_teilnehmer.size());
+    std::atomic<std::size_t> naechster{0};
+    std::atomic<bool> gescheitert{false};
+    const auto arbeiten = [&] {
+        for (std::size_t j = naechster++; j < m_teilnehmer.size() && !gescheitert;
+             j = naechster++) {
+            const Teilnehmer& t = m_teilnehmer[j];
+            bool ok = true;
+            for (const auto& [i, ses] : t.sitzungen)
+                ok = ok && sitzungSchreiben(wurzel, t.sub, ses, sitzungen[i], kennwerte[i], codes,
+                                            fehlerJe[j]);
+            ok = ok && sitzungenBeschreiben(wurzel, t.sub, t.sitzungen, sitzungen, fehlerJe[j]);
+            if (!ok)
+                gescheitert = true;
+        }
+    };
+    const std::size_t anzahl =
+        std::min(schreibFaeden, std::max<std::size_t>(1, m_teilnehmer.size() / 16));
+    std::vector<std::thread> helfer;
+    for (std::size_t f = 1; f < anzahl; ++f)
+        helfer.emplace_back(arbeiten);
+    arbeiten();
+    for (std::thread& f : helfer)
+        f.join();
+    for (const QString& f : fehlerJe) {
+        if (!f.isEmpty()) {
+            fehler = f;
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace korvelin::auswertung

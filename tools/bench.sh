@@ -169,8 +169,11 @@ titel "5. Bewerten und Schreiben (255 Durchgänge zu 255 s, Taste gehalten, 30 W
 titel "6. korvelin-auswertung (255 Durchgänge, 30 Tasten/s: lesen, prüfen, Tabellen, Bilder, BIDS)"
 "$b/bench/auswertung/bench_auswertung" || fehler=1
 
-titel "7. korvelin-auswertung auf einer Studie (500 Probanden, 2 Gruppen, Studienbogen; Ziel: mit Bildern ≤ 5 s, ≤ 200 MB)"
+titel "7. korvelin-auswertung auf einer Studie (500 Probanden, 2 Gruppen, Studienbogen; Ziel: mit Bildern und BIDS ≤ 5 s, ≤ 200 MB)"
 "$b/bench/auswertung/bench_studie" 50 500 || fehler=1
+echo
+echo "Auf zwei Kernen (taskset -c 0,1):"
+taskset -c 0,1 "$b/bench/auswertung/bench_studie" 500 || fehler=1
 
 titel "Zeitgeber und Ton"
 "$b/bench/platform/bench_zeitgeber" || fehler=1

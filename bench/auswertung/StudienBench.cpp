@@ -1,7 +1,9 @@
-// Time and peak memory of korvelin-auswertung on a whole study: participants with an evening
-// session (12 trials of 30 s) and a morning session (3 trials), two groups, a study sheet, with
-// and without plots. The program runs as a user starts it; its peak memory is the child's
-// maximum resident set. The targets: 500 participants with plots in at most 5 s and 200 MB.
+// Time, processor time and peak memory of korvelin-auswertung on a whole study: participants
+// with an evening session (12 trials of 30 s) and a morning session (3 trials), two groups, a
+// study sheet; the tables alone, with the BIDS export, with plots, with plots and the BIDS
+// export. The program runs as a user starts it; its peak memory is the child's maximum resident
+// set. The targets: 500 participants with plots and BIDS in at most 5 s and 200 MB, on the
+// cores it is given (tools/bench.sh runs it on all and on two, taskset -c 0,1).
 // Usage: bench_studie [PROBANDEN...]   (default 50 and 500; BEHALTEN=1 keeps the study and its
 // evaluation and names the folder)
 #include "results/Ergebnisablage.h"
@@ -13,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <iterator>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -98,8 +102,14 @@ long long studieSchreiben(const QString& ordner, const QString& bogen, int proba
 struct Messung {
     int rueckgabe = -1;
     double sekunden = 0;
+    double prozessor = 0; // user and system time of the child, all its threads
     double megabyte = 0;
 };
+
+double sekundenVon(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 // The program as a process of its own: wall time and its peak resident memory. Its messages
 // (a line per file written) go to /dev/null, its refusals and notes to standard error.
@@ -124,6 +134,7 @@ Messung ausfuehren(const std::vector<QByteArray>& argumente)
     if (wait4(pid, &status, 0, &verbrauch) != pid)
         return m;
     m.sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - anfang).count();
+    m.prozessor = sekundenVon(verbrauch.ru_utime) + sekundenVon(verbrauch.ru_stime);
     m.megabyte = static_cast<double>(verbrauch.ru_maxrss) / 1024.0; // kB on Linux
     m.rueckgabe = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return m;
@@ -141,8 +152,20 @@ int main(int argc, char** argv)
     if (groessen.empty())
         groessen = {50, 500};
     constexpr double zielSekunden = 5.0, zielMegabyte = 200.0;
-    std::printf("%-10s %10s %10s %-12s %10s %12s %10s\n", "Probanden", "Sitzungen", "Tasten",
-                "Bilder", "Zeit [s]", "Speicher [MB]", "Ziel");
+    cpu_set_t kerne;
+    CPU_ZERO(&kerne);
+    const int kernzahl = sched_getaffinity(0, sizeof kerne, &kerne) == 0 ? CPU_COUNT(&kerne) : 0;
+    std::printf("%d Kerne für das Programm\n", kernzahl);
+    std::printf("%-10s %10s %10s %-18s %9s %13s %14s %10s\n", "Probanden", "Sitzungen", "Tasten",
+                "Ausgabe", "Zeit [s]", "Prozessor [s]", "Speicher [MB]", "Ziel");
+    struct Fall {
+        const char* name;
+        bool bilder, bids;
+    };
+    constexpr Fall faelle[] = {{"Tabellen", false, false},
+                               {"Tabellen, BIDS", false, true},
+                               {"Bilder", true, false},
+                               {"Bilder, BIDS", true, true}};
     bool gut = true;
     for (const int probanden : groessen) {
         QTemporaryDir tmp;
@@ -157,20 +180,27 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "Studie nicht geschrieben\n");
             return 1;
         }
-        for (const bool bilder : {false, true}) {
-            std::vector<QByteArray> a = {KORVELIN_AUSWERTUNG_PROGRAMM,
-                                         ordner.toLocal8Bit(),
-                                         "--studie",
-                                         bogen.toLocal8Bit(),
-                                         "--ziel",
-                                         tmp.filePath(bilder ? "mit" : "ohne").toLocal8Bit()};
-            if (!bilder)
+        for (std::size_t f = 0; f < std::size(faelle); ++f) {
+            const Fall& fall = faelle[f];
+            const QString nummer = QString::number(f);
+            std::vector<QByteArray> a = {
+                KORVELIN_AUSWERTUNG_PROGRAMM,
+                ordner.toLocal8Bit(),
+                "--studie",
+                bogen.toLocal8Bit(),
+                "--ziel",
+                tmp.filePath(QStringLiteral("ziel") + nummer).toLocal8Bit()};
+            if (!fall.bilder)
                 a.push_back("--ohne-bilder");
+            if (fall.bids) {
+                a.push_back("--bids");
+                a.push_back(tmp.filePath(QStringLiteral("bids") + nummer).toLocal8Bit());
+            }
             const Messung m = ausfuehren(a);
             const bool imZiel = m.sekunden <= zielSekunden && m.megabyte <= zielMegabyte;
-            const bool pruefen = bilder && probanden >= 500;
-            std::printf("%-10d %10d %10lld %-12s %10.2f %12.0f %10s\n", probanden, 2 * probanden,
-                        tasten, bilder ? "mit" : "ohne", m.sekunden, m.megabyte,
+            const bool pruefen = fall.bilder && fall.bids && probanden >= 500;
+            std::printf("%-10d %10d %10lld %-18s %9.2f %13.2f %14.0f %10s\n", probanden,
+                        2 * probanden, tasten, fall.name, m.sekunden, m.prozessor, m.megabyte,
                         m.rueckgabe != 0 ? "FEHLER"
                         : !pruefen       ? "-"
                         : imZiel         ? "erreicht"
@@ -179,7 +209,7 @@ int main(int argc, char** argv)
             gut = gut && m.rueckgabe == 0 && (!pruefen || imZiel);
         }
     }
-    std::printf("Ziel: 500 Probanden mit Bildern in höchstens %.0f s und %.0f MB.\n", zielSekunden,
-                zielMegabyte);
+    std::printf("Ziel: 500 Probanden mit Bildern und BIDS in höchstens %.0f s und %.0f MB.\n",
+                zielSekunden, zielMegabyte);
     return gut ? 0 : 1;
 }

@@ -9,17 +9,21 @@
 #include "tests/auswertung/Tabellenlesen.h"
 #include "tests/support/Testlauf.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string_view>
+#include <tuple>
 
 namespace korvelin::test {
 namespace {
@@ -1137,9 +1141,10 @@ TEST_F(Studie, BidsExportOneSubjectPerParticipantWithItsSessions)
     ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
     const QDir bids(o.bids);
     // The pair is one participant with two sessions, Anna one with one.
-    EXPECT_EQ(inhalt(o.bids),
-              (QStringList{"README", "dataset_description.json", "participants.json",
-                           "participants.tsv", "sub-AnnaBeispiel", "sub-P01"}));
+    EXPECT_EQ(
+        inhalt(o.bids),
+        (QStringList{"README", "dataset_description.json", "participants.json", "participants.tsv",
+                     "sub-AnnaBeispiel", "sub-P01", "task-mst_beh.json", "task-mst_events.json"}));
     EXPECT_EQ(inhalt(bids.filePath(QStringLiteral("sub-P01"))),
               (QStringList{"ses-Retest", "ses-Training", "sub-P01_sessions.json",
                            "sub-P01_sessions.tsv"}));
@@ -1154,34 +1159,249 @@ TEST_F(Studie, BidsExportOneSubjectPerParticipantWithItsSessions)
     const QString basis = bids.filePath(QStringLiteral("sub-AnnaBeispiel/ses-1/beh/"
                                                        "sub-AnnaBeispiel_ses-1_task-mst"));
     const QStringList ereignisse = tsvZeilen(basis + QStringLiteral("_events.tsv"));
-    ASSERT_EQ(ereignisse.size(), 1 + 15 + 15 + 6);
-    EXPECT_EQ(ereignisse[0], QStringLiteral("onset\tduration\ttrial\tkey\tkey_code\ttime_in_trial\t"
-                                            "repeat\tattempt\tposition\tcorrect"));
-    const QStringList erste = ereignisse[1].split(QLatin1Char('\t'));
-    const QStringList zweite = ereignisse[2].split(QLatin1Char('\t'));
-    EXPECT_EQ(erste.mid(1, 4), (QStringList{"0.060", "1", "4", "52"}));
+    // The keys, and a row for each of the three test intervals and the two pauses between.
+    ASSERT_EQ(ereignisse.size(), 1 + 15 + 15 + 6 + 3 + 2);
+    EXPECT_EQ(ereignisse[0],
+              QStringLiteral("onset\tduration\ttrial_type\ttrial\tkey\tkey_code\ttime_in_"
+                             "trial\trepeat\tattempt\tposition\tcorrect"));
+    const QStringList erste = ereignisse[2].split(QLatin1Char('\t'));
+    const QStringList zweite = ereignisse[3].split(QLatin1Char('\t'));
+    EXPECT_EQ(erste.mid(1, 5), (QStringList{"0.060", "key", "1", "4", "52"}));
     // Times in seconds: the second key 200 ms after the first.
     EXPECT_NEAR(zweite.value(0).toDouble() - erste.value(0).toDouble(), 0.200, 1e-9);
-    EXPECT_EQ(ereignisse[11].split(QLatin1Char('\t')).value(9), QStringLiteral("0")); // the "9"
+    EXPECT_EQ(ereignisse[12].split(QLatin1Char('\t')).value(10), QStringLiteral("0")); // the "9"
     seitenwagenPruefen(basis + QStringLiteral("_events.tsv"),
-                       basis + QStringLiteral("_events.json"));
+                       bids.filePath(QStringLiteral("task-mst_events.json")));
 
     // The scores of each trial, with the figures of its keys (times in seconds).
     EXPECT_EQ(tsvZeilen(basis + QStringLiteral("_beh.tsv")).mid(1),
               (QStringList{"1\t3\t2\t5\t15\t1.500\t0.8500\t0.8500\t0.0600\t0.0600",
                            "2\t3\t3\t0\t15\t1.500\t0.4000\t0.4000\t0.0500\t0.0500",
                            "3\t1\t1\t1\t6\t0.600\t0.4000\t0.4000\t0.0917\t0.0750"}));
-    seitenwagenPruefen(basis + QStringLiteral("_beh.tsv"), basis + QStringLiteral("_beh.json"));
-    EXPECT_EQ(QJsonDocument::fromJson(lesen(basis + QStringLiteral("_beh.json")))
-                  .object()
-                  .value(QStringLiteral("TaskName")),
-              QStringLiteral("mst"));
+    seitenwagenPruefen(basis + QStringLiteral("_beh.tsv"),
+                       bids.filePath(QStringLiteral("task-mst_beh.json")));
+    const QJsonObject aufgabe =
+        QJsonDocument::fromJson(lesen(bids.filePath(QStringLiteral("task-mst_beh.json")))).object();
+    EXPECT_EQ(aufgabe.value(QStringLiteral("TaskName")), QStringLiteral("mst"));
+    // What the trial window shows, with the one sequence of every session.
+    const QString anleitung = aufgabe.value(QStringLiteral("Instructions")).toString();
+    for (const char* text : {"Zum Starten ENTER drücken, Abbruch mit +", "41324", "\"Pause\"",
+                             "Versuch beendet. Zum Verlassen + drücken"})
+        EXPECT_TRUE(anleitung.contains(QString::fromUtf8(text))) << text;
+    // Every column that measures something has its unit.
+    const QJsonObject ereignisSpalten =
+        QJsonDocument::fromJson(lesen(bids.filePath(QStringLiteral("task-mst_events.json"))))
+            .object();
+    for (const auto& [seitenwagen, spalte, einheit] :
+         {std::tuple{&aufgabe, "keys_per_second", "1/s"},
+          std::tuple{&aufgabe, "sequence_duration_mean", "s"},
+          std::tuple{&aufgabe, "hold_duration_median", "s"},
+          std::tuple{&ereignisSpalten, "onset", "s"}, std::tuple{&ereignisSpalten, "duration", "s"},
+          std::tuple{&ereignisSpalten, "time_in_trial", "s"}})
+        EXPECT_EQ(
+            seitenwagen->value(QLatin1String(spalte)).toObject().value(QStringLiteral("Units")),
+            QLatin1String(einheit))
+            << spalte;
+    EXPECT_EQ(ereignisSpalten.value(QStringLiteral("trial_type"))
+                  .toObject()
+                  .value(QStringLiteral("Levels"))
+                  .toObject()
+                  .keys(),
+              (QStringList{"key", "pause", "test"}));
     const QJsonObject beschreibung =
         QJsonDocument::fromJson(lesen(bids.filePath(QStringLiteral("dataset_description.json"))))
             .object();
     EXPECT_FALSE(beschreibung.value(QStringLiteral("Name")).toString().isEmpty());
     EXPECT_FALSE(beschreibung.value(QStringLiteral("BIDSVersion")).toString().isEmpty());
+    const QJsonObject erzeugt =
+        beschreibung.value(QStringLiteral("GeneratedBy")).toArray().at(0).toObject();
+    EXPECT_EQ(erzeugt.value(QStringLiteral("Name")), QStringLiteral("korvelin-auswertung"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]+\\.[0-9]+$"))
+                    .match(erzeugt.value(QStringLiteral("Version")).toString())
+                    .hasMatch())
+        << erzeugt.value(QStringLiteral("Version")).toString().toStdString();
+    EXPECT_FALSE(lesen(bids.filePath(QStringLiteral("README"))).contains('\r'));
 }
+
+// The sidecars at the top hold every key once; a session's files carry none of their own, but
+// where a file names a key otherwise (another layout), its own names of the keys alone.
+TEST_F(Studie, BidsSidecarsInheritedFromTheTop)
+{
+    const QString tasten = QDir(b()).filePath(QStringLiteral("Tastenzeiten/P01 Morgen.csv"));
+    QByteArray inhalt = lesen(tasten);
+    ASSERT_TRUE(inhalt.contains(";4;52;"));
+    inhalt.replace(";4;52;", ";Vier;52;");
+    schreiben(tasten, inhalt);
+    Optionen o = optionen();
+    o.bids = tmp.filePath(QStringLiteral("bids"));
+    ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
+    QStringList eigene;
+    QDirIterator alle(o.bids, {QStringLiteral("*.json")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    while (alle.hasNext())
+        eigene.append(QDir(o.bids).relativeFilePath(alle.next()));
+    eigene.sort();
+    EXPECT_EQ(eigene, (QStringList{"dataset_description.json", "participants.json",
+                                   "sub-AnnaBeispiel/sub-AnnaBeispiel_sessions.json",
+                                   "sub-P01/ses-Retest/beh/sub-P01_ses-Retest_task-mst_events.json",
+                                   "sub-P01/sub-P01_sessions.json", "task-mst_beh.json",
+                                   "task-mst_events.json"}));
+    const QJsonObject oben =
+        QJsonDocument::fromJson(
+            lesen(QDir(o.bids).filePath(QStringLiteral("task-mst_events.json"))))
+            .object();
+    const QJsonObject hier =
+        QJsonDocument::fromJson(
+            lesen(QDir(o.bids).filePath(
+                QStringLiteral("sub-P01/ses-Retest/beh/sub-P01_ses-Retest_task-mst_events.json"))))
+            .object();
+    EXPECT_EQ(hier.keys(), QStringList{QStringLiteral("key_code")});
+    const auto name = [](const QJsonObject& o) {
+        return o.value(QStringLiteral("key_code"))
+            .toObject()
+            .value(QStringLiteral("Levels"))
+            .toObject()
+            .value(QStringLiteral("52"));
+    };
+    EXPECT_EQ(name(oben), QStringLiteral("4"));
+    EXPECT_EQ(name(hier), QStringLiteral("Vier"));
+}
+
+// The test intervals and pauses where the clock put them: 10 s tests, 5 s pauses, a pause
+// 1.3 s short of its setting and every test after the first 0.1 s short (the tones and the
+// ticks of 700 ms); a trial without a key has no rows, and the pause before it no end.
+TEST(Bids, TrialRowsWhereTheKeysPutThem)
+{
+    QTemporaryDir tmp;
+    const QString ordner = tmp.filePath(QStringLiteral("Auswertungen"));
+    virtuellerLauf(ordner, QStringLiteral("P01"), 10, 5,
+                   {sequenzen(1), sequenzen(2), {}, sequenzen(1)});
+    const auto gelesen = auswertung::OrdnerLesen({ordner});
+    ASSERT_TRUE(gelesen.ok) << gelesen.meldung.toStdString();
+    std::vector<auswertung::Sitzungskennwerte> kennwerte;
+    for (const auto& s : gelesen.daten)
+        kennwerte.push_back(auswertung::KennwerteBerechnen(s, 1));
+    auswertung::Studienaufbau aufbau;
+    aufbau.probanden = {{QStringLiteral("P01"), {}, {}, {{0, QStringLiteral("1")}}}};
+    auswertung::BidsExport bids;
+    QString fehler;
+    ASSERT_TRUE(bids.schreiben(tmp.path(), gelesen.daten, kennwerte, aufbau, fehler))
+        << fehler.toStdString();
+    QStringList abschnitte;
+    for (const QString& zeile : tsvZeilen(
+             tmp.filePath(QStringLiteral("sub-P01/ses-1/beh/sub-P01_ses-1_task-mst_events.tsv")))) {
+        if (zeile.split(QLatin1Char('\t')).value(2) != QLatin1String("key"))
+            abschnitte.append(zeile);
+    }
+    EXPECT_EQ(
+        abschnitte,
+        (QStringList{"onset\tduration\ttrial_type\ttrial\tkey\tkey_code\ttime_in_trial\trepeat\t"
+                     "attempt\tposition\tcorrect",
+                     "0.000\t10.000\ttest\t1\tn/a\tn/a\t0.000\tn/a\tn/a\tn/a\tn/a",
+                     "10.000\t3.700\tpause\t1\tn/a\tn/a\t10.000\tn/a\tn/a\tn/a\tn/a",
+                     "13.700\t10.000\ttest\t2\tn/a\tn/a\t0.000\tn/a\tn/a\tn/a\tn/a",
+                     "23.700\tn/a\tpause\t2\tn/a\tn/a\t10.000\tn/a\tn/a\tn/a\tn/a",
+                     "40.900\t10.000\ttest\t4\tn/a\tn/a\t0.000\tn/a\tn/a\tn/a\tn/a"}));
+}
+
+// The sheet's columns in participants.tsv: age, sex and handedness by their German or English
+// headers and values as BIDS spells them, a unit in brackets as Units, Levels for a category.
+struct SpaltenFall {
+    const char* name;
+    QString kopf;
+    QStringList werte;
+    QString spalte;
+    QString einheit;
+    QStringList bidsWerte;
+    QStringList stufen; // the Levels' values
+};
+
+class BidsSpalten : public ::testing::TestWithParam<SpaltenFall> {};
+
+TEST_P(BidsSpalten, MappedAsBidsWantsThem)
+{
+    const SpaltenFall& f = GetParam();
+    const auswertung::BidsSpalte s = auswertung::BidsExport::Spalte(f.kopf, f.werte);
+    EXPECT_EQ(s.name, f.spalte);
+    EXPECT_EQ(s.einheit, f.einheit);
+    EXPECT_EQ(s.werte, f.bidsWerte);
+    QStringList stufen;
+    for (const auto& [wert, bedeutung] : s.stufen)
+        stufen.append(wert);
+    EXPECT_EQ(stufen, f.stufen);
+    EXPECT_TRUE(s.beschreibung.contains(f.kopf.trimmed())) << s.beschreibung.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bids, BidsSpalten,
+    ::testing::Values(
+        SpaltenFall{"Alter", "Alter", {"23", "31", ""}, "age", "year", {"23", "31", "n/a"}, {}},
+        SpaltenFall{"AgeInYears", "age (Jahre)", {"23,5", "40"}, "age", "year", {"23.5", "40"}, {}},
+        // Months are no age in years: a column of its own with its unit.
+        SpaltenFall{
+            "AlterInMonaten", "Alter [Monate]", {"23", "31"}, "alter", "Monate", {"23", "31"}, {}},
+        SpaltenFall{"GeschlechtWMD",
+                    "Geschlecht",
+                    {"w", "m", "d", "W", ""},
+                    "sex",
+                    {},
+                    {"F", "M", "O", "F", "n/a"},
+                    {"M", "F", "O"}},
+        SpaltenFall{"GeschlechtAusgeschrieben",
+                    "Geschlecht",
+                    {"weiblich", "männlich", "divers"},
+                    "sex",
+                    {},
+                    {"F", "M", "O"},
+                    {"M", "F", "O"}},
+        SpaltenFall{"SexFM", "sex", {"f", "M"}, "sex", {}, {"F", "M"}, {"M", "F", "O"}},
+        SpaltenFall{"HaendigkeitRechtsLinks",
+                    "Händigkeit",
+                    {"rechts", "links", "Rechts", "beidhändig"},
+                    "handedness",
+                    {},
+                    {"R", "L", "R", "A"},
+                    {"R", "L", "A"}},
+        SpaltenFall{"HandednessRL",
+                    "Handedness",
+                    {"R", "L"},
+                    "handedness",
+                    {},
+                    {"R", "L"},
+                    {"R", "L", "A"}},
+        // A value BIDS has no word for keeps the column as the sheet has it, as a category.
+        SpaltenFall{"GeschlechtUnbekannt",
+                    "Geschlecht",
+                    {"w", "keine Angabe", "w", "m"},
+                    "geschlecht",
+                    {},
+                    {"w", "keine Angabe", "w", "m"},
+                    {"keine Angabe", "m", "w"}},
+        SpaltenFall{"SchlafdauerInStunden",
+                    "Schlafdauer [h]",
+                    {"7,5", "6", "n/a"},
+                    "schlafdauer",
+                    "h",
+                    {"7.5", "6", "n/a"},
+                    {}},
+        SpaltenFall{
+            "DeutscheEinheit", "Schlaf vorher (Stunden)", {"8"}, "schlaf_vorher", "h", {"8"}, {}},
+        SpaltenFall{"Kategorie",
+                    "Bedingung",
+                    {"A", "B", "A", "B", "A"},
+                    "bedingung",
+                    {},
+                    {"A", "B", "A", "B", "A"},
+                    {"A", "B"}},
+        // Free text: every value another, no Levels.
+        SpaltenFall{"Freitext",
+                    "Bemerkung",
+                    {"müde", "kam zu spät", "ok", "Brille"},
+                    "bemerkung",
+                    {},
+                    {"müde", "kam zu spät", "ok", "Brille"},
+                    {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A session without its keystroke file still has its scores, and no empty key events.
 TEST_F(Studie, BidsSessionWithoutKeystrokesKeepsItsScores)
@@ -1191,8 +1411,8 @@ TEST_F(Studie, BidsSessionWithoutKeystrokesKeepsItsScores)
     o.bids = tmp.filePath(QStringLiteral("bids"));
     ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 2);
     const QDir beh(QDir(o.bids).filePath(QStringLiteral("sub-P01/ses-Retest/beh")));
-    EXPECT_EQ(inhalt(beh.path()), (QStringList{"sub-P01_ses-Retest_task-mst_beh.json",
-                                               "sub-P01_ses-Retest_task-mst_beh.tsv"}));
+    EXPECT_EQ(inhalt(beh.path()),
+              QStringList{QStringLiteral("sub-P01_ses-Retest_task-mst_beh.tsv")});
     EXPECT_EQ(tsvZeilen(beh.filePath(QStringLiteral("sub-P01_ses-Retest_task-mst_beh.tsv"))).mid(1),
               (QStringList{"1\t6\t6\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a",
                            "2\t5\t5\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a",
@@ -1230,7 +1450,7 @@ TEST(Bids, ParticipantsAsTheSheetMakesThem)
         bids.schreiben(tmp.filePath(QStringLiteral("bids")), sitzungen, kennwerte, aufbau, fehler))
         << fehler.toStdString();
     EXPECT_EQ(QString::fromUtf8(lesen(tmp.filePath(QStringLiteral("bids/participants.tsv")))),
-              QStringLiteral("participant_id\tgroup\thaendigkeit\nsub-P01\tSchlaf\trechts\n"));
+              QStringLiteral("participant_id\tgroup\thandedness\nsub-P01\tSchlaf\tR\n"));
     EXPECT_TRUE(QFileInfo::exists(tmp.filePath(
         QStringLiteral("bids/sub-P01/ses-Morgen/beh/sub-P01_ses-Morgen_task-mst_events.tsv"))));
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("bids/sub-P02"))));
