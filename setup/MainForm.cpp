@@ -197,12 +197,15 @@ void MainForm::StartButtonClick()
         const auto box = meldungsfenster(this, m_dienste.ton.hinweis(), QMessageBox::Warning);
         dialogAusfuehren(*box);
     }
-    // Once per program start, before the first run: where the lock cannot hold the whole
-    // system (a Wayland session), the experimenter learns it and how to choose X11.
+    // Once per program start, before the first run: which lock this session gives (the whole
+    // input in the Korvelin session, only our own windows on a Wayland desktop, with the way
+    // to the Korvelin session).
     if (const QString hinweis = m_dienste.sperre.hinweis();
         !hinweis.isEmpty() && !m_sperrHinweisGezeigt) {
         m_sperrHinweisGezeigt = true;
-        const auto box = meldungsfenster(this, hinweis, QMessageBox::Warning);
+        const auto box = meldungsfenster(
+            this, hinweis,
+            m_dienste.sperre.haeltGanzeEingabe() ? QMessageBox::Information : QMessageBox::Warning);
         dialogAusfuehren(*box);
     }
     versuchsFormLaden();
