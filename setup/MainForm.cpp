@@ -210,13 +210,17 @@ void MainForm::StartButtonClick()
     }
     versuchsFormLaden();
     m_versuchsForm->modalZeigen();
+    if (m_kiosk)
+        versuchsFormEntladen();
 }
 
 void MainForm::versuchsFormLaden()
 {
     if (m_versuchsForm)
         return;
-    m_versuchsForm = std::make_unique<VersuchsForm>(m_einstellungen, m_ablage, m_dienste, this);
+    m_versuchsForm = std::make_unique<VersuchsForm>(m_einstellungen, m_ablage, m_dienste, this,
+                                                    m_kiosk ? VersuchsForm::Fensterart::Gewoehnlich
+                                                            : VersuchsForm::Fensterart::Werkzeug);
     // The native window exists from here on, so the input lock can be told of it at once.
     m_versuchsForm->winId();
     emit versuchsfensterGeaendert(m_versuchsForm->windowHandle());

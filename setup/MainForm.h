@@ -30,6 +30,12 @@ public:
 
     // The trial window, or nothing before its first showing and after the closing.
     VersuchsForm* versuchsForm() const { return m_versuchsForm.get(); }
+    // For a kiosk compositor that shows the program alone (cage in the Korvelin session): the
+    // trial window is an ordinary window, since cage gives a tool window no keyboard, and after
+    // a dialog over one it would leave the keyboard with no window at all; and it goes after
+    // each run, since cage hands the keyboard back to the setup window only when a window goes,
+    // not when one hides. Before the first run.
+    void setzeKiosk(bool kiosk) { m_kiosk = kiosk; }
     QLineEdit* textfeld(Feld feld) const;
 
 public slots:
@@ -55,6 +61,7 @@ private:
     const Laufdienste m_dienste;
     bool m_tonHinweisGezeigt = false;
     bool m_sperrHinweisGezeigt = false;
+    bool m_kiosk = false;
 
     QLineEdit* m_nameText = nullptr;
     QLineEdit* m_sequenzText = nullptr;
