@@ -234,6 +234,23 @@ void MainForm::versuchsFormEntladen()
     m_versuchsForm.reset();
 }
 
+void MainForm::setzeKiosk(bool kiosk)
+{
+    m_kiosk = kiosk;
+    if (m_beendenButton)
+        m_beendenButton->setVisible(kiosk);
+    if (!kiosk || m_beendenButton)
+        return;
+    // Below "Versuch starten", where the window's own area still has room.
+    m_beendenButton = new QPushButton(QStringLiteral("&Sitzung beenden"), this);
+    m_beendenButton->setObjectName(QStringLiteral("BeendenButton"));
+    m_beendenButton->setAutoDefault(false);
+    m_beendenButton->setGeometry(pixel(TextLinks), pixel(3195), pixel(TextBreite), pixel(400));
+    connect(m_beendenButton, &QPushButton::clicked, this, &QWidget::close);
+    setTabOrder(m_obKomma, m_beendenButton);
+    m_beendenButton->show();
+}
+
 void MainForm::showEvent(QShowEvent* ereignis)
 {
     QWidget::showEvent(ereignis);

@@ -5,18 +5,18 @@
 # lock before the first run, that keys typed in a pause reach no other X client (one that holds
 # cage's focus then and gets keys before the run), the results file byte for byte, that the
 # system check run in the session finds the whole input locked, and that the session ends when
-# the setup window closes. Skips (77) where cage or an ordinary user is missing.
-# Usage: korvelin_sitzung.sh SITZUNGSSTART KORVELIN PRUEFUNG XGRIFF FENSTERSCHLIESSEN MIT_PULSE
+# the setup window's own button closes it. Skips (77) where cage or an ordinary user is missing.
+# Usage: korvelin_sitzung.sh SITZUNGSSTART KORVELIN PRUEFUNG XGRIFF MIT_PULSE
 set -u
 if [ "${1:-}" != --innen ]; then
-    start=$1 programm=$2 pruefprogramm=$3 xgriff=$4 schliessen=$5 mit_pulse=$6
+    start=$1 programm=$2 pruefprogramm=$3 xgriff=$4 mit_pulse=$5
     command -v cage >/dev/null || { echo "cage fehlt: übersprungen"; exit 77; }
     command -v Xwayland >/dev/null || { echo "Xwayland fehlt: übersprungen"; exit 77; }
     ordner=$(mktemp -d)
     # Results go beside the program file, into a folder the session's user may write.
     cp "$programm" "$ordner/korvelin"
     cp "$start" "$ordner/korvelin-sitzung"
-    innen=("$mit_pulse" "$0" --innen "$ordner" "$pruefprogramm" "$xgriff" "$schliessen")
+    innen=("$mit_pulse" "$0" --innen "$ordner" "$pruefprogramm" "$xgriff")
     # XWayland's socket folder, as an X server makes it.
     if [ ! -d /tmp/.X11-unix ]; then
         mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
@@ -37,7 +37,7 @@ if [ "${1:-}" != --innen ]; then
 fi
 
 # Inside mit_pulse.sh, as the session's user.
-ordner=$2 pruefprogramm=$3 xgriff=$4 schliessen=$5
+ordner=$2 pruefprogramm=$3 xgriff=$4
 . "$(dirname "$0")/../support/x_hilfen.sh"
 sitzung="" lauscher=""
 trap '[ -n "$lauscher" ] && kill "$lauscher" 2>/dev/null; [ -n "$sitzung" ] && kill "$sitzung" 2>/dev/null' EXIT
@@ -48,9 +48,17 @@ export WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
 PATH="$ordner:$PATH" "$ordner/korvelin-sitzung" >"$ordner/sitzung.log" 2>&1 &
 sitzung=$!
 pid=""
+# Korvelin among cage's children (procps may be missing in a fresh root).
 korvelin_laeuft() {
-    pid=$(pgrep -P "$sitzung" -x korvelin)
-    [ -n "$pid" ]
+    local stat p name zustand eltern
+    for stat in /proc/[0-9]*/stat; do
+        read -r p name zustand eltern _ <"$stat" 2>/dev/null || continue
+        if [ "$name" = "(korvelin)" ] && [ "$eltern" = "$sitzung" ]; then
+            pid=$p
+            return 0
+        fi
+    done
+    return 1
 }
 warten 10 korvelin_laeuft || { cat "$ordner/sitzung.log" >&2; fehler "cage startet Korvelin nicht"; }
 [ "$(cat "/proc/$sitzung/comm")" = cage ] || fehler "der Start ist nicht cage: $(cat "/proc/$sitzung/comm")"
@@ -148,8 +156,9 @@ umfang=$(awk -F'|' 'drin && $4 ~ /[^ ]/ { exit } /^Systemweite/ { drin = 1 } dri
 grep -q "gesetzt und gelöst, hält die ganze Eingabe (Korvelin-Sitzung)" <<<"$umfang" ||
     { cat "$ordner/pruefung.txt" >&2; fehler "die Systemprüfung nennt die Sperre der Korvelin-Sitzung nicht"; }
 
-# Closing the setup window ends Korvelin, and with it the session.
-programmSchliessen
+# "Sitzung beenden" (Alt+S; the setup window has no title bar here) ends Korvelin, and with it
+# the session.
+tippen alt+s
 for _ in $(seq 1 100); do
     kill -0 "$sitzung" 2>/dev/null || break
     sleep 0.05

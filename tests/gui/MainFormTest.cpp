@@ -557,6 +557,13 @@ private slots:
             QCOMPARE(fenster.size(), kiosk ? std::size_t{4} : std::size_t{1});
             for (std::size_t i = 0; i < fenster.size(); ++i)
                 QCOMPARE(fenster[i] == nullptr, i % 2 == 1);
+            // Without a title bar in the kiosk, its own button closes the window.
+            auto* beenden = m_form->findChild<QPushButton*>(QStringLiteral("BeendenButton"));
+            QCOMPARE(beenden && beenden->isVisible(), kiosk);
+            if (kiosk) {
+                beenden->click();
+                QVERIFY(!m_form->isVisible());
+            }
         }
     }
 
