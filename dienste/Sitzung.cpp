@@ -51,8 +51,8 @@ QString sperrHinweis(Sitzungsart art)
             "Korvelin-Sitzung: In den Pausen sperrt Korvelin die ganze Eingabe. In dieser "
             "Sitzung läuft kein anderes Programm, das eine Taste oder einen Klick bekommen "
             "könnte, und der Wechsel auf eine Textkonsole (Strg+Alt+F1 …) ist abgeschaltet.\n\n"
-            "Das Schließen des Einstellungsfensters beendet die Sitzung und führt zurück zum "
-            "Anmeldebildschirm.");
+            "„Sitzung beenden“ (Alt+S) im Einstellungsfenster beendet Korvelin und die Sitzung "
+            "und führt zurück zum Anmeldebildschirm.");
     case Sitzungsart::WaylandDesktop:
         return QStringLiteral(
             "Diese Sitzung ist ein Wayland-Desktop. Dort sperrt Korvelin in den Pausen nur die "
