@@ -70,6 +70,7 @@ int main(int argc, char* argv[])
                                         .prioritaet = &prioritaet,
                                         .journal = ort.ordner.isEmpty() ? nullptr : &journal};
     korvelin::MainForm fenster(einstellungen, ablage, dienste);
+    fenster.setzeKiosk(korvelin::dieseSitzungsart() == korvelin::Sitzungsart::Korvelin);
     QObject::connect(&fenster, &korvelin::MainForm::versuchsfensterGeaendert, &fenster,
                      [&sperre](QWindow* w) { sperre->setzeFenster(w); });
     fenster.show();

@@ -23,16 +23,64 @@ void x11UnterWaylandVorziehen()
     qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-QString waylandHinweis()
+Sitzungsart sitzungsart(const QProcessEnvironment& umgebung, const Anzeigeserver& server)
 {
-    return QStringLiteral(
-        "Diese Sitzung läuft unter Wayland. Dort kann kein Programm Tastatur und Maus des ganzen "
-        "Systems sperren: In den Pausen verwirft Korvelin nur die Eingaben in seinem eigenen "
-        "Fenster; andere Programme bekommen Tasten und Klicks weiterhin.\n\n"
-        "Für Versuche mit vollständiger Sperre bitte abmelden und im Anmeldebildschirm eine "
-        "X11-Sitzung wählen: den Benutzer anklicken, dann das Zahnrad unten rechts und "
-        "„GNOME auf Xorg“ (bei anderen Desktops den Eintrag mit „Xorg“ oder „X11“). Alles "
-        "andere funktioniert auch unter Wayland.");
+    if (!istWaylandSitzung(umgebung))
+        return Sitzungsart::Desktop;
+    // The mark alone is any environment's to set; the servers behind both sockets are not.
+    const bool korvelin =
+        umgebung.value(QStringLiteral("KORVELIN_SITZUNG")) == QLatin1String("kiosk") &&
+        server.wayland.programm == QLatin1String("cage") && server.wayland.pid > 0 &&
+        server.x.pid == server.wayland.pid;
+    return korvelin ? Sitzungsart::Korvelin : Sitzungsart::WaylandDesktop;
+}
+
+Sitzungsart dieseSitzungsart()
+{
+    const QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    return sitzungsart(umgebung, anzeigeserver(umgebung));
+}
+
+QString sperrHinweis(Sitzungsart art)
+{
+    switch (art) {
+    case Sitzungsart::Desktop:
+        return {};
+    case Sitzungsart::Korvelin:
+        return QStringLiteral(
+            "Korvelin-Sitzung: In den Pausen sperrt Korvelin die ganze Eingabe. In dieser "
+            "Sitzung läuft kein anderes Programm, das eine Taste oder einen Klick bekommen "
+            "könnte, und der Wechsel auf eine Textkonsole (Strg+Alt+F1 …) ist abgeschaltet.\n\n"
+            "„Sitzung beenden“ (Alt+S) im Einstellungsfenster beendet Korvelin und die Sitzung "
+            "und führt zurück zum Anmeldebildschirm.");
+    case Sitzungsart::WaylandDesktop:
+        return QStringLiteral(
+            "Diese Sitzung ist ein Wayland-Desktop. Dort sperrt Korvelin in den Pausen nur die "
+            "Eingaben in seinen eigenen Fenstern: Die Tastenkürzel des Desktops (etwa die "
+            "Super-Taste oder Alt+Tab) wirken weiter, und andere Programme bekommen Tasten und "
+            "Klicks.\n\n"
+            "Für Versuche mit vollständiger Sperre bitte abmelden und im Anmeldebildschirm die "
+            "Sitzung „Korvelin“ wählen: den Benutzer anklicken, dann das Zahnrad unten rechts "
+            "und „Korvelin“ (das Debian-Paket von Korvelin bringt sie mit). Sie zeigt nur "
+            "Korvelin und sperrt in den Pausen die ganze Eingabe; ebenso eine X11-Sitzung "
+            "(„GNOME auf Xorg“), wo der Anmeldebildschirm sie noch anbietet. Alles andere "
+            "funktioniert auch hier.");
+    }
+    return {};
+}
+
+QString sperrUmfang(Sitzungsart art)
+{
+    switch (art) {
+    case Sitzungsart::Desktop:
+        return {};
+    case Sitzungsart::Korvelin:
+        return QStringLiteral("hält die ganze Eingabe (Korvelin-Sitzung)");
+    case Sitzungsart::WaylandDesktop:
+        return QStringLiteral("hält nur Korvelins eigene Fenster (Wayland-Desktop); die ganze "
+                              "Eingabe hält die Sitzung „Korvelin“");
+    }
+    return {};
 }
 
 namespace {

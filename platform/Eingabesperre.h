@@ -10,9 +10,11 @@ public:
     virtual ~Eingabesperre() = default;
     virtual void blockInput(bool sperren) = 0;
     virtual bool gesperrt() const = 0;
-    // Why the lock cannot hold the whole system's input here, in German for the experimenter;
-    // empty where it can.
+    // What the experimenter is told once before the first run about how far the lock reaches
+    // in this session, in German; empty where there is nothing to say (an X11 desktop).
     virtual QString hinweis() const { return {}; }
+    // Whether the lock holds the whole input here, so that hinweis() only says so.
+    virtual bool haeltGanzeEingabe() const { return hinweis().isEmpty(); }
 };
 
 // Releases a held lock when it goes out of scope, whatever path leaves that scope.

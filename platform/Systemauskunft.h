@@ -37,10 +37,13 @@ public:
         std::int64_t freiBytes = 0;            // below 0 where the system does not tell
         double schreibenMs = 0, sichernMs = 0; // writing a test file, then syncing it to disk
     };
-    // Whether the whole system's input can be locked here at all, with the reason if not.
+    // Whether the whole system's input can be locked here at all, with the reason if not; and
+    // where the session tells, how far a lock reaches (the Korvelin session, a Wayland desktop).
     struct Sperrmoeglichkeit {
         bool moeglich = true;
         QString grund;
+        bool ganzeEingabe = true;
+        QString umfang;
     };
 
     // How a process is scheduled: policy, real-time priority, nice value.

@@ -1,5 +1,6 @@
 #include "pruefung/QtSystemauskunft.h"
 
+#include "dienste/Sitzung.h"
 #include "dienste/Systemzustand.h"
 #include "platform/Dateidienste.h"
 
@@ -86,12 +87,16 @@ Systemauskunft::Sperrmoeglichkeit QtSystemauskunft::sperrmoeglichkeit() const
 {
     const QString plattform = QGuiApplication::platformName();
     if (plattform.startsWith(QStringLiteral("wayland")))
-        return {false, QStringLiteral("unter Wayland darf kein Programm die Eingaben des ganzen "
-                                      "Systems sperren")};
+        return {false,
+                QStringLiteral("ein Wayland-Programm kann die Eingabe nicht sperren; "
+                               "die ganze Eingabe hält die Sitzung „Korvelin“"),
+                false, QString()};
     if (plattform != QStringLiteral("xcb") && plattform != QStringLiteral("windows"))
         return {false,
-                QStringLiteral("kein Fenstersystem, das eine Sperre kennt (%1)").arg(plattform)};
-    return {};
+                QStringLiteral("kein Fenstersystem, das eine Sperre kennt (%1)").arg(plattform),
+                false, QString()};
+    const Sitzungsart art = dieseSitzungsart();
+    return {true, QString(), art != Sitzungsart::WaylandDesktop, sperrUmfang(art)};
 }
 
 std::optional<std::vector<Systemauskunft::Planung>> QtSystemauskunft::anzeigeserver() const

@@ -241,7 +241,10 @@ Systempruefung::Zeile Systempruefung::sperrZeile()
     QString ergebnis = gesetzt && geloest ? QStringLiteral("gesetzt und gelöst")
                        : !gesetzt         ? QStringLiteral("ließ sich nicht setzen")
                                           : QStringLiteral("ließ sich nicht lösen");
-    return {name, ergebnis, ziel, gesetzt && geloest};
+    // Set and released on a Wayland desktop, it still keeps nothing from the desktop itself.
+    if (!m.umfang.isEmpty())
+        ergebnis += QStringLiteral(", ") + m.umfang;
+    return {name, ergebnis, ziel, gesetzt && geloest && m.ganzeEingabe};
 }
 
 Systempruefung::Zeile Systempruefung::prioritaetZeile()

@@ -5,6 +5,7 @@
 //             Auswertungen, beside a portable program or in the user's documents)
 #include "dateien/Ablageort.h"
 #include "dienste/QtZeitgeber.h"
+#include "dienste/Sitzung.h"
 #include "dienste/SystemPrioritaet.h"
 #include "dienste/Systemdienste.h"
 #include "platform/Kopflos.h"
@@ -128,6 +129,8 @@ int main(int argc, char* argv[])
     const QString ohneAnzeige = ohneAnzeigeGrund();
     if (!ohneAnzeige.isEmpty())
         kopflosZeichnen();
+    // The lock is checked where korvelin takes it: on XWayland in a Wayland session.
+    x11UnterWaylandVorziehen();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvelin-pruefung"));
     freigabeBeiProgrammendeEinrichten();

@@ -197,12 +197,15 @@ void MainForm::StartButtonClick()
         const auto box = meldungsfenster(this, m_dienste.ton.hinweis(), QMessageBox::Warning);
         dialogAusfuehren(*box);
     }
-    // Once per program start, before the first run: where the lock cannot hold the whole
-    // system (a Wayland session), the experimenter learns it and how to choose X11.
+    // Once per program start, before the first run: which lock this session gives (the whole
+    // input in the Korvelin session, only our own windows on a Wayland desktop, with the way
+    // to the Korvelin session).
     if (const QString hinweis = m_dienste.sperre.hinweis();
         !hinweis.isEmpty() && !m_sperrHinweisGezeigt) {
         m_sperrHinweisGezeigt = true;
-        const auto box = meldungsfenster(this, hinweis, QMessageBox::Warning);
+        const auto box = meldungsfenster(
+            this, hinweis,
+            m_dienste.sperre.haeltGanzeEingabe() ? QMessageBox::Information : QMessageBox::Warning);
         dialogAusfuehren(*box);
     }
     // Before every run: where no crash journal can be kept, a crash would lose every trial.
@@ -226,6 +229,8 @@ void MainForm::StartButtonClick()
     }
     versuchsFormLaden();
     m_versuchsForm->modalZeigen();
+    if (m_kiosk)
+        versuchsFormEntladen();
     // A journal that failed during the run (a disk full or gone) is told when it is over.
     if (const QString stoerung = m_dienste.journal ? m_dienste.journal->stoerung() : QString();
         ungeschuetzt.isEmpty() && !stoerung.isEmpty()) {
@@ -244,7 +249,9 @@ void MainForm::versuchsFormLaden()
 {
     if (m_versuchsForm)
         return;
-    m_versuchsForm = std::make_unique<VersuchsForm>(m_einstellungen, m_ablage, m_dienste, this);
+    m_versuchsForm = std::make_unique<VersuchsForm>(m_einstellungen, m_ablage, m_dienste, this,
+                                                    m_kiosk ? VersuchsForm::Fensterart::Gewoehnlich
+                                                            : VersuchsForm::Fensterart::Werkzeug);
     // The native window exists from here on, so the input lock can be told of it at once.
     m_versuchsForm->winId();
     emit versuchsfensterGeaendert(m_versuchsForm->windowHandle());
@@ -256,6 +263,23 @@ void MainForm::versuchsFormEntladen()
         return;
     emit versuchsfensterGeaendert(nullptr);
     m_versuchsForm.reset();
+}
+
+void MainForm::setzeKiosk(bool kiosk)
+{
+    m_kiosk = kiosk;
+    if (m_beendenButton)
+        m_beendenButton->setVisible(kiosk);
+    if (!kiosk || m_beendenButton)
+        return;
+    // Below "Versuch starten", where the window's own area still has room.
+    m_beendenButton = new QPushButton(QStringLiteral("&Sitzung beenden"), this);
+    m_beendenButton->setObjectName(QStringLiteral("BeendenButton"));
+    m_beendenButton->setAutoDefault(false);
+    m_beendenButton->setGeometry(pixel(TextLinks), pixel(3195), pixel(TextBreite), pixel(400));
+    connect(m_beendenButton, &QPushButton::clicked, this, &QWidget::close);
+    setTabOrder(m_obKomma, m_beendenButton);
+    m_beendenButton->show();
 }
 
 void MainForm::showEvent(QShowEvent* ereignis)

@@ -30,6 +30,13 @@ public:
 
     // The trial window, or nothing before its first showing and after the closing.
     VersuchsForm* versuchsForm() const { return m_versuchsForm.get(); }
+    // For a kiosk compositor that shows the program alone (cage in the Korvelin session): the
+    // trial window is an ordinary window, since cage gives a tool window no keyboard, and after
+    // a dialog over one it would leave the keyboard with no window at all; it goes after each
+    // run, since cage hands the keyboard back to the setup window only when a window goes, not
+    // when one hides; and a button closes the setup window, which has no title bar there, and
+    // with it the session. Before the first run.
+    void setzeKiosk(bool kiosk);
     QLineEdit* textfeld(Feld feld) const;
 
 public slots:
@@ -55,6 +62,8 @@ private:
     const Laufdienste m_dienste;
     bool m_tonHinweisGezeigt = false;
     bool m_sperrHinweisGezeigt = false;
+    bool m_kiosk = false;
+    QPushButton* m_beendenButton = nullptr;
 
     QLineEdit* m_nameText = nullptr;
     QLineEdit* m_sequenzText = nullptr;

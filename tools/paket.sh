@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package korvelin_<version>_<arch>.deb in the source folder: every program
 # the build installs (korvelin, korvelin-auswertung, korvelin-pruefung), the menu entry and
-# icons, a man page per program made from docs/Anleitung.md (and the program's --help), the
+# icons, the Korvelin session for the login screen (its launcher starts cage, recommended), a man page per program made from docs/Anleitung.md (and the program's --help), the
 # licence, and Depends found by dpkg-shlibdeps over all programs plus the fonts.
 # Checks it with lintian and fails on any error.
 # Usage: tools/paket.sh
@@ -33,6 +33,10 @@ programme=$(cd "$wurzel/usr/bin" && ls)
 for p in korvelin korvelin-auswertung korvelin-pruefung; do
     [ -x "$wurzel/usr/bin/$p" ] || { echo "the install step put no $p into /usr/bin" >&2; exit 1; }
 done
+sitzung=$wurzel/usr/share/wayland-sessions/korvelin.desktop
+start=$(sed -n 's/^Exec=//p' "$sitzung" 2>/dev/null)
+[ -n "$start" ] && [ -x "$wurzel$start" ] ||
+    { echo "the install step put no Korvelin session with its launcher ($start)" >&2; exit 1; }
 for p in $programme; do
     # As dh_strip does.
     strip --remove-section=.comment --remove-section=.note --strip-unneeded "$wurzel/usr/bin/$p"
@@ -116,7 +120,7 @@ Architecture: $arch
 Maintainer: Korvelin <korvelin@example.org>
 Installed-Size: $groesse
 Depends: $shlibs, fonts-liberation2, fonts-dejavu-core
-Recommends: libasound2-plugins
+Recommends: libasound2-plugins, cage, xwayland
 Section: science
 Priority: optional
 Homepage: https://example.org/korvelin
@@ -125,7 +129,9 @@ Description: motor sequence tapping test for sleep and memory laboratories
  the experimenter enters the participant's name, the key sequence, the
  lengths of the test intervals and pauses and the number of trials; the
  participant types the sequence in a full-screen window, with tones at
- every switch and the whole system's input locked during pauses (X11).
+ every switch and the whole system's input locked during pauses (X11,
+ or the Korvelin session the login screen offers: cage showing Korvelin
+ alone).
  .
  The results (sequences typed, correct sequences and single errors per
  trial) and the time of every key are written as CSV files into the
@@ -147,8 +153,10 @@ echo "== $deb"
 dpkg-deb --info "$deb" | sed -n 's/^ \(Depends\|Installed-Size\|Version\):/\1:/p'
 echo "== desktop-file-validate"
 # Its hints too: a second main category, for one, shows the program twice in some menus.
-meldungen=$(desktop-file-validate "$wurzel/usr/share/applications/korvelin.desktop" 2>&1) || true
-[ -z "$meldungen" ] || { echo "$meldungen" >&2; exit 1; }
+for eintrag in "$wurzel/usr/share/applications/korvelin.desktop" "$sitzung"; do
+    meldungen=$(desktop-file-validate "$eintrag" 2>&1) || true
+    [ -z "$meldungen" ] || { echo "$meldungen" >&2; exit 1; }
+done
 echo "== lintian"
 # lintian exits non-zero on errors; warnings and information are shown but pass.
 lintian --info --display-info "$deb" || { echo "lintian reports errors" >&2; exit 1; }

@@ -24,6 +24,8 @@ if [ "${1:-}" = "--tests" ]; then
         libicu-dev nodejs
         dosfstools fusefat e2fsprogs
         weston xwayland qt6-wayland
+        # The Korvelin session, started headless.
+        cage
         # The analysis's tables read back as a researcher reads them: LibreOffice Calc with
         # German settings, pandas, R; scipy for reference statistics.
         libreoffice-calc libreoffice-l10n-de python3-pandas python3-scipy r-base-core

@@ -29,9 +29,10 @@ constexpr int HoeheNormal = 5895;
 } // namespace
 
 VersuchsForm::VersuchsForm(const Schnittstelle& einstellungen, Auswertungsablage& ablage,
-                           const Laufdienste& dienste, QWidget* eltern)
-    : QWidget(eltern, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), m_timer(dienste.timer),
-      m_tasten(dienste.tasten)
+                           const Laufdienste& dienste, QWidget* eltern, Fensterart art)
+    : QWidget(eltern,
+              Qt::FramelessWindowHint | (art == Fensterart::Werkzeug ? Qt::Tool : Qt::Window)),
+      m_timer(dienste.timer), m_tasten(dienste.tasten)
 {
     setObjectName(QStringLiteral("VersuchsForm"));
     setWindowTitle(QStringLiteral("Korvelin - Versuch"));

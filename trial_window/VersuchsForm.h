@@ -29,9 +29,14 @@ class VersuchsForm final : public QWidget, public VersuchsAnzeige {
     Q_OBJECT
 
 public:
+    // How the window system is to treat the window: as a tool window above its parent, out of
+    // the task bar; or as an ordinary window, which a kiosk compositor gives the keyboard.
+    enum class Fensterart { Werkzeug, Gewoehnlich };
+
     // The run's services come in `dienste`; the window sets their timer to 1000 ms, disabled.
     VersuchsForm(const Schnittstelle& einstellungen, Auswertungsablage& ablage,
-                 const Laufdienste& dienste, QWidget* eltern = nullptr);
+                 const Laufdienste& dienste, QWidget* eltern = nullptr,
+                 Fensterart art = Fensterart::Werkzeug);
     ~VersuchsForm() override;
 
     // Shows the window over the whole primary screen, modal, and returns when it hides.

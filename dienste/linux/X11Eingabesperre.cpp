@@ -64,9 +64,13 @@ X11Eingabesperre::X11Eingabesperre(const Uhr& uhr, Optionen optionen, QObject* p
     m_systemweitErlaubt = QGuiApplication::platformName() == QLatin1String("xcb") &&
                           qgetenv("KORVELIN_KEINE_SPERRE") != "1";
     // On XWayland the grab still keeps keys from the other X programs, but not from the
-    // compositor's own windows.
-    if (istWaylandSitzung())
-        m_hinweis = waylandHinweis();
+    // compositor's own windows; cage in the Korvelin session has none. Without the grab only
+    // our own windows drop input whatever the session.
+    Sitzungsart art = dieseSitzungsart();
+    if (art == Sitzungsart::Korvelin && !m_systemweitErlaubt)
+        art = Sitzungsart::WaylandDesktop;
+    m_hinweis = sperrHinweis(art);
+    m_ganzeEingabe = art != Sitzungsart::WaylandDesktop;
     m_nachgreifen.setInterval(m_optionen.nachgreifenAlle);
     connect(&m_nachgreifen, &QTimer::timeout, this, &X11Eingabesperre::nachgreifen);
     if (QCoreApplication* app = QCoreApplication::instance()) {

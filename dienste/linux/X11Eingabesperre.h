@@ -15,8 +15,10 @@ namespace korvelin {
 // The input lock on X11: an active grab of keyboard and pointer by the trial window, so that no
 // other program gets a key or a click, plus an application event filter that drops every key
 // and mouse event that happened while the lock held, also when it is read after the release.
-// Under Wayland no program may take the whole system's input: there only the filter acts, in our
-// own windows. KORVELIN_KEINE_SPERRE=1 leaves out the grab for developers at a breakpoint.
+// On a Wayland desktop the grab reaches only the other X programs: there only the filter acts
+// in full, in our own windows. In the Korvelin session, where cage's XWayland shows nothing but
+// Korvelin, the grab holds the whole input again. KORVELIN_KEINE_SPERRE=1 leaves out the grab
+// for developers at a breakpoint.
 class X11Eingabesperre final : public QObject, public Systemsperre {
     Q_OBJECT
 public:
@@ -39,6 +41,7 @@ public:
     void blockInput(bool sperren) override;
     bool gesperrt() const override;
     QString hinweis() const override { return m_hinweis; }
+    bool haeltGanzeEingabe() const override { return m_ganzeEingabe; }
     // Whether keyboard and pointer of the whole system are grabbed right now.
     bool systemweitGesperrt() const override;
 
@@ -63,6 +66,7 @@ private:
     Sperrzeiten m_zeiten;
     bool m_systemweitErlaubt = true;
     QString m_hinweis;
+    bool m_ganzeEingabe = true;
     bool m_tastaturGegriffen = false;
     bool m_mausGegriffen = false;
     QTimer m_nachgreifen;

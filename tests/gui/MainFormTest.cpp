@@ -581,6 +581,43 @@ private slots:
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
     }
 
+    // In the Korvelin session the trial window is an ordinary window and goes after each run;
+    // elsewhere it is a tool window kept for the next run.
+    void imKioskGehtDasVersuchsfensterNachJedemLauf()
+    {
+        for (const bool kiosk : {false, true}) {
+            neuesFenster(std::make_unique<FakeTon>(m_uhr));
+            m_form->setzeKiosk(kiosk);
+            std::vector<QWindow*> fenster;
+            QObject kontext; // ends the connection with this case
+            connect(m_form.get(), &MainForm::versuchsfensterGeaendert, &kontext,
+                    [&fenster](QWindow* w) { fenster.push_back(w); });
+            std::vector<Qt::WindowType> arten;
+            for (int lauf = 0; lauf < 2; ++lauf) {
+                QTimer::singleShot(0, this, [this, &arten]() {
+                    VersuchsForm* vf = m_form->versuchsForm();
+                    IM_RUECKRUF(vf && vf->isVisible());
+                    arten.push_back(vf->windowType());
+                    QTest::keyClick(vf, Qt::Key_Plus, Qt::KeypadModifier);
+                });
+                kind<QPushButton>("StartButton")->click();
+                QCOMPARE(m_form->versuchsForm() == nullptr, kiosk);
+            }
+            const Qt::WindowType art = kiosk ? Qt::Window : Qt::Tool;
+            QCOMPARE(arten, (std::vector<Qt::WindowType>{art, art}));
+            QCOMPARE(fenster.size(), kiosk ? std::size_t{4} : std::size_t{1});
+            for (std::size_t i = 0; i < fenster.size(); ++i)
+                QCOMPARE(fenster[i] == nullptr, i % 2 == 1);
+            // Without a title bar in the kiosk, its own button closes the window.
+            auto* beenden = m_form->findChild<QPushButton*>(QStringLiteral("BeendenButton"));
+            QCOMPARE(beenden && beenden->isVisible(), kiosk);
+            if (kiosk) {
+                beenden->click();
+                QVERIFY(!m_form->isVisible());
+            }
+        }
+    }
+
     void schliessenWaehrendDesLaufsWirdAbgewiesen()
     {
         bool abgewiesen = false;

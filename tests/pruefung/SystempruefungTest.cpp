@@ -503,8 +503,23 @@ TEST(Systempruefung, TheLockIsTakenAndReleasedOrReportedAsImpossible)
     EXPECT_EQ(z.erfuellt, false);
     EXPECT_FALSE(ohneGrab.sperre.gesperrt());
 
+    // In the Korvelin session the row says that the lock holds the whole input.
+    Umgebung korvelin;
+    korvelin.auskunft.sperre = {true, QString(), true, QStringLiteral("ganz")};
+    z = zeile(korvelin.pruefen(Millisekunden(1000)), QStringLiteral("Systemweite Eingabesperre"));
+    EXPECT_EQ(z.ergebnis, QStringLiteral("gesetzt und gelöst, ganz"));
+    EXPECT_EQ(z.erfuellt, true);
+
+    // On a Wayland desktop the grab is set and released, but the desktop stays out of reach.
+    Umgebung desktop;
+    desktop.auskunft.sperre = {true, QString(), false, QStringLiteral("nur eigene Fenster")};
+    z = zeile(desktop.pruefen(Millisekunden(1000)), QStringLiteral("Systemweite Eingabesperre"));
+    EXPECT_EQ(z.ergebnis, QStringLiteral("gesetzt und gelöst, nur eigene Fenster"));
+    EXPECT_EQ(z.erfuellt, false);
+    EXPECT_EQ(desktop.sperre.wechsel().size(), 2u);
+
     Umgebung wayland;
-    wayland.auskunft.sperre = {false, QStringLiteral("Wayland")};
+    wayland.auskunft.sperre = {false, QStringLiteral("Wayland"), false, QString()};
     z = zeile(wayland.pruefen(Millisekunden(1000)), QStringLiteral("Systemweite Eingabesperre"));
     EXPECT_EQ(z.ergebnis, QStringLiteral("nicht möglich: Wayland"));
     EXPECT_EQ(z.erfuellt, false);

@@ -1,8 +1,8 @@
-// Wayland sessions: how they are recognised, and that the program then runs on XWayland with
-// its X grab and its setup window tells the experimenter, once, that the lock cannot hold the
-// whole system. Run on Xvfb and in weston's headless Wayland session with XWayland. (Keys sent
-// through XWayland there reach a window only when weston happens to focus it, so the setup
-// window is clicked from inside.)
+// Wayland sessions: how they are recognised (the Korvelin session among them), and that the
+// program then runs on XWayland with its X grab and its setup window tells the experimenter,
+// once, which lock the session gives. Run on Xvfb and in weston's headless Wayland session with
+// XWayland. (Keys sent through XWayland there reach a window only when weston happens to focus it,
+// so the setup window is clicked from inside.)
 #include "TestFenster.h"
 #include "XTestHilfe.h"
 
@@ -60,6 +60,93 @@ INSTANTIATE_TEST_SUITE_P(
         Umgebungsfall{"Nichts", {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct Sitzungsfall {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> variablen;
+    Anzeigeserver server;
+    Sitzungsart art;
+};
+
+class Sitzungsarten : public ::testing::TestWithParam<Sitzungsfall> {};
+
+TEST_P(Sitzungsarten, AusUmgebungUndServern)
+{
+    QProcessEnvironment umgebung;
+    for (const auto& [name, wert] : GetParam().variablen)
+        umgebung.insert(QString::fromLatin1(name), QString::fromLatin1(wert));
+    const Sitzungsart art = sitzungsart(umgebung, GetParam().server);
+    EXPECT_EQ(art, GetParam().art);
+    // Only the X11 desktop goes unmentioned; the Korvelin session alone claims the whole input.
+    EXPECT_EQ(sperrHinweis(art).isEmpty(), art == Sitzungsart::Desktop);
+    EXPECT_EQ(sperrHinweis(art).contains(QStringLiteral("ganze Eingabe")) &&
+                  !sperrHinweis(art).contains(QStringLiteral("Sitzung „Korvelin“ wählen")),
+              art == Sitzungsart::Korvelin);
+    EXPECT_EQ(sperrUmfang(art).startsWith(QStringLiteral("hält die ganze Eingabe")),
+              art == Sitzungsart::Korvelin);
+}
+
+const Serverprozess cage{QStringLiteral("cage"), 4711};
+const std::vector<std::pair<const char*, const char*>> kioskUmgebung{
+    {"KORVELIN_SITZUNG", "kiosk"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sitzungen, Sitzungsarten,
+    ::testing::Values(
+        Sitzungsfall{"KorvelinSitzung", kioskUmgebung, {cage, cage}, Sitzungsart::Korvelin},
+        Sitzungsfall{"X11Desktop",
+                     {{"XDG_SESSION_TYPE", "x11"}, {"DISPLAY", ":0"}},
+                     {{}, {QStringLiteral("Xorg"), 99}},
+                     Sitzungsart::Desktop},
+        Sitzungsfall{"X11DesktopMitMarke",
+                     {{"KORVELIN_SITZUNG", "kiosk"}, {"DISPLAY", ":0"}},
+                     {{}, {QStringLiteral("Xorg"), 99}},
+                     Sitzungsart::Desktop},
+        Sitzungsfall{"GnomeMitMarke",
+                     kioskUmgebung,
+                     {{QStringLiteral("gnome-shell"), 800}, {QStringLiteral("Xwayland"), 801}},
+                     Sitzungsart::WaylandDesktop},
+        Sitzungsfall{"CageOhneMarke",
+                     {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}},
+                     {cage, cage},
+                     Sitzungsart::WaylandDesktop},
+        Sitzungsfall{
+            "AndereMarke",
+            {{"KORVELIN_SITZUNG", "ja"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}},
+            {cage, cage},
+            Sitzungsart::WaylandDesktop},
+        // DISPLAY left from elsewhere when cage could not start its XWayland.
+        Sitzungsfall{"CageMitFremdemXServer",
+                     kioskUmgebung,
+                     {cage, {QStringLiteral("Xvfb"), 12}},
+                     Sitzungsart::WaylandDesktop},
+        Sitzungsfall{"CageOhneXServer", kioskUmgebung, {cage, {}}, Sitzungsart::WaylandDesktop},
+        Sitzungsfall{"NiemandAntwortet", kioskUmgebung, {}, Sitzungsart::WaylandDesktop}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The servers behind the sockets of the session this test runs in, asked of the sockets.
+TEST(EchteSitzung, ServerDerAnzeigen)
+{
+    const QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    const Anzeigeserver server = anzeigeserver(umgebung);
+    if (umgebung.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()) {
+        EXPECT_TRUE(server.wayland.programm.isEmpty());
+        EXPECT_EQ(server.x.programm, QStringLiteral("Xvfb"));
+    } else {
+        // weston listens for its XWayland itself, as cage does: the same process serves both.
+        EXPECT_EQ(server.wayland.programm, QStringLiteral("weston"));
+        EXPECT_EQ(server.x.programm, QStringLiteral("weston"));
+        EXPECT_EQ(server.x.pid, server.wayland.pid);
+    }
+    EXPECT_GT(server.x.pid, 0);
+    EXPECT_EQ(dieseSitzungsart(),
+              istWaylandSitzung() ? Sitzungsart::WaylandDesktop : Sitzungsart::Desktop);
+    // The launcher's mark set by hand in another compositor's session makes it no Korvelin
+    // session.
+    QProcessEnvironment markiert = umgebung;
+    markiert.insert(QStringLiteral("KORVELIN_SITZUNG"), QStringLiteral("kiosk"));
+    EXPECT_NE(sitzungsart(markiert, anzeigeserver(markiert)), Sitzungsart::Korvelin);
+}
+
 // The real session this test runs in: Xvfb (X11) or weston with XWayland.
 TEST(EchteSitzung, XWaylandMitGriffUndHinweis)
 {
@@ -67,11 +154,13 @@ TEST(EchteSitzung, XWaylandMitGriffUndHinweis)
     EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     X11Eingabesperre sperre;
     if (wayland) {
-        EXPECT_EQ(sperre.hinweis(), waylandHinweis());
+        EXPECT_EQ(sperre.hinweis(), sperrHinweis(Sitzungsart::WaylandDesktop));
         EXPECT_TRUE(sperre.hinweis().contains(QStringLiteral("Wayland")));
-        EXPECT_TRUE(sperre.hinweis().contains(QStringLiteral("X11-Sitzung")));
+        EXPECT_TRUE(sperre.hinweis().contains(QStringLiteral("Sitzung „Korvelin“")));
+        EXPECT_FALSE(sperre.haeltGanzeEingabe());
     } else {
         EXPECT_TRUE(sperre.hinweis().isEmpty()) << sperre.hinweis().toStdString();
+        EXPECT_TRUE(sperre.haeltGanzeEingabe());
     }
     // Everything else works: the grab holds the other X programs' keyboard.
     TestFenster fenster;
@@ -128,7 +217,7 @@ TEST(EchteSitzung, HinweisEinmalVorDemErstenLauf)
     setzeDialoghaken({});
     EXPECT_EQ(gezeigt, 2);
     if (istWaylandSitzung())
-        EXPECT_EQ(meldungen, QStringList{waylandHinweis()});
+        EXPECT_EQ(meldungen, QStringList{sperrHinweis(Sitzungsart::WaylandDesktop)});
     else
         EXPECT_TRUE(meldungen.isEmpty()) << meldungen.join(QLatin1Char('|')).toStdString();
 }
