@@ -99,6 +99,8 @@ Tabelle UebergangsTabelle(const Studie& studie);
 Tabelle SitzungsTabelle(const Studie& studie);
 Tabelle ProbandenTabelle(const Studie& studie);
 Tabelle GruppenTabelle(const Studie& studie);
+// Each gain of each step between every two named groups: Welch's t and Hedges' g.
+Tabelle GruppenvergleichsTabelle(const Studie& studie);
 Tabelle PruefTabelle(const Studie& studie);
 // Every column of the given tables: table, column, type, unit, meaning.
 Tabelle SpaltenTabelle(const std::vector<Tabelle>& tabellen);
