@@ -131,14 +131,6 @@ struct PruefZeile {
     const Pruefung* p;
 };
 
-// Four significant digits and at least four places: a p of 1.2e-12 stays a number, not 0.
-int pStellen(const std::optional<double>& p)
-{
-    if (!p || !(*p > 0))
-        return 4;
-    return std::clamp(3 - static_cast<int>(std::floor(std::log10(*p))), 4, 40);
-}
-
 QString ganzText(std::size_t n)
 {
     return QString::number(static_cast<qulonglong>(n));
@@ -175,6 +167,17 @@ QString einheit(const QString& kopf)
 QString Zahl(const std::optional<double>& wert, int stellen)
 {
     return wert ? QString::number(*wert, 'f', stellen) : QString();
+}
+
+QString PZahl(const std::optional<double>& p)
+{
+    if (!p)
+        return {};
+    if (*p == 0)
+        return Zahl(0.0, 0);
+    if (*p < 1e-4)
+        return QString::number(*p, 'e', 3);
+    return Zahl(p, std::max(4, 3 - static_cast<int>(std::floor(std::log10(*p)))));
 }
 
 QString AlsTextzelle(const QString& text)
@@ -688,8 +691,9 @@ Tabelle GruppenTabelle(const Studie& studie)
          [](const Z& z) { return Zahl(z.test.df, 0); }},
         {QStringLiteral("p zweiseitig"), R,
          QStringLiteral("Der zweiseitige p-Wert dieses Tests aus Students t-Verteilung, auf 4 "
-                        "geltende Ziffern (mindestens 4 Nachkommastellen)."),
-         [](const Z& z) { return Zahl(z.test.p, pStellen(z.test.p)); }},
+                        "geltende Ziffern (mindestens 4 Nachkommastellen; unter 0,0001 als "
+                        "1.234e-12; 0 unter der kleinsten darstellbaren Zahl)."),
+         [](const Z& z) { return PZahl(z.test.p); }},
         {QStringLiteral("Cohens d_z"), R,
          QStringLiteral("Die Effektstärke des Gewinns: Mittelwert durch Standardabweichung "
                         "(gleich t durch Wurzel n)."),
@@ -791,9 +795,8 @@ Tabelle GruppenvergleichsTabelle(const Studie& studie)
                          "(nA - 1) + vB² / (nB - 1)) mit v = s²/n."),
           [](const Z& z) { return Zahl(z.test.df, 3); }},
          {QStringLiteral("p zweiseitig"), R,
-          QStringLiteral("Der zweiseitige p-Wert dieses Tests, auf 4 geltende Ziffern "
-                         "(mindestens 4 Nachkommastellen)."),
-          [](const Z& z) { return Zahl(z.test.p, pStellen(z.test.p)); }},
+          QStringLiteral("Der zweiseitige p-Wert dieses Tests, geschrieben wie in Gruppen.csv."),
+          [](const Z& z) { return PZahl(z.test.p); }},
          {QStringLiteral("Hedges g"), R,
           QStringLiteral("Die Effektstärke: die Differenz durch die gepoolte Standardabweichung "
                          "(Cohens d), mal die Korrektur J = Γ(df/2) / (Wurzel(df/2) Γ((df - 1)/2)) "

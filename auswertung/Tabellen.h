@@ -68,6 +68,10 @@ QByteArray TabelleAlsText(const Tabelle& tabelle, const Tabellenformat& format);
 
 // A number with a decimal point and `stellen` places; empty when there is none.
 QString Zahl(const std::optional<double>& wert, int stellen);
+// A p value to four significant digits, a plain number a spreadsheet reads: 0.05336 and
+// 0.0001234 with at least four places, smaller ones as 1.234e-12 rather than 0.0000; 0 where
+// it lies below the smallest double.
+QString PZahl(const std::optional<double>& p);
 
 // What the sessions of a study give, and which participant each belongs to.
 struct Studie {

@@ -1,5 +1,6 @@
 // The t-tests and effect sizes of the group tables against figures computed elsewhere.
 #include "auswertung/Statistik.h"
+#include "auswertung/Tabellen.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,23 @@ TEST(Statistik, HedgesJAndTheTwoSidedP)
     EXPECT_NEAR(auswertung::TZweiseitig(12.7062, 1), 0.05, 1e-5);
     EXPECT_NEAR(auswertung::TZweiseitig(-2.2281, 10), 0.05, 1e-5);
     EXPECT_DOUBLE_EQ(auswertung::TZweiseitig(0, 5), 1.0);
+}
+
+TEST(Statistik, PValuesWithFourSignificantDigitsAsPlainNumbers)
+{
+    const struct {
+        std::optional<double> p;
+        const char* zelle;
+    } faelle[] = {{0.702940023456, "0.7029"},
+                  {1.0, "1.0000"},
+                  {0.0903344706017, "0.09033"},
+                  {0.000661051472556, "0.0006611"},
+                  {0.0001, "0.0001000"},
+                  {1.23301025119e-12, "1.233e-12"},
+                  {0.0, "0"},
+                  {std::nullopt, ""}};
+    for (const auto& f : faelle)
+        EXPECT_EQ(auswertung::PZahl(f.p), QString::fromLatin1(f.zelle)) << f.zelle;
 }
 
 } // namespace

@@ -9,6 +9,7 @@ import math
 import sys
 import warnings
 from collections import defaultdict
+from decimal import Decimal
 
 from scipy import optimize, special, stats
 
@@ -48,8 +49,8 @@ def gleich(wo, zelle, soll):
     if zelle == "":
         fehler.append(f"{wo}: leer statt {soll}")
         return
-    stellen = len(zelle.split(".")[1]) if "." in zelle else 0
-    if abs(float(zelle) - soll) > 0.5 * 10 ** -stellen + 1e-9 * abs(soll):
+    letzte = Decimal(zelle).as_tuple().exponent  # the place of the last digit written
+    if abs(float(zelle) - soll) > 0.5 * 10.0 ** letzte + 1e-9 * abs(soll):
         fehler.append(f"{wo}: {zelle} statt {soll}")
 
 
