@@ -3,6 +3,7 @@
 # the correct sequences per trial in Durchgaenge.csv, then per group and gain the t-test against
 # 0 with d_z and its interval (Gruppen.csv), and between the groups Welch's t with Hedges' g and
 # its interval (Gruppenvergleiche.csv); every figure equal to the table's within its rounding.
+# Beside them each session's error rate and each step's gain in speed, from the same trials.
 # Usage: statistik_pruefen.py TABELLENORDNER N
 import csv
 import math
@@ -56,14 +57,40 @@ def gleich(wo, zelle, soll):
 
 # Each session's correct sequences per trial, and each participant's sessions in time order.
 trials = defaultdict(list)
+fehler_je = defaultdict(lambda: [0, 0])  # errors, keys
+dauern = defaultdict(list)  # mean correct-sequence duration per trial, None without one
 for z in lesen("Durchgaenge.csv"):
     trials[z["Name"]].append(int(z["korrekte Sequenzen"]))
+    e = int(z["Einzelfehler"])
+    fehler_je[z["Name"]][0] += e
+    fehler_je[z["Name"]][1] += len(z["Sequenz"]) * int(z["korrekte Sequenzen"]) + e
+    d = z["Sequenzdauer Mittelwert [ms]"]
+    dauern[z["Name"]].append(float(d) if d else None)
 sitzungen = defaultdict(list)
 gruppe = {}
 for z in lesen("Sitzungen.csv"):
+    e, tasten = fehler_je[z["Name"]]
+    gleich(f"Sitzungen.csv {z['Name']} Fehlerrate", z["Fehlerrate [%]"], 100 * e / tasten)
     if z["Proband"]:
         sitzungen[z["Proband"]].append((int(z["Sitzung Nummer"]), z["Name"]))
         gruppe[z["Proband"]] = z["Gruppe"]
+
+
+def dauer(werte):
+    da = [w for w in werte if w is not None]
+    return sum(da) / len(da) if da else None
+
+
+# The gain in speed from the trials' durations as Durchgaenge.csv writes them (to 0.1 ms, so
+# within 0.05 ms more than the cell's own rounding).
+for z in lesen("Probanden.csv"):
+    namen = [n for _, n in sorted(sitzungen[z["Proband"]])]
+    for s in range(len(namen) - 1):
+        vor, nach = dauer(dauern[namen[s]][-N:]), dauer(dauern[namen[s + 1]][:N])
+        zelle = z[f"Offline-Gewinn {s + 1}-{s + 2} Sequenzdauer [ms]"]
+        if abs(float(zelle) - (nach - vor)) > 0.005 + 0.05:
+            fehler.append(f"Probanden.csv {z['Proband']} Sequenzdauer {s + 1}-{s + 2}: {zelle} "
+                          f"statt {nach - vor}")
 
 # The four gains of every step: first N of the later session against the last and best N.
 werte = defaultdict(list)  # (group, gain, step) -> values
