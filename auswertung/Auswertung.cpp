@@ -289,6 +289,7 @@ bool tabellenSchreiben(const Studie& studie, const Optionen& o, const QString& o
     std::vector<Tabelle> tabellen = {SitzungsTabelle(studie),   ProbandenTabelle(studie),
                                      GruppenTabelle(studie),    DurchgangsTabelle(studie),
                                      UebergangsTabelle(studie), PruefTabelle(studie)};
+    tabellen.push_back(GruppenvergleichsTabelle(studie));
     tabellen.push_back(SpaltenTabelle(tabellen));
     for (const Tabelle& t : tabellen) {
         if (!dateiSchreiben(QDir(ort).filePath(t.dateiname), TabelleAlsText(t, format), fehler))

@@ -205,6 +205,20 @@ Pruefung sitzungPruefen(const Sitzung& s)
     return p;
 }
 
+// Mean and sum of squared deviations, one value at a time (Welford).
+struct Laufmittel {
+    int n = 0;
+    double mittel = 0;
+    double quadrate = 0;
+    void dazu(double x)
+    {
+        ++n;
+        const double vorher = mittel;
+        mittel += (x - vorher) / n;
+        quadrate += (x - vorher) * (x - mittel);
+    }
+};
+
 // The keystroke rows of one trial, in file order.
 struct Durchgangszeilen {
     const Tastenzeile* anfang;
@@ -266,7 +280,7 @@ std::vector<std::size_t> sequenzAnfaenge(const std::vector<bool>& korrekt, std::
 // one entry per transition into `uebergaenge`.
 void zeitenBerechnen(const Durchgangszeilen& zeilen, const std::vector<bool>& korrekt,
                      const QString& sequenz, Durchgangskennwerte& dk,
-                     std::vector<Uebergangskennwerte>& uebergaenge)
+                     std::vector<Uebergangskennwerte>& uebergaenge, Laufmittel& innen)
 {
     const auto laenge = static_cast<std::size_t>(sequenz.size());
     const std::vector<std::size_t> anfaenge = sequenzAnfaenge(korrekt, laenge);
@@ -276,8 +290,10 @@ void zeitenBerechnen(const Durchgangszeilen& zeilen, const std::vector<bool>& ko
     for (std::size_t a = 0; a < anfaenge.size(); ++a) {
         const std::size_t b = anfaenge[a];
         dauern.push_back(zeit(b + laenge - 1) - zeit(b));
-        for (std::size_t j = 0; j + 1 < laenge; ++j)
+        for (std::size_t j = 0; j + 1 < laenge; ++j) {
             intervalle[j].push_back(zeit(b + j + 1) - zeit(b + j));
+            innen.dazu(intervalle[j].back());
+        }
         if (a + 1 < anfaenge.size() && anfaenge[a + 1] == b + laenge)
             intervalle[laenge - 1].push_back(zeit(b + laenge) - zeit(b + laenge - 1));
     }
@@ -311,7 +327,7 @@ void zeitenBerechnen(const Durchgangszeilen& zeilen, const std::vector<bool>& ko
 
 // One trial of a session with its keystroke rows.
 Durchgangskennwerte durchgangBerechnen(const Sitzung& s, int d, const Durchgangszeilen& zeilen,
-                                       Sitzungskennwerte& k)
+                                       Sitzungskennwerte& k, Laufmittel& innen)
 {
     Durchgangskennwerte dk;
     dk.durchgang = d;
@@ -325,7 +341,7 @@ Durchgangskennwerte durchgangBerechnen(const Sitzung& s, int d, const Durchgangs
     if (s.ergebnis && s.ergebnis->testIntervall > 0)
         dk.tastenProSekunde =
             static_cast<double>(zeilen.anzahl) / static_cast<double>(s.ergebnis->testIntervall);
-    zeitenBerechnen(zeilen, korrekt, sequenz, dk, k.uebergaenge);
+    zeitenBerechnen(zeilen, korrekt, sequenz, dk, k.uebergaenge, innen);
     if (dk.negativeIntervalle > 0)
         abweichen(k.pruefung, QStringLiteral("Durchgang %1: negative Intervalle oder "
                                              "Sequenzdauern: %2")
@@ -351,6 +367,22 @@ void verlaufBerechnen(Sitzungskennwerte& k, int n)
     }
 }
 
+// The errors as a share of the keys and per trial, from the trials' scores.
+void fehlerBerechnen(Sitzungskennwerte& k, qsizetype laenge)
+{
+    double fehler = 0;
+    double tasten = 0;
+    for (const auto& dk : k.durchgaenge) {
+        fehler += dk.wertung.Einzelfehler;
+        tasten +=
+            static_cast<double>(laenge) * dk.wertung.KorrekteSequenzen + dk.wertung.Einzelfehler;
+    }
+    if (tasten > 0)
+        k.fehleranteil = fehler / tasten;
+    if (!k.durchgaenge.empty())
+        k.fehlerJeDurchgang = fehler / static_cast<double>(k.durchgaenge.size());
+}
+
 } // namespace
 
 Sitzungskennwerte KennwerteBerechnen(const Sitzung& s, int n)
@@ -359,6 +391,7 @@ Sitzungskennwerte KennwerteBerechnen(const Sitzung& s, int n)
     k.pruefung = sitzungPruefen(s);
     const int w = s.wiederholungen();
     std::size_t zeile = 0;
+    Laufmittel innen;
     const std::vector<Tastenzeile> leer;
     const std::vector<Tastenzeile>& alle = s.tasten ? s.tasten->zeilen : leer;
     for (int d = 1; d <= w; ++d) {
@@ -366,7 +399,8 @@ Sitzungskennwerte KennwerteBerechnen(const Sitzung& s, int n)
         while (zeile < alle.size() && alle[zeile].durchgang == d)
             ++zeile;
         if (s.tasten) {
-            k.durchgaenge.push_back(durchgangBerechnen(s, d, {alle.data() + von, zeile - von}, k));
+            k.durchgaenge.push_back(
+                durchgangBerechnen(s, d, {alle.data() + von, zeile - von}, k, innen));
         } else {
             Durchgangskennwerte dk;
             dk.durchgang = d;
@@ -375,6 +409,12 @@ Sitzungskennwerte KennwerteBerechnen(const Sitzung& s, int n)
         }
     }
     verlaufBerechnen(k, n);
+    fehlerBerechnen(k, s.sequenz().size());
+    k.intervalle = innen.n;
+    if (innen.n > 0)
+        k.intervallMittel = innen.mittel;
+    if (innen.n > 1)
+        k.intervallSd = std::sqrt(innen.quadrate / (innen.n - 1));
     return k;
 }
 
@@ -399,6 +439,46 @@ Paarkennwerte PaarBerechnen(const std::vector<double>& training, const std::vect
     if (*p.trainingBeste != 0)
         p.gewinnBesteProzent = *p.gewinnBeste / *p.trainingBeste * 100;
     return p;
+}
+
+std::vector<std::optional<double>> Sequenzdauern(const Sitzungskennwerte& k)
+{
+    std::vector<std::optional<double>> dauern;
+    for (const auto& d : k.durchgaenge)
+        dauern.push_back(d.dauerMittel);
+    return dauern;
+}
+
+Dauerrand DauerrandBerechnen(const std::vector<std::optional<double>>& dauern, int n)
+{
+    Dauerrand r;
+    const auto nn = static_cast<std::size_t>(std::max(n, 1));
+    if (n < 1 || dauern.size() < nn)
+        return r;
+    const auto mittel = [](auto von, auto bis) -> std::optional<double> {
+        std::vector<double> da;
+        for (auto i = von; i != bis; ++i) {
+            if (*i)
+                da.push_back(**i);
+        }
+        return Mittelwert(da);
+    };
+    const auto m = static_cast<std::ptrdiff_t>(nn);
+    r.erste = mittel(dauern.begin(), dauern.begin() + m);
+    r.letzte = mittel(dauern.end() - m, dauern.end());
+    return r;
+}
+
+void DauergewinnBerechnen(const std::vector<std::optional<double>>& training,
+                          const std::vector<std::optional<double>>& retest, int n, Paarkennwerte& p)
+{
+    p.dauerTraining = DauerrandBerechnen(training, n).letzte;
+    p.dauerRetest = DauerrandBerechnen(retest, n).erste;
+    if (!p.dauerTraining || !p.dauerRetest)
+        return;
+    p.dauerGewinn = *p.dauerRetest - *p.dauerTraining;
+    if (*p.dauerTraining != 0)
+        p.dauerGewinnProzent = *p.dauerGewinn / *p.dauerTraining * 100;
 }
 
 } // namespace korvelin::auswertung

@@ -55,6 +55,15 @@ struct Sitzungskennwerte {
     std::optional<double> steigung;
     // Mean of the last n trials minus the mean of the first n.
     std::optional<double> zuwachs;
+    // Keys outside counted correct sequences (the results file's errors) over all keys of the
+    // session (n times the correct sequences plus the errors), 0 to 1; empty without keys.
+    std::optional<double> fehleranteil;
+    std::optional<double> fehlerJeDurchgang; // the errors' mean over the trials
+    // The inter-key intervals inside counted correct sequences, all trials pooled, ms: their
+    // number, mean and standard deviation (n - 1).
+    int intervalle = 0;
+    std::optional<double> intervallMittel;
+    std::optional<double> intervallSd;
 };
 
 Sitzungskennwerte KennwerteBerechnen(const Sitzung& sitzung, int n);
@@ -74,11 +83,33 @@ struct Paarkennwerte {
     std::optional<double> gewinnLetzteProzent;
     std::optional<double> gewinnBeste; // retestErste - trainingBeste
     std::optional<double> gewinnBesteProzent;
+    // The same for the speed: the mean correct-sequence duration of the training's last n and
+    // the retest's first n trials (of those with a correct sequence), ms; lower is faster.
+    std::optional<double> dauerTraining;
+    std::optional<double> dauerRetest;
+    std::optional<double> dauerGewinn; // dauerRetest - dauerTraining, below zero when faster
+    std::optional<double> dauerGewinnProzent;
 };
 
 // Correct sequences per trial (training and retest) to the offline gain.
 Paarkennwerte PaarBerechnen(const std::vector<double>& training, const std::vector<double>& retest,
                             int n);
+
+// The mean correct-sequence duration of each trial; empty for a trial without one.
+std::vector<std::optional<double>> Sequenzdauern(const Sitzungskennwerte& k);
+
+// The mean of the durations present among the first and among the last n trials; empty with
+// fewer than n trials or no duration among them.
+struct Dauerrand {
+    std::optional<double> erste;
+    std::optional<double> letzte;
+};
+Dauerrand DauerrandBerechnen(const std::vector<std::optional<double>>& dauern, int n);
+
+// The gain in speed of a pair from the durations of its trials, into `p`.
+void DauergewinnBerechnen(const std::vector<std::optional<double>>& training,
+                          const std::vector<std::optional<double>>& retest, int n,
+                          Paarkennwerte& p);
 
 // n, mean, standard deviation (n - 1), standard error and the 95 % confidence interval of the
 // mean (Student's t); the spread and the interval need two values.

@@ -1,11 +1,13 @@
 #include "auswertung/Tabellen.h"
 
 #include "auswertung/Bids.h"
+#include "auswertung/Statistik.h"
 #include "dateien/Textdatei.h"
 #include "results/Ergebnisdatei.h"
 
 #include <QDir>
 #include <algorithm>
+#include <cmath>
 
 namespace korvelin::auswertung {
 
@@ -93,6 +95,7 @@ struct SitzungsZeile {
     std::size_t nummer; // 1-based place among the participant's sessions; 0 without one
     Randmittel rand;
     std::optional<double> mittel;
+    Dauerrand dauer;
 };
 
 struct ProbandenZeile {
@@ -110,6 +113,18 @@ struct GruppenZeile {
     QString bezeichnung; // the labels at these places, when all the group's participants agree
     Streuung streuung;
     int stellen;
+    Einstichprobentest test; // for the gains; empty for the session means
+};
+
+// One gain of one step, compared between two groups.
+struct VergleichsZeile {
+    QString kennwert;
+    QString sitzung;
+    QString gruppeA, gruppeB;
+    QString bezeichnungA, bezeichnungB;
+    Streuung a, b;
+    int stellen;
+    Welchtest test;
 };
 
 struct PruefZeile {
@@ -153,6 +168,17 @@ QString einheit(const QString& kopf)
 QString Zahl(const std::optional<double>& wert, int stellen)
 {
     return wert ? QString::number(*wert, 'f', stellen) : QString();
+}
+
+QString PZahl(const std::optional<double>& p)
+{
+    if (!p)
+        return {};
+    if (*p == 0)
+        return Zahl(0.0, 0);
+    if (*p < 1e-4)
+        return QString::number(*p, 'e', 3);
+    return Zahl(p, std::max(4, 3 - static_cast<int>(std::floor(std::log10(*p)))));
 }
 
 QString AlsTextzelle(const QString& text)
@@ -268,10 +294,13 @@ Randmittel RandmittelBerechnen(const std::vector<double>& werte, int n)
 std::vector<Paarkennwerte> Gewinne(const Studie& studie, const Proband& proband)
 {
     std::vector<Paarkennwerte> g;
-    for (std::size_t i = 0; i + 1 < proband.sitzungen.size(); ++i)
-        g.push_back(PaarBerechnen(
-            KorrekteSequenzen(studie.kennwerte[proband.sitzungen[i].sitzung]),
-            KorrekteSequenzen(studie.kennwerte[proband.sitzungen[i + 1].sitzung]), studie.n));
+    for (std::size_t i = 0; i + 1 < proband.sitzungen.size(); ++i) {
+        const Sitzungskennwerte& training = studie.kennwerte[proband.sitzungen[i].sitzung];
+        const Sitzungskennwerte& retest = studie.kennwerte[proband.sitzungen[i + 1].sitzung];
+        g.push_back(
+            PaarBerechnen(KorrekteSequenzen(training), KorrekteSequenzen(retest), studie.n));
+        DauergewinnBerechnen(Sequenzdauern(training), Sequenzdauern(retest), studie.n, g.back());
+    }
     return g;
 }
 
@@ -416,12 +445,45 @@ Tabelle SitzungsTabelle(const Studie& studie)
                    [](const Z& z) { return Zahl(z.k->zuwachs, 6); }},
                   {QStringLiteral("N"), G, QStringLiteral("Durchgänge je Mittelwert (Option --n)."),
                    [n = studie.n](const Z&) { return QString::number(n); }}});
+    spalten = dahinter(
+        spalten,
+        {{QStringLiteral("Fehlerrate [%]"), R,
+          QStringLiteral("Anteil der Tasten außerhalb gezählter korrekter Sequenzen (Einzelfehler) "
+                         "an allen Tasten der Sitzung (Sequenzlänge mal korrekte Sequenzen plus "
+                         "Einzelfehler, alle Durchgänge zusammen), in Prozent; leer ohne Tasten."),
+          [](const Z& z) {
+              return Zahl(
+                  z.k->fehleranteil ? std::optional(*z.k->fehleranteil * 100) : std::nullopt, 3);
+          }},
+         {QStringLiteral("Einzelfehler je Durchgang"), R,
+          QStringLiteral("Mittel der Einzelfehler über die Durchgänge."),
+          [](const Z& z) { return Zahl(z.k->fehlerJeDurchgang, 3); }},
+         {QStringLiteral("Tastenintervalle"), G,
+          QStringLiteral("Zahl der Intervalle zwischen aufeinanderfolgenden Tasten innerhalb "
+                         "gezählter korrekter Sequenzen, alle Durchgänge zusammen (nicht der "
+                         "Schritt von einer Sequenz zur nächsten); 0 ohne Tastenzeiten-Datei."),
+          [](const Z& z) { return QString::number(z.k->intervalle); }},
+         {QStringLiteral("Tastenintervall Mittelwert [ms]"), R,
+          QStringLiteral("Mittel dieser Intervalle."),
+          [](const Z& z) { return Zahl(z.k->intervallMittel, 2); }},
+         {QStringLiteral("Tastenintervall Standardabweichung [ms]"), R,
+          QStringLiteral("Standardabweichung dieser Intervalle (durch n - 1), alle Durchgänge "
+                         "zusammen: die Gleichmäßigkeit des Tippens."),
+          [](const Z& z) { return Zahl(z.k->intervallSd, 2); }},
+         {QStringLiteral("Sequenzdauer erste N [ms]"), R,
+          QStringLiteral("Mittel der mittleren Dauer einer korrekten Sequenz (Durchgaenge.csv) "
+                         "über die ersten N Durchgänge, die eine haben; leer ohne."),
+          [](const Z& z) { return Zahl(z.dauer.erste, 2); }},
+         {QStringLiteral("Sequenzdauer letzte N [ms]"), R,
+          QStringLiteral("Dasselbe über die letzten N Durchgänge."),
+          [](const Z& z) { return Zahl(z.dauer.letzte, 2); }}});
     std::vector<Z> zeilen;
     const auto zeile = [&](std::size_t i, const Proband* p, const QString& label,
                            std::size_t nummer) {
         const std::vector<double> ks = KorrekteSequenzen(studie.kennwerte[i]);
         zeilen.push_back({&studie.sitzungen[i], &studie.kennwerte[i], p, label, nummer,
-                          RandmittelBerechnen(ks, studie.n), Mittelwert(ks)});
+                          RandmittelBerechnen(ks, studie.n), Mittelwert(ks),
+                          DauerrandBerechnen(Sequenzdauern(studie.kennwerte[i]), studie.n)});
     };
     // The participants' sessions in time order, then the sessions of no participant.
     for (const Proband& p : studie.aufbau.probanden) {
@@ -521,6 +583,28 @@ Tabelle ProbandenTabelle(const Studie& studie)
                QStringLiteral("Der Gewinn gegen die besten N in Prozent von deren Mittel"),
                &Paarkennwerte::gewinnBesteProzent, 4);
     }
+    for (std::size_t s = 0; s + 1 < hoechstens; ++s) {
+        const QString schritt = QStringLiteral("%1-%2").arg(s + 1).arg(s + 2);
+        const QString von = QStringLiteral(" von der %1. zur %2. Sitzung").arg(s + 1).arg(s + 2);
+        const auto dauer = [&](const QString& kopf, const QString& was,
+                               std::optional<double> Paarkennwerte::*feld) {
+            spalten.push_back({QStringLiteral("Offline-Gewinn %1 %2").arg(schritt, kopf), R,
+                               was + von + '.', [s, feld](const Z& z) {
+                                   // As the gains beside it: enough places that a test on
+                                   // this table gives Gruppen.csv's figures.
+                                   return s < z.gewinne.size() ? Zahl(z.gewinne[s].*feld, 4)
+                                                               : QString();
+                               }});
+        };
+        dauer(QStringLiteral("Sequenzdauer [ms]"),
+              QStringLiteral("Der Gewinn an Tempo: Sequenzdauer der ersten N der späteren minus "
+                             "der letzten N der früheren Sitzung (wie Sitzungen.csv); unter 0 "
+                             "heißt schneller"),
+              &Paarkennwerte::dauerGewinn);
+        dauer(QStringLiteral("Sequenzdauer [%]"),
+              QStringLiteral("Dieser Gewinn in Prozent der Sequenzdauer der letzten N"),
+              &Paarkennwerte::dauerGewinnProzent);
+    }
     std::vector<Z> zeilen;
     for (const Proband& p : studie.aufbau.probanden) {
         Z z{&p, {}, {}, {}, Gewinne(studie, p)};
@@ -534,6 +618,92 @@ Tabelle ProbandenTabelle(const Studie& studie)
     }
     return TabelleBauen(QStringLiteral("Probanden.csv"), spalten, zeilen);
 }
+
+namespace {
+
+std::vector<const Proband*> mitgliederVon(const Studie& studie, const QString& gruppe)
+{
+    std::vector<const Proband*> mitglieder;
+    for (const Proband& p : studie.aufbau.probanden) {
+        if (p.gruppe == gruppe)
+            mitglieder.push_back(&p);
+    }
+    return mitglieder;
+}
+
+// The labels of places von..bis, when every member with those sessions has the same.
+QString bezeichnungVon(const std::vector<const Proband*>& mitglieder, std::size_t von,
+                       std::size_t bis)
+{
+    QString einig;
+    bool erster = true;
+    for (const Proband* p : mitglieder) {
+        if (bis >= p->sitzungen.size())
+            continue;
+        QStringList teile;
+        for (std::size_t s = von; s <= bis; ++s)
+            teile.append(p->sitzungen[s].label);
+        const QString b = teile.join(QLatin1Char('-'));
+        if (erster)
+            einig = b;
+        else if (einig != b)
+            return QString();
+        erster = false;
+    }
+    return einig;
+}
+
+struct Gewinnart {
+    const char* kennwert;
+    std::optional<double> Paarkennwerte::*feld;
+    int stellen;
+};
+
+const Gewinnart gewinnarten[] = {
+    {"Offline-Gewinn letzte N", &Paarkennwerte::gewinnLetzte, 2},
+    {"Offline-Gewinn letzte N [%]", &Paarkennwerte::gewinnLetzteProzent, 1},
+    {"Offline-Gewinn beste N", &Paarkennwerte::gewinnBeste, 2},
+    {"Offline-Gewinn beste N [%]", &Paarkennwerte::gewinnBesteProzent, 1},
+    {"Offline-Gewinn Sequenzdauer [ms]", &Paarkennwerte::dauerGewinn, 1},
+    {"Offline-Gewinn Sequenzdauer [%]", &Paarkennwerte::dauerGewinnProzent, 1}};
+
+// One gain of one step: the values of a group's members that have it.
+struct Gewinnreihe {
+    std::size_t schritt; // 0 for 1-2
+    const Gewinnart* art;
+    QString bezeichnung;
+    std::vector<double> werte;
+};
+
+// Step by step, each gain the group has a value of.
+std::vector<Gewinnreihe> gewinnreihen(const Studie& studie,
+                                      const std::vector<const Proband*>& mitglieder)
+{
+    std::vector<std::vector<Paarkennwerte>> gewinne;
+    for (const Proband* p : mitglieder)
+        gewinne.push_back(Gewinne(studie, *p));
+    std::vector<Gewinnreihe> reihen;
+    const std::size_t hoechstens = Sitzungshoechstzahl(studie.aufbau);
+    for (std::size_t s = 0; s + 1 < hoechstens; ++s) {
+        for (const Gewinnart& art : gewinnarten) {
+            std::vector<double> werte;
+            for (const auto& g : gewinne) {
+                if (s < g.size() && g[s].*art.feld)
+                    werte.push_back(*(g[s].*art.feld));
+            }
+            if (!werte.empty())
+                reihen.push_back({s, &art, bezeichnungVon(mitglieder, s, s + 1), std::move(werte)});
+        }
+    }
+    return reihen;
+}
+
+QString schrittText(std::size_t s)
+{
+    return QStringLiteral("%1-%2").arg(s + 1).arg(s + 2);
+}
+
+} // namespace
 
 Tabelle GruppenTabelle(const Studie& studie)
 {
@@ -571,35 +741,39 @@ Tabelle GruppenTabelle(const Studie& studie)
          [](const Z& z) { return Zahl(z.streuung.kiUnten, z.stellen + 1); }},
         {QStringLiteral("95 %-KI oben"), R,
          QStringLiteral("Obere Grenze des 95 %-Konfidenzintervalls des Mittelwerts."),
-         [](const Z& z) { return Zahl(z.streuung.kiOben, z.stellen + 1); }}};
+         [](const Z& z) { return Zahl(z.streuung.kiOben, z.stellen + 1); }},
+        {QStringLiteral("t gegen 0"), R,
+         QStringLiteral("Der t-Test des Gewinns gegen 0 (eine Stichprobe): Mittelwert durch "
+                        "Standardfehler; leer für die korrekten Sequenzen, für n < 2 und ohne "
+                        "Streuung."),
+         [](const Z& z) { return Zahl(z.test.t, 3); }},
+        {QStringLiteral("Freiheitsgrade"), Spaltentyp::Ganzzahl,
+         QStringLiteral("Die Freiheitsgrade dieses Tests, n - 1."),
+         [](const Z& z) { return Zahl(z.test.df, 0); }},
+        {QStringLiteral("p zweiseitig"), R,
+         QStringLiteral("Der zweiseitige p-Wert dieses Tests aus Students t-Verteilung, auf 4 "
+                        "geltende Ziffern (mindestens 4 Nachkommastellen; unter 0,0001 als "
+                        "1.234e-12; 0 unter der kleinsten darstellbaren Zahl)."),
+         [](const Z& z) { return PZahl(z.test.p); }},
+        {QStringLiteral("Cohens d_z"), R,
+         QStringLiteral("Die Effektstärke des Gewinns: Mittelwert durch Standardabweichung "
+                        "(gleich t durch Wurzel n)."),
+         [](const Z& z) { return Zahl(z.test.dz, 3); }},
+        {QStringLiteral("d_z 95 %-KI unten"), R,
+         QStringLiteral(
+             "Untere Grenze des 95 %-Konfidenzintervalls von d_z aus der nichtzentralen "
+             "t-Verteilung: der Nichtzentralitätsparameter, bei dem t das 97,5 %-Quantil "
+             "ist, durch Wurzel n."),
+         [](const Z& z) { return Zahl(z.test.dzUnten, 3); }},
+        {QStringLiteral("d_z 95 %-KI oben"), R,
+         QStringLiteral("Obere Grenze: der Nichtzentralitätsparameter, bei dem t das "
+                        "2,5 %-Quantil ist, durch Wurzel n."),
+         [](const Z& z) { return Zahl(z.test.dzOben, 3); }}};
 
     const std::size_t hoechstens = Sitzungshoechstzahl(studie.aufbau);
     std::vector<Z> zeilen;
     for (const QString& gruppe : Gruppen(studie.aufbau)) {
-        std::vector<const Proband*> mitglieder;
-        for (const Proband& p : studie.aufbau.probanden) {
-            if (p.gruppe == gruppe)
-                mitglieder.push_back(&p);
-        }
-        // The labels of places von..bis, when every member with those sessions has the same.
-        const auto bezeichnung = [&](std::size_t von, std::size_t bis) {
-            QString einig;
-            bool erster = true;
-            for (const Proband* p : mitglieder) {
-                if (bis >= p->sitzungen.size())
-                    continue;
-                QStringList teile;
-                for (std::size_t s = von; s <= bis; ++s)
-                    teile.append(p->sitzungen[s].label);
-                const QString b = teile.join(QLatin1Char('-'));
-                if (erster)
-                    einig = b;
-                else if (einig != b)
-                    return QString();
-                erster = false;
-            }
-            return einig;
-        };
+        const std::vector<const Proband*> mitglieder = mitgliederVon(studie, gruppe);
         for (std::size_t s = 0; s < hoechstens; ++s) {
             std::vector<double> werte;
             for (const Proband* p : mitglieder) {
@@ -612,35 +786,116 @@ Tabelle GruppenTabelle(const Studie& studie)
             }
             if (werte.empty())
                 continue; // no member of the group has a session at this place
-            zeilen.push_back({gruppe, QStringLiteral("korrekte Sequenzen Mittelwert"),
-                              ganzText(s + 1), bezeichnung(s, s), StreuungBerechnen(werte), 2});
+            zeilen.push_back({gruppe,
+                              QStringLiteral("korrekte Sequenzen Mittelwert"),
+                              ganzText(s + 1),
+                              bezeichnungVon(mitglieder, s, s),
+                              StreuungBerechnen(werte),
+                              2,
+                              {}});
         }
-        std::vector<std::vector<Paarkennwerte>> gewinne;
-        for (const Proband* p : mitglieder)
-            gewinne.push_back(Gewinne(studie, *p));
-        const std::pair<const char*, std::optional<double> Paarkennwerte::*> arten[] = {
-            {"Offline-Gewinn letzte N", &Paarkennwerte::gewinnLetzte},
-            {"Offline-Gewinn letzte N [%]", &Paarkennwerte::gewinnLetzteProzent},
-            {"Offline-Gewinn beste N", &Paarkennwerte::gewinnBeste},
-            {"Offline-Gewinn beste N [%]", &Paarkennwerte::gewinnBesteProzent}};
-        for (std::size_t s = 0; s + 1 < hoechstens; ++s) {
-            for (const auto& [kennwert, feld] : arten) {
-                std::vector<double> werte;
-                for (const auto& g : gewinne) {
-                    if (s < g.size() && g[s].*feld)
-                        werte.push_back(*(g[s].*feld));
+        for (const Gewinnreihe& r : gewinnreihen(studie, mitglieder))
+            zeilen.push_back({gruppe, QString::fromUtf8(r.art->kennwert), schrittText(r.schritt),
+                              r.bezeichnung, StreuungBerechnen(r.werte), r.art->stellen,
+                              GegenNullTesten(r.werte)});
+    }
+    return TabelleBauen(QStringLiteral("Gruppen.csv"), spalten, zeilen);
+}
+
+Tabelle GruppenvergleichsTabelle(const Studie& studie)
+{
+    using Z = VergleichsZeile;
+    const Spaltentyp R = Spaltentyp::Zahl;
+    const Spaltentyp G = Spaltentyp::Ganzzahl;
+    std::vector<Spalte<Z>> spalten = {{QStringLiteral("Kennwert"), Spaltentyp::Text,
+                                       QStringLiteral("Der Offline-Gewinn, wie in Gruppen.csv."),
+                                       [](const Z& z) { return z.kennwert; }},
+                                      {QStringLiteral("Sitzung"), Spaltentyp::Text,
+                                       QStringLiteral("Der Schritt (1-2, 2-3, ...)."),
+                                       [](const Z& z) { return z.sitzung; }}};
+    const auto seite = [&](const QString& x, QString Z::*gruppe, QString Z::*bezeichnung,
+                           Streuung Z::*streuung) {
+        const QString welche = x == QLatin1String("A")
+                                   ? QStringLiteral("der im Namen frühere (Unicode-Ordnung)")
+                                   : QStringLiteral("der im Namen spätere");
+        spalten.push_back(
+            {QStringLiteral("Gruppe ") + x, Spaltentyp::Text,
+             QStringLiteral("Die Gruppe ") + x + QStringLiteral(", von beiden ") + welche + '.',
+             [gruppe](const Z& z) { return z.*gruppe; }});
+        spalten.push_back({QStringLiteral("Bezeichnung ") + x, Spaltentyp::Text,
+                           QStringLiteral("Die Bezeichnungen dieses Schritts in Gruppe ") + x +
+                               QStringLiteral(", wie in Gruppen.csv."),
+                           [bezeichnung](const Z& z) { return z.*bezeichnung; }});
+        spalten.push_back(
+            {QStringLiteral("n ") + x, G,
+             QStringLiteral("Probanden der Gruppe ") + x + QStringLiteral(" mit einem Wert."),
+             [streuung](const Z& z) { return ganzText((z.*streuung).n); }});
+        spalten.push_back(
+            {QStringLiteral("Mittelwert ") + x, R,
+             QStringLiteral("Das Mittel in Gruppe ") + x + '.',
+             [streuung](const Z& z) { return Zahl((z.*streuung).mittel, z.stellen + 1); }});
+        spalten.push_back(
+            {QStringLiteral("Standardabweichung ") + x, R,
+             QStringLiteral("Die Standardabweichung in Gruppe ") + x +
+                 QStringLiteral(" (durch n - 1); leer für n < 2."),
+             [streuung](const Z& z) { return Zahl((z.*streuung).sd, z.stellen + 1); }});
+    };
+    seite(QStringLiteral("A"), &Z::gruppeA, &Z::bezeichnungA, &Z::a);
+    seite(QStringLiteral("B"), &Z::gruppeB, &Z::bezeichnungB, &Z::b);
+    spalten = dahinter(
+        spalten,
+        {{QStringLiteral("Differenz A - B"), R, QStringLiteral("Mittelwert A minus Mittelwert B."),
+          [](const Z& z) { return Zahl(z.test.differenz, z.stellen + 1); }},
+         {QStringLiteral("Welch t"), R,
+          QStringLiteral("Welchs t-Test für ungleiche Varianzen: die Differenz durch Wurzel aus "
+                         "sA²/nA + sB²/nB; leer, wenn eine Gruppe n < 2 hat oder beide ohne "
+                         "Streuung sind."),
+          [](const Z& z) { return Zahl(z.test.t, 3); }},
+         {QStringLiteral("Welch Freiheitsgrade"), R,
+          QStringLiteral("Die Freiheitsgrade nach Welch und Satterthwaite: (vA + vB)² / (vA² / "
+                         "(nA - 1) + vB² / (nB - 1)) mit v = s²/n."),
+          [](const Z& z) { return Zahl(z.test.df, 3); }},
+         {QStringLiteral("p zweiseitig"), R,
+          QStringLiteral("Der zweiseitige p-Wert dieses Tests, geschrieben wie in Gruppen.csv."),
+          [](const Z& z) { return PZahl(z.test.p); }},
+         {QStringLiteral("Hedges g"), R,
+          QStringLiteral("Die Effektstärke: die Differenz durch die gepoolte Standardabweichung "
+                         "(Cohens d), mal die Korrektur J = Γ(df/2) / (Wurzel(df/2) Γ((df - 1)/2)) "
+                         "mit df = nA + nB - 2."),
+          [](const Z& z) { return Zahl(z.test.g, 3); }},
+         {QStringLiteral("g 95 %-KI unten"), R,
+          QStringLiteral("Untere Grenze des 95 %-Konfidenzintervalls von g aus der nichtzentralen "
+                         "t-Verteilung des t-Tests mit gepoolter Varianz (df = nA + nB - 2): der "
+                         "Nichtzentralitätsparameter, bei dem dieses t das 97,5 %-Quantil ist, mal "
+                         "Wurzel(1/nA + 1/nB), mal J."),
+          [](const Z& z) { return Zahl(z.test.gUnten, 3); }},
+         {QStringLiteral("g 95 %-KI oben"), R,
+          QStringLiteral("Obere Grenze, ebenso mit dem 2,5 %-Quantil."),
+          [](const Z& z) { return Zahl(z.test.gOben, 3); }}});
+
+    // The named groups in the order of their names, so that the sheet's order turns no sign.
+    QStringList gruppen = Gruppen(studie.aufbau);
+    gruppen.removeAll(QString());
+    std::sort(gruppen.begin(), gruppen.end());
+    std::vector<std::vector<Gewinnreihe>> reihen;
+    for (const QString& g : gruppen)
+        reihen.push_back(gewinnreihen(studie, mitgliederVon(studie, g)));
+    std::vector<Z> zeilen;
+    for (qsizetype i = 0; i < gruppen.size(); ++i) {
+        for (qsizetype j = i + 1; j < gruppen.size(); ++j) {
+            for (const Gewinnreihe& a : reihen[static_cast<std::size_t>(i)]) {
+                for (const Gewinnreihe& b : reihen[static_cast<std::size_t>(j)]) {
+                    if (a.schritt != b.schritt || a.art != b.art)
+                        continue;
+                    zeilen.push_back({QString::fromUtf8(a.art->kennwert), schrittText(a.schritt),
+                                      gruppen[i], gruppen[j], a.bezeichnung, b.bezeichnung,
+                                      StreuungBerechnen(a.werte), StreuungBerechnen(b.werte),
+                                      a.art->stellen, WelchTesten(a.werte, b.werte)});
                 }
-                if (werte.empty())
-                    continue;
-                const bool prozent = QString::fromUtf8(kennwert).endsWith(QStringLiteral("[%]"));
-                zeilen.push_back({gruppe, QString::fromUtf8(kennwert),
-                                  QStringLiteral("%1-%2").arg(s + 1).arg(s + 2),
-                                  bezeichnung(s, s + 1), StreuungBerechnen(werte),
-                                  prozent ? 1 : 2});
             }
         }
     }
-    return TabelleBauen(QStringLiteral("Gruppen.csv"), spalten, zeilen);
+    return TabelleBauen(QStringLiteral("Gruppenvergleiche.csv"), spalten, zeilen);
 }
 
 Tabelle PruefTabelle(const Studie& studie)

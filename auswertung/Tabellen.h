@@ -85,6 +85,10 @@ QByteArray TabelleAlsText(const Tabelle& tabelle, const Tabellenformat& format);
 // A number with a decimal point and `stellen` places; empty when there is none. The writer
 // gives a number cell the decimal mark of its delimiter.
 QString Zahl(const std::optional<double>& wert, int stellen);
+// A p value to four significant digits, a plain number a spreadsheet reads: 0.05336 and
+// 0.0001234 with at least four places, smaller ones as 1.234e-12 rather than 0.0000; 0 where
+// it lies below the smallest double.
+QString PZahl(const std::optional<double>& p);
 
 // What the sessions of a study give, and which participant each belongs to.
 struct Studie {
@@ -116,6 +120,8 @@ Tabelle UebergangsTabelle(const Studie& studie);
 Tabelle SitzungsTabelle(const Studie& studie);
 Tabelle ProbandenTabelle(const Studie& studie);
 Tabelle GruppenTabelle(const Studie& studie);
+// Each gain of each step between every two named groups: Welch's t and Hedges' g.
+Tabelle GruppenvergleichsTabelle(const Studie& studie);
 Tabelle PruefTabelle(const Studie& studie);
 // Every column of the given tables: table, column, type, unit, meaning, machine header.
 Tabelle SpaltenTabelle(const std::vector<Tabelle>& tabellen);

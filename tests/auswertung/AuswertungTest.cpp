@@ -195,32 +195,45 @@ TEST_F(Studie, OfflineGainOfAPairAgainstLastAndBestTraining)
               QStringLiteral("Proband;Gruppe;Sitzungen;N;") + sitzung.arg(1) + ';' +
                   sitzung.arg(2) +
                   QStringLiteral(";Offline-Gewinn 1-2 letzte N;Offline-Gewinn 1-2 letzte N [%];"
-                                 "Offline-Gewinn 1-2 beste N;Offline-Gewinn 1-2 beste N [%]"));
+                                 "Offline-Gewinn 1-2 beste N;Offline-Gewinn 1-2 beste N [%];"
+                                 "Offline-Gewinn 1-2 Sequenzdauer [ms];Offline-Gewinn 1-2 "
+                                 "Sequenzdauer [%]"));
     // Training 2, 4, 5, 3; retest 6, 5, 7; N = 2: last 4.0, best 4.5, first retest 5.5. Anna's
     // 2, 3, 1: first two 2.5, last two 2.0, best two 2.5. One row per participant, so each gain
-    // stands once in the table.
+    // stands once in the table. Every sequence of P01 lasts 600 ms: no gain in speed.
     EXPECT_EQ(t, (QStringList{t.value(0),
                               QStringLiteral("P01;;2;2;Training;P01 Abend;2026-12-21 20:15:01;4;"
                                              "3,500000;3,000000;4,000000;4,500000;Retest;P01 "
                                              "Morgen;2026-12-21 20:15:01;3;6,000000;5,500000;"
-                                             "6,000000;6,500000;1,500000;37,5000;1,000000;22,2222"),
+                                             "6,000000;6,500000;1,500000;37,5000;1,000000;22,2222;"
+                                             "0,0000;0,0000"),
                               QStringLiteral("Anna Beispiel;;1;2;1;Anna Beispiel;2026-12-21 "
                                              "20:15:01;3;2,000000;2,500000;2,000000;2,500000;;;;;;;"
-                                             ";;;;;")}));
-    // Per session: the slope and the growth within it.
+                                             ";;;;;;;")}));
+    // Per session: the slope and the growth within it; the errors, the intervals inside correct
+    // sequences and the sequence durations. Anna: 5 + 0 + 1 errors of 15 + 15 + 6 keys; 24
+    // intervals (200, 200, 300, 300, 150, 150, 200, 200, sixteen of 100), mean 137.5, SD
+    // sqrt(91250 / 23); durations 850, 400, 400. P01: every interval 150, every sequence 600.
     const QStringList s = ausgabe(QStringLiteral("Sitzungen.csv"));
     EXPECT_EQ(s.value(0), QStringLiteral("Proband;Sitzung;Gruppe;Sitzung Nummer;Name;Sequenz;"
                                          "Beginn;Durchgänge;korrekte Sequenzen Mittelwert;erste "
                                          "N;letzte N;beste N;Steigung [korrekte Sequenzen je "
-                                         "Durchgang];Zuwachs letzte N - erste N;N"));
-    EXPECT_EQ(s.mid(1),
-              (QStringList{QStringLiteral("P01;Training;;1;P01 Abend;41324;2026-12-21 20:15:01;4;"
-                                          "3,500000;3,000000;4,000000;4,500000;0,4000;1,000000;2"),
-                           QStringLiteral("P01;Retest;;2;P01 Morgen;41324;2026-12-21 20:15:01;3;"
-                                          "6,000000;5,500000;6,000000;6,500000;0,5000;0,500000;2"),
-                           QStringLiteral("Anna Beispiel;1;;1;Anna Beispiel;41324;2026-12-21 "
-                                          "20:15:01;3;2,000000;2,500000;2,000000;2,500000;-0,5000;"
-                                          "-0,500000;2")}));
+                                         "Durchgang];Zuwachs letzte N - erste N;N;Fehlerrate [%];"
+                                         "Einzelfehler je Durchgang;Tastenintervalle;"
+                                         "Tastenintervall Mittelwert [ms];Tastenintervall "
+                                         "Standardabweichung [ms];Sequenzdauer erste N [ms];"
+                                         "Sequenzdauer letzte N [ms]"));
+    EXPECT_EQ(
+        s.mid(1),
+        (QStringList{QStringLiteral("P01;Training;;1;P01 Abend;41324;2026-12-21 20:15:01;4;"
+                                    "3,500000;3,000000;4,000000;4,500000;0,4000;1,000000;2;0,000;"
+                                    "0,000;56;150,00;0,00;600,00;600,00"),
+                     QStringLiteral("P01;Retest;;2;P01 Morgen;41324;2026-12-21 20:15:01;3;"
+                                    "6,000000;5,500000;6,000000;6,500000;0,5000;0,500000;2;0,000;"
+                                    "0,000;72;150,00;0,00;600,00;600,00"),
+                     QStringLiteral("Anna Beispiel;1;;1;Anna Beispiel;41324;2026-12-21 "
+                                    "20:15:01;3;2,000000;2,500000;2,000000;2,500000;-0,5000;"
+                                    "-0,500000;2;16,667;2,000;24;137,50;62,99;625,00;400,00")}));
 }
 
 TEST(Offline, GainWithTheDefaultNAndTooFewTrials)
@@ -239,6 +252,28 @@ TEST(Offline, GainWithTheDefaultNAndTooFewTrials)
     EXPECT_FALSE(null.gewinnLetzteProzent.has_value());
 }
 
+TEST(Offline, GainInSpeedFromTheTrialsWithACorrectSequence)
+{
+    using D = std::vector<std::optional<double>>;
+    // The training's last two trials: 900 and one without a correct sequence; the retest's
+    // first two: 800 and 760. Lower is faster: -120 ms, -13.3 %.
+    auswertung::Paarkennwerte p;
+    auswertung::DauergewinnBerechnen(D{1200.0, 1000.0, 900.0, std::nullopt}, D{800.0, 760.0, 700.0},
+                                     2, p);
+    EXPECT_DOUBLE_EQ(*p.dauerTraining, 900.0);
+    EXPECT_DOUBLE_EQ(*p.dauerRetest, 780.0);
+    EXPECT_DOUBLE_EQ(*p.dauerGewinn, -120.0);
+    EXPECT_DOUBLE_EQ(*p.dauerGewinnProzent, -120.0 / 900 * 100);
+    // No correct sequence among the last two, or fewer trials than N: no gain.
+    auswertung::Paarkennwerte ohne;
+    auswertung::DauergewinnBerechnen(D{1000.0, std::nullopt, std::nullopt}, D{800.0, 760.0}, 2,
+                                     ohne);
+    EXPECT_FALSE(ohne.dauerTraining || ohne.dauerGewinn || ohne.dauerGewinnProzent);
+    EXPECT_DOUBLE_EQ(*ohne.dauerRetest, 780.0);
+    const auto kurz = auswertung::DauerrandBerechnen(D{700.0}, 2);
+    EXPECT_FALSE(kurz.erste || kurz.letzte);
+}
+
 TEST_F(Studie, APairShorterThanNIsSaid)
 {
     Optionen o = optionen();
@@ -249,10 +284,10 @@ TEST_F(Studie, APairShorterThanNIsSaid)
         QStringLiteral("Hinweis: „P01 Morgen“ hat 3 Durchgänge, weniger als N = 4; das Paar "
                        "„P01 Abend=P01 Morgen“ bekommt keinen Offline-Gewinn.")))
         << ab.fehler.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(
-        zeilenVon(ausgabe(QStringLiteral("Probanden.csv")), QStringLiteral("P01;"))
-            .value(0)
-            .endsWith(QStringLiteral(";Retest;P01 Morgen;2026-12-21 20:15:01;3;6,000000;;;;;;;")));
+    EXPECT_TRUE(zeilenVon(ausgabe(QStringLiteral("Probanden.csv")), QStringLiteral("P01;"))
+                    .value(0)
+                    .endsWith(QStringLiteral(
+                        ";Retest;P01 Morgen;2026-12-21 20:15:01;3;6,000000;;;;;;;;;")));
 }
 
 TEST_F(Studie, EveryCheckLineAgreesForFilesAsTheProgramWroteThem)

@@ -141,27 +141,53 @@ TEST_F(Bogenstudie, GroupTableGivesNMeanSdSeAndConfidenceInterval)
     const QStringList t = ausgabe(QStringLiteral("Gruppen.csv"));
     EXPECT_EQ(t.value(0), QStringLiteral("Gruppe;Kennwert;Sitzung;Bezeichnung;n;Mittelwert;"
                                          "Standardabweichung;Standardfehler;95 %-KI unten;"
-                                         "95 %-KI oben"));
-    // Sleep: gains 1.5 and 2.0: SD 0.354, SE 0.25, t(0.975; 1) = 12.706. Wake: 0.5 and -0.5.
-    // The third session only S1 has: n = 1, no spread.
-    EXPECT_EQ(zeilenVon(t, QStringLiteral("Schlaf;Offline-Gewinn letzte N;")),
-              (QStringList{"Schlaf;Offline-Gewinn letzte N;1-2;Abend-Morgen;2;1,750;0,354;0,250;"
-                           "-1,427;4,927",
-                           "Schlaf;Offline-Gewinn letzte N;2-3;Morgen-Nachmittag;1;1,500;;;;"}));
+                                         "95 %-KI oben;t gegen 0;Freiheitsgrade;p zweiseitig;"
+                                         "Cohens d_z;d_z 95 %-KI unten;d_z 95 %-KI oben"));
+    // Sleep: gains 1.5 and 2.0: SD 0.354, SE 0.25, t(0.975; 1) = 12.706; against 0 t = 7 on
+    // 1 df, p and d_z's interval as scipy's (statistik_referenz.py, first sample). Wake: 0.5
+    // and -0.5, t = 0. The third session only S1 has: n = 1, no spread, no test.
+    EXPECT_EQ(
+        zeilenVon(t, QStringLiteral("Schlaf;Offline-Gewinn letzte N;")),
+        (QStringList{"Schlaf;Offline-Gewinn letzte N;1-2;Abend-Morgen;2;1,750;0,354;0,250;"
+                     "-1,427;4,927;7,000;1;0,09033;4,950;-0,304;11,207",
+                     "Schlaf;Offline-Gewinn letzte N;2-3;Morgen-Nachmittag;1;1,500;;;;;;;;;;"}));
     EXPECT_EQ(zeilenVon(t, QStringLiteral("Wach;Offline-Gewinn letzte N;")),
               (QStringList{"Wach;Offline-Gewinn letzte N;1-2;Morgen-Abend;2;0,000;0,707;0,500;"
-                           "-6,353;6,353"}));
+                           "-6,353;6,353;0,000;1;1,0000;0,000;-1,386;1,386"}));
     // Each session's mean correct sequences: S1 3.5 and S2 3.5 in the evening; mornings 6.0
-    // and 6.0.
+    // and 6.0; no test against 0.
     EXPECT_EQ(zeilenVon(t, QStringLiteral("Schlaf;korrekte Sequenzen Mittelwert;")),
               (QStringList{"Schlaf;korrekte Sequenzen Mittelwert;1;Abend;2;3,500;0,000;0,000;"
-                           "3,500;3,500",
+                           "3,500;3,500;;;;;;",
                            "Schlaf;korrekte Sequenzen Mittelwert;2;Morgen;2;6,000;0,000;0,000;"
-                           "6,000;6,000",
-                           "Schlaf;korrekte Sequenzen Mittelwert;3;Nachmittag;1;7,500;;;;"}));
-    // Both groups, five figures each for the one step they share, three or two session rows.
-    EXPECT_EQ(zeilenVon(t, QStringLiteral("Wach;")).size(), 2 + 4);
-    EXPECT_EQ(zeilenVon(t, QStringLiteral("Schlaf;")).size(), 3 + 2 * 4);
+                           "6,000;6,000;;;;;;",
+                           "Schlaf;korrekte Sequenzen Mittelwert;3;Nachmittag;1;7,500;;;;;;;;;;"}));
+    // Every sequence lasts 600 ms: no gain in speed, and without spread no test.
+    EXPECT_EQ(zeilenVon(t, QStringLiteral("Wach;Offline-Gewinn Sequenzdauer [ms];")),
+              (QStringList{"Wach;Offline-Gewinn Sequenzdauer [ms];1-2;Morgen-Abend;2;0,00;0,00;"
+                           "0,00;0,00;0,00;;;;;;"}));
+    // Both groups, six gains each for the one step they share, three or two session rows.
+    EXPECT_EQ(zeilenVon(t, QStringLiteral("Wach;")).size(), 2 + 6);
+    EXPECT_EQ(zeilenVon(t, QStringLiteral("Schlaf;")).size(), 3 + 2 * 6);
+}
+
+TEST_F(Bogenstudie, GroupComparisonsGiveWelchAndHedgesG)
+{
+    ASSERT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);
+    const QStringList t = ausgabe(QStringLiteral("Gruppenvergleiche.csv"));
+    EXPECT_EQ(t.value(0), QStringLiteral("Kennwert;Sitzung;Gruppe A;Bezeichnung A;n A;Mittelwert "
+                                         "A;Standardabweichung A;Gruppe B;Bezeichnung B;n B;"
+                                         "Mittelwert B;Standardabweichung B;Differenz A - B;"
+                                         "Welch t;Welch Freiheitsgrade;p zweiseitig;Hedges g;"
+                                         "g 95 %-KI unten;g 95 %-KI oben"));
+    // Sleep 1.5, 2.0 against wake 0.5, -0.5: as scipy's (statistik_referenz.py, second pair).
+    EXPECT_EQ(zeilenVon(t, QStringLiteral("Offline-Gewinn letzte N;")),
+              (QStringList{"Offline-Gewinn letzte N;1-2;Schlaf;Abend-Morgen;2;1,750;0,354;Wach;"
+                           "Morgen-Abend;2;0,000;0,707;1,750;3,130;1,471;0,1290;1,766;-0,198;"
+                           "3,675"}));
+    // The step only the sleep group has is compared with nothing; six gains of the one step.
+    EXPECT_EQ(zeilenVon(t, QStringLiteral("Offline-Gewinn")).size(), 6);
+    EXPECT_TRUE(zeilenVon(t, QStringLiteral("Offline-Gewinn letzte N;2-3;")).isEmpty());
 }
 
 TEST(Gruppenstatistik, TQuantileAsTabulated)
@@ -229,8 +255,9 @@ TEST_F(Bogenstudie, EveryColumnOfEveryTableIsInTheDataDictionary)
             << woerterbuch[i].toStdString();
         eintraege.append(f[0] + QLatin1Char('|') + f[1]);
     }
-    for (const char* datei : {"Sitzungen.csv", "Probanden.csv", "Gruppen.csv", "Durchgaenge.csv",
-                              "Uebergaenge.csv", "Pruefung.csv", "Spalten.csv"}) {
+    for (const char* datei :
+         {"Sitzungen.csv", "Probanden.csv", "Gruppen.csv", "Durchgaenge.csv", "Uebergaenge.csv",
+          "Pruefung.csv", "Gruppenvergleiche.csv", "Spalten.csv"}) {
         const QStringList kopf = ausgabe(datei).value(0).split(QLatin1Char(';'));
         for (const QString& k : kopf)
             EXPECT_TRUE(eintraege.contains(QString::fromUtf8(datei) + QLatin1Char('|') + k))
