@@ -20,9 +20,9 @@ namespace korvelin::auswertung {
 
 namespace {
 
-// Without a sync of each file: the export stands in its place only whole (built beside it and
-// renamed), and is made again from the files it comes from. A sync for each file cost 2 of the
-// 7 s of 500 participants on two cores.
+// Without a sync of each file: the export is built beside its target and synced whole before
+// it is renamed into place (Neubau). A sync for each file cost 2 of the 7 s of 500
+// participants on two cores.
 bool speichern(const QString& pfad, const QByteArray& inhalt, QString& fehler)
 {
     QFile datei(pfad);

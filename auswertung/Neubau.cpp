@@ -1,5 +1,6 @@
 #include "auswertung/Neubau.h"
 
+#include "platform/Dateidienste.h"
 #include "platform/Systemgrund.h"
 
 #include <QDir>
@@ -173,6 +174,12 @@ bool Neubau::anlegen(const QString& ziel, bool ersetzen, QString& fehler)
 
 bool Neubau::einsetzen(QString& fehler)
 {
+    // Its files on the disk before the tree gets the target's name, and the name after: a
+    // power cut leaves the old target or the whole new one, never one of empty files.
+    if (const Dateiergebnis r = baumSichern(m_ort); !r.ok) {
+        fehler = r.meldung;
+        return false;
+    }
     std::error_code ec;
     if (QFileInfo(m_ziel).isDir()) {
         // The old target aside first: a rename only replaces an empty folder.
@@ -198,6 +205,7 @@ bool Neubau::einsetzen(QString& fehler)
     }
     m_ort.clear();
     m_eingesetzt = true;
+    ordnerSichern(QFileInfo(m_ziel).absolutePath());
     return true;
 }
 

@@ -28,6 +28,10 @@ Dateiergebnis dateiSichern(QFileDevice& datei);
 // Makes a completed rename in that folder durable (a no-op where the system has no such
 // operation).
 Dateiergebnis ordnerSichern(const QString& pfad);
+// Writes every file below the folder `pfad` through to the disk at once, for a tree of many
+// small files whose names only count once the tree is renamed into place (Linux: the file
+// system's whole cache in one call; Windows: each file's).
+Dateiergebnis baumSichern(const QString& pfad);
 // Hides a folder from the file manager where the system keeps that apart from the name (a
 // leading dot already hides it on Linux); best effort, nothing is reported.
 void ordnerVerbergen(const QString& pfad);

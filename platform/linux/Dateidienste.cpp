@@ -47,6 +47,21 @@ Dateiergebnis ordnerSichern(const QString& pfad)
     return {};
 }
 
+Dateiergebnis baumSichern(const QString& pfad)
+{
+    const QByteArray name = QFile::encodeName(pfad);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        const int fehlernummer = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return Dateiergebnis::fehler(QStringLiteral("„%1“ konnte nicht gesichert werden: %2")
+                                         .arg(pfad, systemGrund(fehlernummer)));
+    }
+    ::close(fd);
+    return {};
+}
+
 void ordnerVerbergen(const QString&) {}
 
 namespace {

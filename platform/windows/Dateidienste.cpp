@@ -2,6 +2,7 @@
 #include "platform/Systemgrund.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -44,6 +45,22 @@ Dateiergebnis ordnerSichern(const QString& pfad)
         QStringLiteral("Der Ordner „%1“ konnte nicht gesichert werden: %2")
             .arg(QDir::toNativeSeparators(pfad),
                  !grund.isEmpty() ? grund : QStringLiteral("kein Ordner")));
+}
+
+Dateiergebnis baumSichern(const QString& pfad)
+{
+    // Windows has no call for a whole volume without administrator rights: file by file.
+    QDirIterator dateien(pfad, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (dateien.hasNext()) {
+        QFile datei(dateien.next());
+        if (!datei.open(QIODevice::ReadWrite))
+            return Dateiergebnis::fehler(
+                QStringLiteral("„%1“ konnte nicht gesichert werden: %2")
+                    .arg(QDir::toNativeSeparators(datei.fileName()), datei.errorString()));
+        if (Dateiergebnis r = dateiSichern(datei); !r.ok)
+            return r;
+    }
+    return {};
 }
 
 namespace {
