@@ -191,29 +191,35 @@ TEST_F(Studie, OfflineGainOfAPairAgainstLastAndBestTraining)
               QStringLiteral("Proband;Gruppe;Sitzungen;N;") + sitzung.arg(1) + ';' +
                   sitzung.arg(2) +
                   QStringLiteral(";Offline-Gewinn 1-2 letzte N;Offline-Gewinn 1-2 letzte N [%];"
-                                 "Offline-Gewinn 1-2 beste N;Offline-Gewinn 1-2 beste N [%]"));
+                                 "Offline-Gewinn 1-2 beste N;Offline-Gewinn 1-2 beste N [%];"
+                                 "unterbrochen;Sitzungen ohne Stelle;Abstand 1-2 [h]"));
     // Training 2, 4, 5, 3; retest 6, 5, 7; N = 2: last 4.0, best 4.5, first retest 5.5. Anna's
     // 2, 3, 1: first two 2.5, last two 2.0, best two 2.5. One row per participant, so each gain
-    // stands once in the table.
+    // stands once in the table. Both runs began at the same time: the retest 50.8 s before the
+    // training's end (its 4 trials of 10 s and 3 pauses of 5 s, as the interval clock runs them).
     EXPECT_EQ(t, (QStringList{t.value(0),
                               QStringLiteral("P01;;2;2;Training;P01 Abend;2026-12-21 20:15:01;4;"
                                              "3.50;3.00;4.00;4.50;Retest;P01 Morgen;2026-12-21 "
-                                             "20:15:01;3;6.00;5.50;6.00;6.50;1.50;37.5;1.00;22.2"),
+                                             "20:15:01;3;6.00;5.50;6.00;6.50;1.50;37.5;1.00;22.2;"
+                                             "0;0;-0.014"),
                               QStringLiteral("Anna Beispiel;;1;2;1;Anna Beispiel;2026-12-21 "
-                                             "20:15:01;3;2.00;2.50;2.00;2.50;;;;;;;;;;;;")}));
+                                             "20:15:01;3;2.00;2.50;2.00;2.50;;;;;;;;;;;;;0;0;")}));
     // Per session: the slope and the growth within it.
     const QStringList s = ausgabe(QStringLiteral("Sitzungen.csv"));
     EXPECT_EQ(s.value(0), QStringLiteral("Proband;Sitzung;Gruppe;Sitzung Nummer;Name;Sequenz;"
                                          "Beginn;Durchgänge;korrekte Sequenzen Mittelwert;erste "
                                          "N;letzte N;beste N;Steigung [korrekte Sequenzen je "
-                                         "Durchgang];Zuwachs letzte N - erste N;N"));
-    EXPECT_EQ(s.mid(1),
-              (QStringList{QStringLiteral("P01;Training;;1;P01 Abend;41324;2026-12-21 20:15:01;4;"
-                                          "3.50;3.00;4.00;4.50;0.400;1.00;2"),
-                           QStringLiteral("P01;Retest;;2;P01 Morgen;41324;2026-12-21 20:15:01;3;"
-                                          "6.00;5.50;6.00;6.50;0.500;0.50;2"),
-                           QStringLiteral("Anna Beispiel;1;;1;Anna Beispiel;41324;2026-12-21 "
-                                          "20:15:01;3;2.00;2.50;2.00;2.50;-0.500;-0.50;2")}));
+                                         "Durchgang];Zuwachs letzte N - erste N;N;Testintervall "
+                                         "[s];Pause [s];geplante Durchgänge;unterbrochen;Abstand "
+                                         "zur vorigen Sitzung [h]"));
+    EXPECT_EQ(
+        s.mid(1),
+        (QStringList{QStringLiteral("P01;Training;;1;P01 Abend;41324;2026-12-21 20:15:01;4;"
+                                    "3.50;3.00;4.00;4.50;0.400;1.00;2;10;5;4;0;"),
+                     QStringLiteral("P01;Retest;;2;P01 Morgen;41324;2026-12-21 20:15:01;3;"
+                                    "6.00;5.50;6.00;6.50;0.500;0.50;2;10;5;3;0;-0.014"),
+                     QStringLiteral("Anna Beispiel;1;;1;Anna Beispiel;41324;2026-12-21 "
+                                    "20:15:01;3;2.00;2.50;2.00;2.50;-0.500;-0.50;2;10;5;3;0;")}));
 }
 
 TEST(Offline, GainWithTheDefaultNAndTooFewTrials)
@@ -232,6 +238,26 @@ TEST(Offline, GainWithTheDefaultNAndTooFewTrials)
     EXPECT_FALSE(null.gewinnLetzteProzent.has_value());
 }
 
+// Without a sheet or pairs every session is a participant of its own, and that is said once.
+TEST_F(Studie, WithoutSheetOrPairsEachSessionIsItsOwnParticipant)
+{
+    Optionen o = optionen();
+    o.paare.clear();
+    const Ablauf ab = AuswertungAusfuehren(o);
+    ASSERT_EQ(ab.rueckgabe, 0);
+    EXPECT_EQ(zeilenVon(ab.fehler, QStringLiteral("Hinweis: ohne Studienbogen")),
+              QStringList{QStringLiteral("Hinweis: ohne Studienbogen (--studie) und ohne Paare "
+                                         "(--paar, --paare) ist jede der 3 Sitzungen ein Proband "
+                                         "für sich, ohne Offline-Gewinn, alle in einer Gruppe.")});
+    EXPECT_EQ(ausgabe(QStringLiteral("Probanden.csv")).size(), 1 + 3);
+    // With the pair, nothing of the kind.
+    Optionen mitPaar = optionen();
+    mitPaar.ziel = tmp.filePath(QStringLiteral("mit Paar"));
+    EXPECT_TRUE(zeilenVon(AuswertungAusfuehren(mitPaar).fehler,
+                          QStringLiteral("Hinweis: ohne Studienbogen"))
+                    .isEmpty());
+}
+
 TEST_F(Studie, APairShorterThanNIsSaid)
 {
     Optionen o = optionen();
@@ -242,10 +268,10 @@ TEST_F(Studie, APairShorterThanNIsSaid)
         QStringLiteral("Hinweis: „P01 Morgen“ hat 3 Durchgänge, weniger als N = 4; das Paar "
                        "„P01 Abend=P01 Morgen“ bekommt keinen Offline-Gewinn.")))
         << ab.fehler.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(
-        zeilenVon(ausgabe(QStringLiteral("Probanden.csv")), QStringLiteral("P01;"))
-            .value(0)
-            .endsWith(QStringLiteral(";Retest;P01 Morgen;2026-12-21 20:15:01;3;6.00;;;;;;;")));
+    EXPECT_TRUE(zeilenVon(ausgabe(QStringLiteral("Probanden.csv")), QStringLiteral("P01;"))
+                    .value(0)
+                    .endsWith(QStringLiteral(
+                        ";Retest;P01 Morgen;2026-12-21 20:15:01;3;6.00;;;;;;;;0;0;-0.014")));
 }
 
 TEST_F(Studie, EveryCheckLineAgreesForFilesAsTheProgramWroteThem)
@@ -1136,9 +1162,12 @@ TEST_F(Studie, BidsExportOneSubjectPerParticipantWithItsSessions)
               (QStringList{"participant_id", "sub-P01", "sub-AnnaBeispiel"}));
     EXPECT_EQ(tsvZeilen(bids.filePath(QStringLiteral("sub-P01/sub-P01_sessions.tsv"))),
               (QStringList{"session_id\tacq_time\tsource_name\tsequence\ttrials\ttest_interval\t"
-                           "pause_interval",
-                           "ses-Training\t2026-12-21T20:15:01\tP01 Abend\t41324\t4\t10\t5",
-                           "ses-Retest\t2026-12-21T20:15:01\tP01 Morgen\t41324\t3\t10\t5"}));
+                           "pause_interval\tinterrupted\thours_since_previous",
+                           "ses-Training\t2026-12-21T20:15:01\tP01 Abend\t41324\t4\t10\t5\t0\tn/a",
+                           "ses-Retest\t2026-12-21T20:15:01\tP01 Morgen\t41324\t3\t10\t5\t0\t"
+                           "-0.014"}));
+    seitenwagenPruefen(bids.filePath(QStringLiteral("sub-P01/sub-P01_sessions.tsv")),
+                       bids.filePath(QStringLiteral("sub-P01/sub-P01_sessions.json")));
 
     const QString basis = bids.filePath(QStringLiteral("sub-AnnaBeispiel/ses-1/beh/"
                                                        "sub-AnnaBeispiel_ses-1_task-mst"));
@@ -1186,8 +1215,9 @@ TEST_F(Studie, BidsSessionWithoutKeystrokesKeepsItsScores)
               (QStringList{"1\t6\t6\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a",
                            "2\t5\t5\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a",
                            "3\t7\t7\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a"}));
-    EXPECT_TRUE(tsvZeilen(QDir(o.bids).filePath(QStringLiteral("sub-P01/sub-P01_sessions.tsv")))
-                    .contains(QStringLiteral("ses-Retest\tn/a\tP01 Morgen\t41324\t3\t10\t5")));
+    EXPECT_TRUE(
+        tsvZeilen(QDir(o.bids).filePath(QStringLiteral("sub-P01/sub-P01_sessions.tsv")))
+            .contains(QStringLiteral("ses-Retest\tn/a\tP01 Morgen\t41324\t3\t10\t5\t0\tn/a")));
 }
 
 // The export straight from a study's participants, as a sheet makes them: a participant whose
