@@ -485,8 +485,10 @@ void ordnen(Proband& p, std::vector<Kandidat> k, const Studienbogen& bogen,
         if (!beginn(c))
             ohneBeginn.push_back(c);
     }
-    const QString fehlt = QStringLiteral("Ohne Beginnzeit (keine Tastenzeiten-Datei) ist %1")
-                              .arg(namenListe(ohneBeginn, sitzungen));
+    const QString fehlt =
+        QStringLiteral("Ohne Beginnzeit (keine Tastenzeiten-Datei) %1 %2")
+            .arg(ohneBeginn.size() == 1 ? QStringLiteral("ist") : QStringLiteral("sind"),
+                 namenListe(ohneBeginn, sitzungen));
     if (alleReihenfolge) {
         std::sort(k.begin(), k.end(), nachReihenfolge);
         const bool verschieden =
