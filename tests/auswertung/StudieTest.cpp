@@ -513,10 +513,10 @@ TEST(Sitzungsangaben, SettingsHoursAndPerSessionColumns)
     virtuellerLauf(ordner, QStringLiteral("C Abend"), 10, 5, korrekte({1, 2, 3, 3}), um(21, 22));
     virtuellerLauf(ordner, QStringLiteral("C Morgen"), 10, 5, korrekte({3, 3, 3}), um(22, 10));
     schreiben(tmp.filePath(QStringLiteral("Studie.csv")),
-              "Name;Proband;Sitzung;Gruppe;Alter;M\xFC\x64igkeit\r\n"
-              "A Abend;A;Abend;Schlaf;23;3\r\nA Morgen;A;Morgen;Schlaf;;5\r\n"
-              "B Abend;B;Abend;Schlaf;31;2\r\nB Morgen;B;Morgen;Schlaf;31;4\r\n"
-              "C Abend;C;Abend;Schlaf;27;6\r\nC Morgen;C;Morgen;Schlaf;;6\r\n");
+              "Name;Proband;Sitzung;Gruppe;Alter;M\xFC\x64igkeit;beginn\r\n"
+              "A Abend;A;Abend;Schlaf;23;3;p\xFCnktlich\r\nA Morgen;A;Morgen;Schlaf;;5;sp\xE4t\r\n"
+              "B Abend;B;Abend;Schlaf;31;2;\r\nB Morgen;B;Morgen;Schlaf;31;4;\r\n"
+              "C Abend;C;Abend;Schlaf;27;6;\r\nC Morgen;C;Morgen;Schlaf;;6;\r\n");
     Optionen o;
     o.ordner = {ordner};
     o.ziel = tmp.filePath(QStringLiteral("Zusammenfassung"));
@@ -565,6 +565,9 @@ TEST(Sitzungsangaben, SettingsHoursAndPerSessionColumns)
     EXPECT_EQ(spalte(s, QStringLiteral("Abstand zur vorigen Sitzung [h]")),
               (QStringList{"", rund(stunden), "", rund(12 - 42.8 / 3600), "", rund(stunden)}));
     EXPECT_EQ(spalte(s, QStringLiteral("Müdigkeit")), (QStringList{"3", "5", "2", "4", "6", "6"}));
+    // A column named like one of the table's keeps to its own header.
+    EXPECT_EQ(spalte(s, QStringLiteral("beginn (Studienbogen)")),
+              (QStringList{"pünktlich", "spät", "", "", "", ""}));
     const QStringList p = tabelle(QDir(o.ziel).filePath(QStringLiteral("Probanden.csv")));
     EXPECT_EQ(spalte(p, QStringLiteral("Alter")), (QStringList{"23", "31", "27"}));
     EXPECT_FALSE(p.value(0).contains(QStringLiteral("Müdigkeit"))) << p.value(0).toStdString();
@@ -574,10 +577,14 @@ TEST(Sitzungsangaben, SettingsHoursAndPerSessionColumns)
     const QDir bids(o.bids);
     EXPECT_EQ(tsv(bids.filePath(QStringLiteral("sub-A/sub-A_sessions.tsv"))),
               (QStringList{"session_id\tacq_time\tsource_name\tsequence\ttrials\ttest_interval\t"
-                           "pause_interval\tinterrupted\thours_since_previous\tmuedigkeit",
-                           "ses-Abend\t2026-12-21T20:00:01\tA Abend\t41324\t4\t10\t5\t0\tn/a\t3",
+                           "pause_interval\tinterrupted\thours_since_previous\tmuedigkeit\tbeginn",
+                           "ses-Abend\t2026-12-21T20:00:01\tA Abend\t41324\t4\t10\t5\t0\tn/a\t3\t"
+                           "pünktlich",
                            "ses-Morgen\t2026-12-22T08:00:01\tA Morgen\t41324\t3\t10\t5\t0\t" +
-                               rund(stunden) + "\t5"}));
+                               rund(stunden) + "\t5\tspät"}));
+    EXPECT_EQ(
+        tsv(bids.filePath(QStringLiteral("sub-B/sub-B_sessions.tsv"))).value(1).section('\t', -2),
+        QStringLiteral("2\tn/a"));
     const QJsonObject seitenwagen =
         QJsonDocument::fromJson(lesen(bids.filePath(QStringLiteral("sub-A/sub-A_sessions.json"))))
             .object();
