@@ -243,7 +243,8 @@ QStringList abweichendeEinstellungen(const Studie& studie)
             std::optional<Einstellung> ueblich;
             std::ptrdiff_t meiste = 0;
             bool einzig = false;
-            for (const auto& [e, name] : da) {
+            for (const auto& eintrag : da) {
+                const Einstellung& e = eintrag.first;
                 const std::ptrdiff_t n = std::count_if(da.begin(), da.end(),
                                                        [&](const auto& x) { return x.first == e; });
                 if (n > meiste) {
