@@ -210,7 +210,78 @@ QStringList kurzeSitzungen(const Studie& studie)
     return hinweise;
 }
 
-// The study sheet of --studie, every fault of it in one message.
+// Sessions at one place of one group whose settings (test interval, pause, planned trials)
+// are not those of the others there: their figures are pooled, so each is named.
+QStringList abweichendeEinstellungen(const Studie& studie)
+{
+    struct Einstellung {
+        int test, pause, durchgaenge;
+        bool operator==(const Einstellung&) const = default;
+        QString text() const
+        {
+            return QStringLiteral("Testintervall %1 s, Pause %2 s, %3 Durchgänge geplant")
+                .arg(test)
+                .arg(pause)
+                .arg(durchgaenge);
+        }
+    };
+    QStringList hinweise;
+    const std::size_t stellen = Sitzungshoechstzahl(studie.aufbau);
+    for (const QString& gruppe : Gruppen(studie.aufbau)) {
+        for (std::size_t s = 0; s < stellen; ++s) {
+            std::vector<std::pair<Einstellung, QString>> da; // settings, session's name
+            for (const Proband& p : studie.aufbau.probanden) {
+                if (p.gruppe != gruppe || s >= p.sitzungen.size())
+                    continue;
+                const Sitzung& z = studie.sitzungen[p.sitzungen[s].sitzung];
+                if (z.ergebnis)
+                    da.push_back({{z.ergebnis->testIntervall, z.ergebnis->pausenIntervall,
+                                   z.ergebnis->wiederholungen},
+                                  z.name});
+            }
+            // The settings most sessions there have; none when two are equally common.
+            std::optional<Einstellung> ueblich;
+            std::ptrdiff_t meiste = 0;
+            bool einzig = false;
+            for (const auto& eintrag : da) {
+                const Einstellung& e = eintrag.first;
+                const std::ptrdiff_t n = std::count_if(da.begin(), da.end(),
+                                                       [&](const auto& x) { return x.first == e; });
+                if (n > meiste) {
+                    meiste = n;
+                    ueblich = e;
+                    einzig = true;
+                } else if (n == meiste && !(e == *ueblich)) {
+                    einzig = false;
+                }
+            }
+            if (!ueblich || meiste == static_cast<std::ptrdiff_t>(da.size()))
+                continue;
+            const QString wo =
+                QStringLiteral("%1, Sitzung %2")
+                    .arg(gruppe.isEmpty() ? QStringLiteral("ohne Gruppe")
+                                          : QStringLiteral("Gruppe „%1“").arg(gruppe))
+                    .arg(s + 1);
+            QStringList abweichend;
+            for (const auto& [e, name] : da) {
+                if (!einzig || !(e == *ueblich))
+                    abweichend.append(QStringLiteral("„%1“ (%2)").arg(name, e.text()));
+            }
+            hinweise.append(
+                einzig ? QStringLiteral("Hinweis: %1: andere Einstellungen als die übrigen %2 "
+                                        "Sitzungen (%3) haben %4; ihre Werte sind mit denen der "
+                                        "übrigen zusammengefasst.")
+                             .arg(wo, QString::number(meiste), ueblich->text(),
+                                  abweichend.join(QStringLiteral(", ")))
+                       : QStringLiteral("Hinweis: %1: die Sitzungen haben verschiedene "
+                                        "Einstellungen: %2; ihre Werte sind zusammengefasst.")
+                             .arg(wo, abweichend.join(QStringLiteral(", "))));
+        }
+    }
+    return hinweise;
+}
+
+// The study sheet of --studie, every fault of it on a line of its own.
 bool bogenLesen(const QString& pfad, Studienbogen& bogen, QStringList& hinweise, QString& fehler)
 {
     QFile datei(pfad);
@@ -226,8 +297,9 @@ bool bogenLesen(const QString& pfad, Studienbogen& bogen, QStringList& hinweise,
     }
     const BogenGelesen g = StudienbogenLesen(bytes.daten);
     if (!g.ok) {
-        fehler = QStringLiteral("Studienbogen „%1“: %2 Nichts wurde geschrieben.")
-                     .arg(anzeige(pfad), g.fehler.join(QLatin1Char(' ')));
+        fehler = QStringLiteral("Studienbogen „%1“, %2 Fehler:\n  %3\nNichts wurde geschrieben.")
+                     .arg(anzeige(pfad), QString::number(g.fehler.size()),
+                          g.fehler.join(QStringLiteral("\n  ")));
         return false;
     }
     for (const QString& h : g.hinweise)
@@ -633,12 +705,17 @@ Ablauf AuswertungAusfuehren(const Optionen& o)
         if (!paarePruefen(studie.sitzungen, o.paare, fehler))
             return ablehnen(fehler);
         studie.aufbau = AufbauNachPaaren(o.paare, studie.sitzungen);
+        if (o.paare.empty() && studie.sitzungen.size() > 1)
+            studie.aufbau.hinweise.prepend(
+                QStringLiteral("Hinweis: ohne Studienbogen (--studie) und ohne Paare "
+                               "(--paar, --paare) ist jede der %1 Sitzungen ein "
+                               "Proband für sich, ohne Offline-Gewinn, alle in einer "
+                               "Gruppe.")
+                    .arg(studie.sitzungen.size()));
     }
-    a.fehler.append(studie.aufbau.hinweise);
 
     for (const Sitzung& s : studie.sitzungen)
         studie.kennwerte.push_back(KennwerteBerechnen(s, o.n));
-    a.fehler.append(kurzeSitzungen(studie));
 
     // Everything is built beside the targets and only said once it stands in their place.
     BidsExport bids;
@@ -674,6 +751,10 @@ Ablauf AuswertungAusfuehren(const Optionen& o)
         geschriebenes.append(QStringLiteral("BIDS-Export geschrieben: %1").arg(anzeige(o.bids)));
     if (!zieleEinsetzen(o, ziel, bidsZiel, fehler))
         return scheitern(fehler);
+    // What is said of the study once it is written; a refusal says only why.
+    a.fehler.append(studie.aufbau.hinweise);
+    a.fehler.append(kurzeSitzungen(studie));
+    a.fehler.append(abweichendeEinstellungen(studie));
     a.meldungen.append(geschriebenes);
 
     pruefzeilenMelden(studie, a);

@@ -171,7 +171,10 @@ bool BidsExport::vorbereiten(const std::vector<Sitzung>& sitzungen, const Studie
             return false;
         t.sub = QStringLiteral("sub-") + kennung;
         std::map<QString, QString> sitzungsKennungen;
-        for (const Teilnahme& teil : p.sitzungen) {
+        // The sessions without a place too: sessions.tsv marks them.
+        std::vector<Teilnahme> alle = p.sitzungen;
+        alle.insert(alle.end(), p.ohneStelle.begin(), p.ohneStelle.end());
+        for (const Teilnahme& teil : alle) {
             if (teil.sitzung >= sitzungen.size())
                 continue;
             const QString was = QStringLiteral("Die Sitzung „%1“ von „%2“, ihre Bezeichnung")
@@ -504,25 +507,77 @@ QString zahlOderNa(bool da, int wert)
     return da ? QString::number(wert) : QStringLiteral("n/a");
 }
 
-// sub-<p>/sub-<p>_sessions.tsv: each session's label, start and settings.
-bool sitzungenBeschreiben(const QDir& wurzel, const QString& sub,
-                          const std::vector<std::pair<std::size_t, QString>>& teile,
-                          const std::vector<Sitzung>& sitzungen, QString& fehler)
+// A per-session column's name as the participants' columns get theirs (its unit cut off).
+QString spaltenname(const QString& kopf)
 {
-    QString tsv = QStringLiteral(
-        "session_id\tacq_time\tsource_name\tsequence\ttrials\ttest_interval\tpause_interval\n");
+    return BidsExport::Spalte(kopf, {}).name;
+}
+
+// sub-<p>/sub-<p>_sessions.tsv: each session's label, start and settings, whether it is an
+// interrupted run, the hours since the previous one and the sheet's per-session columns.
+bool sitzungenBeschreiben(const QDir& wurzel, const QString& sub, const Proband& proband,
+                          const std::vector<std::pair<std::size_t, QString>>& teile,
+                          const std::vector<Sitzung>& sitzungen, const QStringList& sitzungsSpalten,
+                          QString& fehler)
+{
+    // The sheet's columns, each under a name of its own.
+    QStringList vergeben = {QStringLiteral("session_id"),
+                            QStringLiteral("acq_time"),
+                            QStringLiteral("source_name"),
+                            QStringLiteral("sequence"),
+                            QStringLiteral("trials"),
+                            QStringLiteral("test_interval"),
+                            QStringLiteral("pause_interval"),
+                            QStringLiteral("interrupted"),
+                            QStringLiteral("hours_since_previous")};
+    QString tsv = vergeben.join(QLatin1Char('\t'));
+    QStringList namen;
+    for (const QString& kopf : sitzungsSpalten) {
+        QString name = spaltenname(kopf);
+        if (name.isEmpty())
+            name = QStringLiteral("column");
+        const QString basis = name;
+        for (int n = 2; vergeben.contains(name); ++n)
+            name = basis + QString::number(n);
+        vergeben.append(name);
+        namen.append(name);
+        tsv += QLatin1Char('\t') + name;
+    }
+    tsv += QLatin1Char('\n');
     for (const auto& [i, ses] : teile) {
         const Sitzung& s = sitzungen[i];
         const bool e = s.ergebnis.has_value();
+        const Teilnahme* teil = nullptr;
+        std::optional<double> stunden;
+        for (std::size_t k = 0; k < proband.sitzungen.size(); ++k) {
+            if (proband.sitzungen[k].sitzung == i) {
+                teil = &proband.sitzungen[k];
+                stunden = StundenSeitVoriger(proband, k, sitzungen);
+            }
+        }
+        for (const Teilnahme& t : proband.ohneStelle)
+            teil = t.sitzung == i ? &t : teil;
         tsv += ses + QLatin1Char('\t') + zelle(isoZeit(s.beginn())) + QLatin1Char('\t') +
                zelle(s.name) + QLatin1Char('\t') + zelle(s.sequenz()) + QLatin1Char('\t') +
                QString::number(s.wiederholungen()) + QLatin1Char('\t') +
                zahlOderNa(e, e ? s.ergebnis->testIntervall : 0) + QLatin1Char('\t') +
-               zahlOderNa(e, e ? s.ergebnis->pausenIntervall : 0) + QLatin1Char('\n');
+               zahlOderNa(e, e ? s.ergebnis->pausenIntervall : 0) + QLatin1Char('\t') +
+               (s.unterbrochen ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char('\t') +
+               (stunden ? QString::number(*stunden, 'f', 3) : QStringLiteral("n/a"));
+        for (qsizetype w = 0; w < namen.size(); ++w)
+            tsv += QLatin1Char('\t') + zelle(teil ? teil->jeSitzung.value(w) : QString());
+        tsv += QLatin1Char('\n');
     }
     const QString basis =
         wurzel.filePath(sub + QLatin1Char('/') + sub + QStringLiteral("_sessions"));
-    const QJsonObject beschreibung{
+    QJsonObject unterbrochen = spalte(
+        QStringLiteral("Whether the session is an interrupted run (from the folder "
+                       "Unterbrochen): only the trials completed before the interruption, never "
+                       "paired for an offline gain."));
+    unterbrochen.insert(QStringLiteral("Levels"),
+                        QJsonObject{{QStringLiteral("0"), QStringLiteral("complete run")},
+                                    {QStringLiteral("1"), QStringLiteral("interrupted run")}});
+    QJsonObject beschreibung{
         {QStringLiteral("session_id"),
          spalte(QStringLiteral("Label of the session (Sitzung), from the study sheet; without "
                                "one Training and Retest for a pair, else 1."))},
@@ -538,7 +593,20 @@ bool sitzungenBeschreiben(const QDir& wurzel, const QString& sub,
         {QStringLiteral("test_interval"),
          spalte(QStringLiteral("Length of one test interval."), QStringLiteral("s"))},
         {QStringLiteral("pause_interval"),
-         spalte(QStringLiteral("Length of one pause."), QStringLiteral("s"))}};
+         spalte(QStringLiteral("Length of one pause."), QStringLiteral("s"))},
+        {QStringLiteral("interrupted"), unterbrochen},
+        {QStringLiteral("hours_since_previous"),
+         spalte(QStringLiteral("Time from the end of the subject's previous session (its start "
+                               "plus its test intervals and the pauses between them) to the "
+                               "start of this one; n/a for the first session, for a session "
+                               "without a place in the subject's order (an interrupted run) "
+                               "and without both times."),
+                QStringLiteral("h"))}};
+    for (qsizetype w = 0; w < namen.size(); ++w) {
+        QJsonObject o = spalte(QStringLiteral("Column of the study sheet, one value per session."));
+        o.insert(QStringLiteral("LongName"), sitzungsSpalten[w]);
+        beschreibung.insert(namen[w], o);
+    }
     return speichern(basis + QStringLiteral(".tsv"), tsv.toUtf8(), fehler) &&
            speichern(basis + QStringLiteral(".json"), json(beschreibung), fehler);
 }
@@ -876,7 +944,8 @@ bool BidsExport::schreiben(const QString& ziel, const std::vector<Sitzung>& sitz
             for (const auto& [i, ses] : t.sitzungen)
                 ok = ok && sitzungSchreiben(wurzel, t.sub, ses, sitzungen[i], kennwerte[i], codes,
                                             fehlerJe[j]);
-            ok = ok && sitzungenBeschreiben(wurzel, t.sub, t.sitzungen, sitzungen, fehlerJe[j]);
+            ok = ok && sitzungenBeschreiben(wurzel, t.sub, *t.proband, t.sitzungen, sitzungen,
+                                            aufbau.sitzungsSpalten, fehlerJe[j]);
             if (!ok)
                 gescheitert = true;
         }

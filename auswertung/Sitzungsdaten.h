@@ -2,6 +2,7 @@
 
 #include "results/Durchgangswertung.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -63,8 +64,23 @@ struct Sitzung {
 
     QString sequenz() const;
     QString beginn() const { return tasten ? tasten->beginn : QString(); }
+    // The trials it has: as set, or those an interrupted run completed.
     int wiederholungen() const;
+    // Beginn as local time; empty without one.
+    std::optional<QDateTime> beginnZeit() const;
+    // The end of its last test interval: the start plus LaufdauerMs of its trials; empty
+    // without a start time or a results file.
+    std::optional<QDateTime> ende() const;
 };
+
+// From the ENTER to the end of the last of `durchgaenge` test intervals, as the interval clock
+// runs them: a later test interval lasts 0.1 s less than set, a pause of 5 s or more 1.3 s less.
+// (A run started after another in the same window inherits a short period: its first test
+// interval too lasts 0.1 s less.)
+qint64 LaufdauerMs(int testIntervall, int pausenIntervall, int durchgaenge);
+
+// Hours from the end of one session to the start of another; empty without both.
+std::optional<double> StundenZwischen(const Sitzung& frueher, const Sitzung& spaeter);
 
 // What the analysis adds to the name of an interrupted session.
 inline const QString UnterbrochenZusatz = QStringLiteral(" (unterbrochen)");

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <optional>
@@ -83,6 +84,70 @@ char trennerDesKopfes(const Textkodierung& kodierung)
     return *TrennzeichenErkennen(text.substr(0, text.find('\n')), "\t;,", nenntDieSpalten, ';');
 }
 
+// The headers of the columns that order a participant's sessions where a start time is missing,
+// German and English, compared without regard to case.
+const QStringList reihenfolgeKoepfe = {
+    QStringLiteral("reihenfolge"),   QStringLiteral("sitzungsnummer"),
+    QStringLiteral("nr."),           QStringLiteral("nr"),
+    QStringLiteral("order"),         QStringLiteral("session order"),
+    QStringLiteral("session number")};
+const QStringList terminKoepfe = {QStringLiteral("datum"), QStringLiteral("sitzungsdatum"),
+                                  QStringLiteral("termin"), QStringLiteral("date"),
+                                  QStringLiteral("session date")};
+const QStringList uhrzeitKoepfe = {QStringLiteral("uhrzeit"), QStringLiteral("startzeit"),
+                                   QStringLiteral("time"), QStringLiteral("start time")};
+
+// A time of day hh:mm or hh:mm:ss: its seconds since midnight and whether it gave the seconds.
+std::optional<std::pair<int, bool>> uhrzeitLesen(const QString& text)
+{
+    static const QRegularExpression muster(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"));
+    const QRegularExpressionMatch m = muster.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int h = m.captured(1).toInt(), min = m.captured(2).toInt();
+    const int sek = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+    if (h > 23 || min > 59 || sek > 59)
+        return std::nullopt;
+    return std::pair{h * 3600 + min * 60 + sek, !m.captured(3).isEmpty()};
+}
+
+// A date 2026-12-21, 21.12.2026 or 21.12.26, with a time after it or from the time column:
+// a day alone spans the whole day, a time without seconds its minute. Empty when not a date.
+std::optional<Zeitspanne> terminLesen(const QString& datum, const QString& uhrzeit)
+{
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    static const QRegularExpression deutsch(
+        QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4}|\\d{2})$"));
+    QString tag = datum;
+    QString zeit = uhrzeit;
+    const qsizetype trenner = datum.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+    if (trenner > 0) {
+        if (!zeit.isEmpty())
+            return std::nullopt; // a time in both
+        tag = datum.left(trenner);
+        zeit = datum.mid(trenner + 1).trimmed();
+    }
+    QDate d;
+    if (const QRegularExpressionMatch m = iso.match(tag); m.hasMatch()) {
+        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    } else if (const QRegularExpressionMatch m = deutsch.match(tag); m.hasMatch()) {
+        int jahr = m.captured(3).toInt();
+        if (m.captured(3).size() == 2)
+            jahr += 2000;
+        d = QDate(jahr, m.captured(2).toInt(), m.captured(1).toInt());
+    }
+    if (!d.isValid())
+        return std::nullopt;
+    const QDateTime mitternacht(d, QTime(0, 0));
+    if (zeit.isEmpty())
+        return Zeitspanne{mitternacht, mitternacht.addSecs(24 * 3600 - 1)};
+    const auto u = uhrzeitLesen(zeit);
+    if (!u)
+        return std::nullopt;
+    const QDateTime von = mitternacht.addSecs(u->first);
+    return Zeitspanne{von, von.addSecs(u->second ? 0 : 59)};
+}
+
 } // namespace
 
 BogenGelesen StudienbogenLesen(const QByteArray& bytes)
@@ -101,8 +166,22 @@ BogenGelesen StudienbogenLesen(const QByteArray& bytes)
     // The header: which field is which column.
     const Bogensatz& kopf = saetze.front();
     int spalteName = -1, spalteProband = -1, spalteSitzung = -1, spalteGruppe = -1;
+    int spalteReihenfolge = -1, spalteTermin = -1, spalteUhrzeit = -1;
     std::vector<int> weitereSpalten;
+    QStringList weitereTitel;
     QSet<QString> gesehen;
+    // A second column of the same kind of order would leave the order in doubt.
+    const auto ordnend = [&](int& spalte, int nr, const QString& titel) {
+        if (spalte >= 0) {
+            g.fehler.append(QStringLiteral("Zeile %1: die Spalten „%2“ und „%3“ geben beide die "
+                                           "Reihenfolge oder den Termin der Sitzungen an; bitte "
+                                           "eine umbenennen.")
+                                .arg(kopf.zeile)
+                                .arg(kopf.felder[spalte].trimmed(), titel));
+            return;
+        }
+        spalte = nr;
+    };
     for (qsizetype i = 0; i < kopf.felder.size(); ++i) {
         const QString titel = kopf.felder[i].trimmed();
         const QString schluessel = titel.toCaseFolded();
@@ -130,16 +209,26 @@ BogenGelesen StudienbogenLesen(const QByteArray& bytes)
         else if (schluessel == QStringLiteral("gruppe"))
             spalteGruppe = nr;
         else if (schluessel == QStringLiteral("sitzungen") || schluessel == QStringLiteral("n") ||
+                 schluessel == QStringLiteral("unterbrochen") ||
+                 schluessel == QStringLiteral("sitzungen ohne stelle") ||
                  schluessel.startsWith(QStringLiteral("sitzung ")) ||
-                 schluessel.startsWith(QStringLiteral("offline-gewinn")))
+                 schluessel.startsWith(QStringLiteral("offline-gewinn")) ||
+                 schluessel.startsWith(QStringLiteral("abstand ")))
             // The participants' table has columns of these names itself.
             g.fehler.append(QStringLiteral("Zeile %1: die Spalte „%2“ ist eine Spalte der "
                                            "Probandentabelle; bitte umbenennen.")
                                 .arg(kopf.zeile)
                                 .arg(titel));
         else {
+            // The columns of the order are further columns too, shown as they were written.
+            if (reihenfolgeKoepfe.contains(schluessel))
+                ordnend(spalteReihenfolge, nr, titel);
+            else if (terminKoepfe.contains(schluessel))
+                ordnend(spalteTermin, nr, titel);
+            else if (uhrzeitKoepfe.contains(schluessel))
+                ordnend(spalteUhrzeit, nr, titel);
             weitereSpalten.push_back(nr);
-            g.bogen.weitereSpalten.append(titel);
+            weitereTitel.append(titel);
         }
     }
     QStringList fehlend;
@@ -156,11 +245,17 @@ BogenGelesen StudienbogenLesen(const QByteArray& bytes)
                             .arg(fehlend.join(QStringLiteral(", "))));
         return g;
     }
+    if (spalteUhrzeit >= 0 && spalteTermin < 0)
+        g.fehler.append(QStringLiteral("Zeile %1: die Spalte „%2“ gibt eine Uhrzeit, aber keine "
+                                       "Spalte ein Datum (Datum, Date).")
+                            .arg(kopf.zeile)
+                            .arg(kopf.felder[spalteUhrzeit].trimmed()));
 
     // The rows, every fault of each one.
     QHash<QString, int> namen;            // name -> line
     QHash<QString, int> probandSitzungen; // code + label -> line
     QHash<QString, std::size_t> erste;    // code -> first row of the participant
+    std::vector<Bogenzeile> zeilen;
     for (std::size_t s = 1; s < saetze.size(); ++s) {
         const Bogensatz& d = saetze[s];
         if (d.felder.size() != kopf.felder.size()) {
@@ -192,6 +287,37 @@ BogenGelesen StudienbogenLesen(const QByteArray& bytes)
             continue;
         }
         bool gut = true;
+        if (spalteReihenfolge >= 0) {
+            const QString text = d.felder[spalteReihenfolge].trimmed();
+            bool zahl = false;
+            const int r = text.toInt(&zahl);
+            if (zahl)
+                z.reihenfolge = r;
+            else if (!text.isEmpty()) {
+                g.fehler.append(QStringLiteral("Zeile %1: „%2“ in der Spalte „%3“ ist keine ganze "
+                                               "Zahl.")
+                                    .arg(d.zeile)
+                                    .arg(text, kopf.felder[spalteReihenfolge].trimmed()));
+                gut = false;
+            }
+        }
+        if (spalteTermin >= 0) {
+            const QString datum = d.felder[spalteTermin].trimmed();
+            const QString uhrzeit =
+                spalteUhrzeit >= 0 ? d.felder[spalteUhrzeit].trimmed() : QString();
+            if (!datum.isEmpty() || !uhrzeit.isEmpty()) {
+                z.termin = terminLesen(datum, uhrzeit);
+                if (!z.termin) {
+                    g.fehler.append(
+                        QStringLiteral("Zeile %1: „%2“ ist kein Datum mit Uhrzeit, wie der Bogen "
+                                       "sie nimmt (JJJJ-MM-TT oder TT.MM.JJJJ, wahlweise mit "
+                                       "hh:mm oder hh:mm:ss).")
+                            .arg(d.zeile)
+                            .arg(QStringList{datum, uhrzeit}.join(QLatin1Char(' ')).trimmed()));
+                    gut = false;
+                }
+            }
+        }
         if (namen.contains(z.name)) {
             g.fehler.append(QStringLiteral("Zeile %1: der Name „%2“ steht schon in Zeile %3.")
                                 .arg(d.zeile)
@@ -209,7 +335,7 @@ BogenGelesen StudienbogenLesen(const QByteArray& bytes)
             gut = false;
         }
         if (erste.contains(z.proband)) {
-            const Bogenzeile& vorher = g.bogen.zeilen[erste.value(z.proband)];
+            const Bogenzeile& vorher = zeilen[erste.value(z.proband)];
             if (vorher.gruppe != z.gruppe) {
                 g.fehler.append(QStringLiteral("Zeile %1: Proband „%2“ steht in Zeile %3 in der "
                                                "Gruppe „%4“, hier in „%5“.")
@@ -219,59 +345,193 @@ BogenGelesen StudienbogenLesen(const QByteArray& bytes)
                                     .arg(vorher.gruppe, z.gruppe));
                 gut = false;
             }
-            for (qsizetype w = 0; w < z.weitere.size(); ++w) {
-                // A value given once holds for all the participant's rows.
-                if (!vorher.weitere[w].isEmpty() && !z.weitere[w].isEmpty() &&
-                    vorher.weitere[w] != z.weitere[w]) {
-                    g.fehler.append(
-                        QStringLiteral("Zeile %1: Proband „%2“ hat in Zeile %3 in der "
-                                       "Spalte „%4“ „%5“, hier „%6“.")
-                            .arg(d.zeile)
-                            .arg(z.proband)
-                            .arg(vorher.zeile)
-                            .arg(g.bogen.weitereSpalten[w], vorher.weitere[w], z.weitere[w]));
-                    gut = false;
-                }
-            }
         }
         if (!gut)
             continue;
         namen.insert(z.name, z.zeile);
         probandSitzungen.insert(ps, z.zeile);
         if (!erste.contains(z.proband))
-            erste.insert(z.proband, g.bogen.zeilen.size());
-        g.bogen.zeilen.push_back(std::move(z));
+            erste.insert(z.proband, zeilen.size());
+        zeilen.push_back(std::move(z));
     }
-    if (g.fehler.isEmpty() && g.bogen.zeilen.empty())
+    if (g.fehler.isEmpty() && zeilen.empty())
         g.fehler.append(QStringLiteral("Der Studienbogen nennt keine Sitzung."));
     g.ok = g.fehler.isEmpty();
     if (!g.ok)
-        g.bogen = Studienbogen{};
+        return g;
+
+    // A further column is per session when one participant has two values in it; a value given
+    // on only one of a participant's rows holds for all of them.
+    std::vector<bool> jeSitzung(weitereSpalten.size(), false);
+    for (std::size_t w = 0; w < weitereSpalten.size(); ++w) {
+        QHash<QString, std::size_t> wertZeile; // code -> the row of its first value
+        for (std::size_t i = 0; i < zeilen.size() && !jeSitzung[w]; ++i) {
+            const QString& wert = zeilen[i].weitere[static_cast<qsizetype>(w)];
+            if (wert.isEmpty())
+                continue;
+            const auto vorher = wertZeile.constFind(zeilen[i].proband);
+            if (vorher == wertZeile.constEnd()) {
+                wertZeile.insert(zeilen[i].proband, i);
+                continue;
+            }
+            const Bogenzeile& v = zeilen[*vorher];
+            if (v.weitere[static_cast<qsizetype>(w)] == wert)
+                continue;
+            jeSitzung[w] = true;
+            g.hinweise.append(
+                QStringLiteral("Die Spalte „%1“ hat je Sitzung eigene Werte (Proband „%2“: Zeile "
+                               "%3 „%4“, Zeile %5 „%6“); sie steht je Sitzung in Sitzungen.csv "
+                               "und in sessions.tsv des BIDS-Exports, nicht in Probanden.csv.")
+                    .arg(weitereTitel[static_cast<qsizetype>(w)], zeilen[i].proband)
+                    .arg(v.zeile)
+                    .arg(v.weitere[static_cast<qsizetype>(w)])
+                    .arg(zeilen[i].zeile)
+                    .arg(wert));
+        }
+    }
+    for (std::size_t w = 0; w < weitereSpalten.size(); ++w)
+        (jeSitzung[w] ? g.bogen.sitzungsSpalten : g.bogen.weitereSpalten)
+            .append(weitereTitel[static_cast<qsizetype>(w)]);
+    for (Bogenzeile& z : zeilen) {
+        QStringList alle;
+        std::swap(alle, z.weitere);
+        for (std::size_t w = 0; w < weitereSpalten.size(); ++w)
+            (jeSitzung[w] ? z.jeSitzung : z.weitere).append(alle[static_cast<qsizetype>(w)]);
+    }
+    if (spalteReihenfolge >= 0)
+        g.bogen.reihenfolgeSpalte = kopf.felder[spalteReihenfolge].trimmed();
+    if (spalteTermin >= 0)
+        g.bogen.terminSpalte = kopf.felder[spalteTermin].trimmed();
+    g.bogen.zeilen = std::move(zeilen);
     return g;
 }
-
-const Proband* Studienaufbau::probandDer(std::size_t sitzung, std::size_t* stelle) const
+const Proband* Studienaufbau::probandDer(std::size_t sitzung, const Teilnahme** teilnahme) const
 {
     for (const Proband& p : probanden) {
-        for (std::size_t i = 0; i < p.sitzungen.size(); ++i) {
-            if (p.sitzungen[i].sitzung == sitzung) {
-                if (stelle)
-                    *stelle = i;
-                return &p;
+        for (const std::vector<Teilnahme>* liste : {&p.sitzungen, &p.ohneStelle}) {
+            for (const Teilnahme& t : *liste) {
+                if (t.sitzung == sitzung) {
+                    if (teilnahme)
+                        *teilnahme = &t;
+                    return &p;
+                }
             }
         }
     }
     return nullptr;
 }
 
+std::optional<double> StundenSeitVoriger(const Proband& proband, std::size_t stelle,
+                                         const std::vector<Sitzung>& sitzungen)
+{
+    if (stelle == 0 || stelle >= proband.sitzungen.size())
+        return std::nullopt;
+    return StundenZwischen(sitzungen[proband.sitzungen[stelle - 1].sitzung],
+                           sitzungen[proband.sitzungen[stelle].sitzung]);
+}
+
 namespace {
 
-std::optional<QDateTime> beginnZeit(const Sitzung& s)
+// A session of a participant as the sheet gives it, before it has its place.
+struct Kandidat {
+    Teilnahme teilnahme;
+    const Bogenzeile* zeile;
+};
+
+QString namenListe(const std::vector<Kandidat>& k, const std::vector<Sitzung>& sitzungen)
 {
-    const QDateTime t = QDateTime::fromString(s.beginn(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!t.isValid())
-        return std::nullopt;
-    return t;
+    QStringList namen;
+    for (const Kandidat& c : k)
+        namen.append(QStringLiteral("„%1“").arg(sitzungen[c.teilnahme.sitzung].name));
+    return namen.join(QStringLiteral(", "));
+}
+
+// The participant's complete sessions in time order: by their start times; where one has none,
+// by the sheet's order column, else by start times and the sheet's dates where they overlap
+// nowhere. Never by the rows' order: a session without a place gets none.
+void ordnen(Proband& p, std::vector<Kandidat> k, const Studienbogen& bogen,
+            const std::vector<Sitzung>& sitzungen, QStringList& hinweise)
+{
+    const auto uebernehmen = [&] {
+        for (Kandidat& c : k)
+            p.sitzungen.push_back(std::move(c.teilnahme));
+    };
+    const auto beginn = [&](const Kandidat& c) {
+        return sitzungen[c.teilnahme.sitzung].beginnZeit();
+    };
+    const bool alleReihenfolge = std::all_of(
+        k.begin(), k.end(), [](const Kandidat& c) { return c.zeile->reihenfolge.has_value(); });
+    const auto nachReihenfolge = [](const Kandidat& x, const Kandidat& y) {
+        return *x.zeile->reihenfolge < *y.zeile->reihenfolge;
+    };
+    if (k.size() < 2) {
+        uebernehmen();
+        return;
+    }
+    if (std::all_of(k.begin(), k.end(), [&](const Kandidat& c) { return beginn(c).has_value(); })) {
+        std::stable_sort(k.begin(), k.end(), [&](const Kandidat& x, const Kandidat& y) {
+            return *beginn(x) < *beginn(y);
+        });
+        if (alleReihenfolge && !std::is_sorted(k.begin(), k.end(), nachReihenfolge))
+            hinweise.append(QStringLiteral("Hinweis: die Spalte „%1“ ordnet die Sitzungen von "
+                                           "Proband „%2“ anders als ihr Beginn; sie stehen nach "
+                                           "ihrem Beginn.")
+                                .arg(bogen.reihenfolgeSpalte, p.code));
+        uebernehmen();
+        return;
+    }
+    std::vector<Kandidat> ohneBeginn;
+    for (const Kandidat& c : k) {
+        if (!beginn(c))
+            ohneBeginn.push_back(c);
+    }
+    const QString fehlt =
+        QStringLiteral("Ohne Beginnzeit (keine Tastenzeiten-Datei) %1 %2")
+            .arg(ohneBeginn.size() == 1 ? QStringLiteral("ist") : QStringLiteral("sind"),
+                 namenListe(ohneBeginn, sitzungen));
+    if (alleReihenfolge) {
+        std::sort(k.begin(), k.end(), nachReihenfolge);
+        const bool verschieden =
+            std::adjacent_find(k.begin(), k.end(), [](const Kandidat& x, const Kandidat& y) {
+                return *x.zeile->reihenfolge == *y.zeile->reihenfolge;
+            }) == k.end();
+        if (verschieden) {
+            hinweise.append(QStringLiteral("Hinweis: %1; die Sitzungen von Proband „%2“ stehen in "
+                                           "der Reihenfolge der Spalte „%3“.")
+                                .arg(fehlt, p.code, bogen.reihenfolgeSpalte));
+            uebernehmen();
+            return;
+        }
+    }
+    std::vector<std::pair<Zeitspanne, Kandidat>> wann;
+    for (const Kandidat& c : k) {
+        if (const auto t = beginn(c))
+            wann.push_back({Zeitspanne{*t, *t}, c});
+        else if (c.zeile->termin)
+            wann.push_back({*c.zeile->termin, c});
+    }
+    std::stable_sort(wann.begin(), wann.end(),
+                     [](const auto& x, const auto& y) { return x.first.von < y.first.von; });
+    bool eindeutig = wann.size() == k.size();
+    for (std::size_t i = 1; eindeutig && i < wann.size(); ++i)
+        eindeutig = wann[i - 1].first.bis < wann[i].first.von;
+    if (eindeutig) {
+        k.clear();
+        for (auto& [spanne, c] : wann)
+            k.push_back(std::move(c));
+        hinweise.append(QStringLiteral("Hinweis: %1; die Sitzungen von Proband „%2“ stehen nach "
+                                       "ihrem Beginn und dem Datum der Spalte „%3“.")
+                            .arg(fehlt, p.code, bogen.terminSpalte));
+        uebernehmen();
+        return;
+    }
+    hinweise.append(QStringLiteral("Hinweis: %1, und keine Spalte des Studienbogens ordnet die "
+                                   "Sitzungen von Proband „%2“ eindeutig (eine Reihenfolge oder "
+                                   "ein Datum für jede Sitzung); sie bleiben ohne Stelle, ohne "
+                                   "Offline-Gewinn und in keinem Gruppenwert.")
+                        .arg(fehlt, p.code));
+    for (Kandidat& c : k)
+        p.ohneStelle.push_back(std::move(c.teilnahme));
 }
 
 } // namespace
@@ -281,13 +541,16 @@ Studienaufbau AufbauNachBogen(const Studienbogen& bogen, const std::vector<Sitzu
     Studienaufbau a;
     a.mitBogen = true;
     a.weitereSpalten = bogen.weitereSpalten;
+    a.sitzungsSpalten = bogen.sitzungsSpalten;
     QHash<QString, std::size_t> nachName;
     for (std::size_t i = 0; i < sitzungen.size(); ++i)
         nachName.insert(sitzungen[i].name, i);
 
     QHash<QString, std::size_t> nachCode;
+    std::vector<std::vector<Kandidat>> kandidaten;
     QSet<std::size_t> imBogen;
     QStringList ohneDateien;
+    QStringList unterbrochen;
     for (const Bogenzeile& z : bogen.zeilen) {
         const auto gefunden = nachName.constFind(z.name);
         if (gefunden == nachName.constEnd()) {
@@ -298,13 +561,23 @@ Studienaufbau AufbauNachBogen(const Studienbogen& bogen, const std::vector<Sitzu
         if (!nachCode.contains(z.proband)) {
             nachCode.insert(z.proband, a.probanden.size());
             a.probanden.push_back(Proband{z.proband, z.gruppe, z.weitere, {}});
+            kandidaten.emplace_back();
         }
-        Proband& p = a.probanden[nachCode.value(z.proband)];
+        const std::size_t nr = nachCode.value(z.proband);
+        Proband& p = a.probanden[nr];
         for (qsizetype w = 0; w < z.weitere.size(); ++w) {
             if (p.weitere[w].isEmpty())
                 p.weitere[w] = z.weitere[w];
         }
-        p.sitzungen.push_back({*gefunden, z.sitzung});
+        Teilnahme t{*gefunden, z.sitzung, z.jeSitzung};
+        // An interrupted run lacks trials: its gain would not be the session's.
+        if (sitzungen[*gefunden].unterbrochen) {
+            unterbrochen.append(QStringLiteral("„%1“ (Proband „%2“, Sitzung „%3“)")
+                                    .arg(z.name, z.proband, z.sitzung));
+            p.ohneStelle.push_back(std::move(t));
+        } else {
+            kandidaten[nr].push_back({std::move(t), &z});
+        }
     }
     if (!ohneDateien.isEmpty())
         a.hinweise.append(QStringLiteral("Hinweis: im Studienbogen, aber ohne Dateien: %1.")
@@ -318,25 +591,20 @@ Studienaufbau AufbauNachBogen(const Studienbogen& bogen, const std::vector<Sitzu
         a.hinweise.append(QStringLiteral("Hinweis: Dateien ohne Zeile im Studienbogen, bei keinem "
                                          "Probanden und in keiner Gruppe: %1.")
                               .arg(ohneZeile.join(QStringLiteral(", "))));
+    if (!unterbrochen.isEmpty())
+        a.hinweise.append(QStringLiteral("Hinweis: ein unterbrochener Lauf steht in keinem Paar, "
+                                         "auch nach dem Studienbogen nicht: %1 bleibt eine "
+                                         "Sitzung des Probanden ohne Stelle, ohne "
+                                         "Offline-Gewinn und in keinem Gruppenwert.")
+                              .arg(unterbrochen.join(QStringLiteral(", "))));
 
-    for (Proband& p : a.probanden) {
-        const bool alleMitZeit =
-            std::all_of(p.sitzungen.begin(), p.sitzungen.end(), [&](const Teilnahme& t) {
-                return beginnZeit(sitzungen[t.sitzung]).has_value();
-            });
-        if (!alleMitZeit) {
-            if (p.sitzungen.size() > 1)
-                a.hinweise.append(QStringLiteral("Hinweis: eine Sitzung von Proband „%1“ hat "
-                                                 "keine Beginnzeit (keine Tastenzeiten-Datei); "
-                                                 "seine Sitzungen stehen in der Reihenfolge des "
-                                                 "Studienbogens.")
-                                      .arg(p.code));
-            continue;
-        }
-        std::stable_sort(
-            p.sitzungen.begin(), p.sitzungen.end(), [&](const Teilnahme& x, const Teilnahme& y) {
-                return *beginnZeit(sitzungen[x.sitzung]) < *beginnZeit(sitzungen[y.sitzung]);
-            });
+    for (std::size_t nr = 0; nr < a.probanden.size(); ++nr) {
+        Proband& p = a.probanden[nr];
+        ordnen(p, std::move(kandidaten[nr]), bogen, sitzungen, a.hinweise);
+        std::sort(p.ohneStelle.begin(), p.ohneStelle.end(),
+                  [&](const Teilnahme& x, const Teilnahme& y) {
+                      return sitzungen[x.sitzung].name < sitzungen[y.sitzung].name;
+                  });
     }
     return a;
 }

@@ -66,11 +66,11 @@ struct Einordnung {
 
 Einordnung einordnen(const Studie& studie, std::size_t i)
 {
-    std::size_t stelle = 0;
-    const Proband* p = studie.aufbau.probandDer(i, &stelle);
+    const Teilnahme* t = nullptr;
+    const Proband* p = studie.aufbau.probandDer(i, &t);
     if (!p)
         return {};
-    return {p, p->sitzungen[stelle].label};
+    return {p, t->label};
 }
 
 struct DurchgangsZeile {
@@ -96,6 +96,8 @@ struct SitzungsZeile {
     Randmittel rand;
     std::optional<double> mittel;
     Dauerrand dauer;
+    const Teilnahme* teilnahme;        // null without a participant
+    std::optional<double> seitVoriger; // hours since the end of the session at the place before
 };
 
 struct ProbandenZeile {
@@ -477,22 +479,71 @@ Tabelle SitzungsTabelle(const Studie& studie)
          {QStringLiteral("Sequenzdauer letzte N [ms]"), R,
           QStringLiteral("Dasselbe über die letzten N Durchgänge."),
           [](const Z& z) { return Zahl(z.dauer.letzte, 2); }}});
-    std::vector<Z> zeilen;
-    const auto zeile = [&](std::size_t i, const Proband* p, const QString& label,
-                           std::size_t nummer) {
-        const std::vector<double> ks = KorrekteSequenzen(studie.kennwerte[i]);
-        zeilen.push_back({&studie.sitzungen[i], &studie.kennwerte[i], p, label, nummer,
-                          RandmittelBerechnen(ks, studie.n), Mittelwert(ks),
-                          DauerrandBerechnen(Sequenzdauern(studie.kennwerte[i]), studie.n)});
+    const auto einstellung = [](int Ergebnisdaten::*feld) {
+        return [feld](const Z& z) {
+            return z.sitzung->ergebnis ? QString::number(*z.sitzung->ergebnis.*feld) : QString();
+        };
     };
-    // The participants' sessions in time order, then the sessions of no participant.
+    spalten = dahinter(
+        spalten,
+        {{QStringLiteral("Testintervall [s]"), G,
+          QStringLiteral("Die Länge eines Testintervalls, wie eingestellt (Ergebnisdatei); leer "
+                         "ohne Ergebnisdatei."),
+          einstellung(&Ergebnisdaten::testIntervall)},
+         {QStringLiteral("Pause [s]"), G,
+          QStringLiteral("Die Länge einer Pause, wie eingestellt; leer ohne Ergebnisdatei."),
+          einstellung(&Ergebnisdaten::pausenIntervall)},
+         {QStringLiteral("geplante Durchgänge"), G,
+          QStringLiteral("Die eingestellte Zahl der Durchgänge; ein unterbrochener Lauf hat "
+                         "weniger Durchgänge. Leer ohne Ergebnisdatei."),
+          einstellung(&Ergebnisdaten::wiederholungen)},
+         {QStringLiteral("unterbrochen"), Spaltentyp::JaNein,
+          QStringLiteral("1 für einen unterbrochenen Lauf (aus dem Ordner Unterbrochen, sein Name "
+                         "endet auf „(unterbrochen)“): nur seine abgeschlossenen Durchgänge, mit "
+                         "Studienbogen ohne Sitzung Nummer und ohne Offline-Gewinn; sonst 0."),
+          [](const Z& z) {
+              return z.sitzung->unterbrochen ? QStringLiteral("1") : QStringLiteral("0");
+          }},
+         {QStringLiteral("Abstand zur vorigen Sitzung [h]"), R,
+          QStringLiteral("Stunden vom Ende der vorigen Sitzung des Probanden (ihr Beginn plus ihre "
+                         "Testintervalle und die Pausen dazwischen) bis zum Beginn dieser; leer "
+                         "bei Sitzung Nummer 1 oder leer und ohne beide Zeiten."),
+          [](const Z& z) { return Zahl(z.seitVoriger, 3); }}});
+    // The sheet's per-session columns last, each under a header no column before it has.
+    for (qsizetype w = 0; w < studie.aufbau.sitzungsSpalten.size(); ++w) {
+        QString kopf = studie.aufbau.sitzungsSpalten[w];
+        if (std::any_of(spalten.begin(), spalten.end(), [&](const Spalte<Z>& s) {
+                return s.kopf.compare(kopf, Qt::CaseInsensitive) == 0;
+            }))
+            kopf += QStringLiteral(" (Studienbogen)");
+        spalten.push_back({kopf, Spaltentyp::Text,
+                           QStringLiteral("Aus der Spalte „%1“ des Studienbogens, je Sitzung.")
+                               .arg(studie.aufbau.sitzungsSpalten[w]),
+                           [w](const Z& z) {
+                               return z.teilnahme ? z.teilnahme->jeSitzung.value(w) : QString();
+                           }});
+    }
+    std::vector<Z> zeilen;
+    const auto zeile = [&](std::size_t i, const Proband* p, const Teilnahme* t, std::size_t nummer,
+                           std::optional<double> seitVoriger) {
+        const std::vector<double> ks = KorrekteSequenzen(studie.kennwerte[i]);
+        zeilen.push_back({&studie.sitzungen[i], &studie.kennwerte[i], p, t ? t->label : QString(),
+                          nummer, RandmittelBerechnen(ks, studie.n), Mittelwert(ks),
+                          DauerrandBerechnen(Sequenzdauern(studie.kennwerte[i]), studie.n), t,
+                          seitVoriger});
+    };
+    // The participants' sessions in time order and those without a place, then the sessions of
+    // no participant.
     for (const Proband& p : studie.aufbau.probanden) {
         for (std::size_t s = 0; s < p.sitzungen.size(); ++s)
-            zeile(p.sitzungen[s].sitzung, &p, p.sitzungen[s].label, s + 1);
+            zeile(p.sitzungen[s].sitzung, &p, &p.sitzungen[s], s + 1,
+                  StundenSeitVoriger(p, s, studie.sitzungen));
+        for (const Teilnahme& t : p.ohneStelle)
+            zeile(t.sitzung, &p, &t, 0, std::nullopt);
     }
     for (std::size_t i = 0; i < studie.sitzungen.size(); ++i) {
         if (!studie.aufbau.probandDer(i))
-            zeile(i, nullptr, QString(), 0);
+            zeile(i, nullptr, nullptr, 0, std::nullopt);
     }
     return TabelleBauen(QStringLiteral("Sitzungen.csv"), spalten, zeilen);
 }
@@ -513,7 +564,8 @@ Tabelle ProbandenTabelle(const Studie& studie)
                            QStringLiteral("Aus der gleichnamigen Spalte des Studienbogens."),
                            [w](const Z& z) { return z.proband->weitere.value(w); }});
     spalten.push_back({QStringLiteral("Sitzungen"), G,
-                       QStringLiteral("Die Zahl der Sitzungen des Probanden."),
+                       QStringLiteral("Die Zahl der Sitzungen des Probanden in zeitlicher "
+                                      "Reihenfolge, die hier nebeneinander stehen."),
                        [](const Z& z) { return ganzText(z.proband->sitzungen.size()); }});
     spalten.push_back({QStringLiteral("N"), G,
                        QStringLiteral("Durchgänge je Mittelwert (Option --n)."),
@@ -605,6 +657,36 @@ Tabelle ProbandenTabelle(const Studie& studie)
               QStringLiteral("Dieser Gewinn in Prozent der Sequenzdauer der letzten N"),
               &Paarkennwerte::dauerGewinnProzent);
     }
+    spalten.push_back(
+        {QStringLiteral("unterbrochen"), Spaltentyp::JaNein,
+         QStringLiteral("1, wenn eine Sitzung des Probanden ein unterbrochener Lauf ist (siehe "
+                        "Sitzungen.csv); sonst 0."),
+         [&studie](const Z& z) {
+             const auto unterbrochen = [&](const Teilnahme& t) {
+                 return studie.sitzungen[t.sitzung].unterbrochen;
+             };
+             const Proband& p = *z.proband;
+             return std::any_of(p.sitzungen.begin(), p.sitzungen.end(), unterbrochen) ||
+                            std::any_of(p.ohneStelle.begin(), p.ohneStelle.end(), unterbrochen)
+                        ? QStringLiteral("1")
+                        : QStringLiteral("0");
+         }});
+    spalten.push_back({QStringLiteral("Sitzungen ohne Stelle"), G,
+                       QStringLiteral("Sitzungen des Probanden, die nicht unter Sitzungen zählen: "
+                                      "unterbrochene Läufe und, wenn sie sich nicht ordnen "
+                                      "lassen, alle; ohne Offline-Gewinn, in Sitzungen.csv ohne "
+                                      "Sitzung Nummer."),
+                       [](const Z& z) { return ganzText(z.proband->ohneStelle.size()); }});
+    for (std::size_t s = 0; s + 1 < hoechstens; ++s)
+        spalten.push_back(
+            {QStringLiteral("Abstand %1-%2 [h]").arg(s + 1).arg(s + 2), R,
+             QStringLiteral("Stunden vom Ende der %1. Sitzung (ihr Beginn plus ihre "
+                            "Testintervalle und die Pausen dazwischen) bis zum Beginn der %2.")
+                 .arg(s + 1)
+                 .arg(s + 2),
+             [s, &studie](const Z& z) {
+                 return Zahl(StundenSeitVoriger(*z.proband, s + 1, studie.sitzungen), 3);
+             }});
     std::vector<Z> zeilen;
     for (const Proband& p : studie.aufbau.probanden) {
         Z z{&p, {}, {}, {}, Gewinne(studie, p)};

@@ -191,49 +191,54 @@ TEST_F(Studie, OfflineGainOfAPairAgainstLastAndBestTraining)
     const QString sitzung = QStringLiteral(
         "Sitzung %1;Sitzung %1 Name;Sitzung %1 Beginn;Sitzung %1 Durchgänge;Sitzung %1 "
         "korrekte Sequenzen Mittelwert;Sitzung %1 erste N;Sitzung %1 letzte N;Sitzung %1 beste N");
-    EXPECT_EQ(t.value(0),
-              QStringLiteral("Proband;Gruppe;Sitzungen;N;") + sitzung.arg(1) + ';' +
-                  sitzung.arg(2) +
-                  QStringLiteral(";Offline-Gewinn 1-2 letzte N;Offline-Gewinn 1-2 letzte N [%];"
-                                 "Offline-Gewinn 1-2 beste N;Offline-Gewinn 1-2 beste N [%];"
-                                 "Offline-Gewinn 1-2 Sequenzdauer [ms];Offline-Gewinn 1-2 "
-                                 "Sequenzdauer [%]"));
+    EXPECT_EQ(
+        t.value(0),
+        QStringLiteral("Proband;Gruppe;Sitzungen;N;") + sitzung.arg(1) + ';' + sitzung.arg(2) +
+            QStringLiteral(";Offline-Gewinn 1-2 letzte N;Offline-Gewinn 1-2 letzte N [%];"
+                           "Offline-Gewinn 1-2 beste N;Offline-Gewinn 1-2 beste N [%];"
+                           "Offline-Gewinn 1-2 Sequenzdauer [ms];Offline-Gewinn 1-2 "
+                           "Sequenzdauer [%];unterbrochen;Sitzungen ohne Stelle;Abstand 1-2 [h]"));
     // Training 2, 4, 5, 3; retest 6, 5, 7; N = 2: last 4.0, best 4.5, first retest 5.5. Anna's
     // 2, 3, 1: first two 2.5, last two 2.0, best two 2.5. One row per participant, so each gain
-    // stands once in the table. Every sequence of P01 lasts 600 ms: no gain in speed.
+    // stands once in the table. Every sequence of P01 lasts 600 ms: no gain in speed. Both runs
+    // began at the same time: the retest 50.8 s before the training's end (its 4 trials of 10 s
+    // and 3 pauses of 5 s, as the interval clock runs them).
     EXPECT_EQ(t, (QStringList{t.value(0),
                               QStringLiteral("P01;;2;2;Training;P01 Abend;2026-12-21 20:15:01;4;"
                                              "3,500000;3,000000;4,000000;4,500000;Retest;P01 "
                                              "Morgen;2026-12-21 20:15:01;3;6,000000;5,500000;"
                                              "6,000000;6,500000;1,500000;37,5000;1,000000;22,2222;"
-                                             "0,0000;0,0000"),
+                                             "0,0000;0,0000;0;0;-0,014"),
                               QStringLiteral("Anna Beispiel;;1;2;1;Anna Beispiel;2026-12-21 "
                                              "20:15:01;3;2,000000;2,500000;2,000000;2,500000;;;;;;;"
-                                             ";;;;;;;")}));
+                                             ";;;;;;;;0;0;")}));
     // Per session: the slope and the growth within it; the errors, the intervals inside correct
     // sequences and the sequence durations. Anna: 5 + 0 + 1 errors of 15 + 15 + 6 keys; 24
     // intervals (200, 200, 300, 300, 150, 150, 200, 200, sixteen of 100), mean 137.5, SD
     // sqrt(91250 / 23); durations 850, 400, 400. P01: every interval 150, every sequence 600.
     const QStringList s = ausgabe(QStringLiteral("Sitzungen.csv"));
-    EXPECT_EQ(s.value(0), QStringLiteral("Proband;Sitzung;Gruppe;Sitzung Nummer;Name;Sequenz;"
-                                         "Beginn;Durchgänge;korrekte Sequenzen Mittelwert;erste "
-                                         "N;letzte N;beste N;Steigung [korrekte Sequenzen je "
-                                         "Durchgang];Zuwachs letzte N - erste N;N;Fehlerrate [%];"
-                                         "Einzelfehler je Durchgang;Tastenintervalle;"
-                                         "Tastenintervall Mittelwert [ms];Tastenintervall "
-                                         "Standardabweichung [ms];Sequenzdauer erste N [ms];"
-                                         "Sequenzdauer letzte N [ms]"));
+    EXPECT_EQ(s.value(0),
+              QStringLiteral("Proband;Sitzung;Gruppe;Sitzung Nummer;Name;Sequenz;"
+                             "Beginn;Durchgänge;korrekte Sequenzen Mittelwert;erste "
+                             "N;letzte N;beste N;Steigung [korrekte Sequenzen je "
+                             "Durchgang];Zuwachs letzte N - erste N;N;Fehlerrate [%];"
+                             "Einzelfehler je Durchgang;Tastenintervalle;"
+                             "Tastenintervall Mittelwert [ms];Tastenintervall "
+                             "Standardabweichung [ms];Sequenzdauer erste N [ms];"
+                             "Sequenzdauer letzte N [ms];Testintervall [s];Pause [s];geplante "
+                             "Durchgänge;unterbrochen;Abstand zur vorigen Sitzung [h]"));
     EXPECT_EQ(
         s.mid(1),
-        (QStringList{QStringLiteral("P01;Training;;1;P01 Abend;41324;2026-12-21 20:15:01;4;"
-                                    "3,500000;3,000000;4,000000;4,500000;0,4000;1,000000;2;0,000;"
-                                    "0,000;56;150,00;0,00;600,00;600,00"),
-                     QStringLiteral("P01;Retest;;2;P01 Morgen;41324;2026-12-21 20:15:01;3;"
-                                    "6,000000;5,500000;6,000000;6,500000;0,5000;0,500000;2;0,000;"
-                                    "0,000;72;150,00;0,00;600,00;600,00"),
-                     QStringLiteral("Anna Beispiel;1;;1;Anna Beispiel;41324;2026-12-21 "
-                                    "20:15:01;3;2,000000;2,500000;2,000000;2,500000;-0,5000;"
-                                    "-0,500000;2;16,667;2,000;24;137,50;62,99;625,00;400,00")}));
+        (QStringList{
+            QStringLiteral("P01;Training;;1;P01 Abend;41324;2026-12-21 20:15:01;4;"
+                           "3,500000;3,000000;4,000000;4,500000;0,4000;1,000000;2;0,000;"
+                           "0,000;56;150,00;0,00;600,00;600,00;10;5;4;0;"),
+            QStringLiteral("P01;Retest;;2;P01 Morgen;41324;2026-12-21 20:15:01;3;"
+                           "6,000000;5,500000;6,000000;6,500000;0,5000;0,500000;2;0,000;"
+                           "0,000;72;150,00;0,00;600,00;600,00;10;5;3;0;-0,014"),
+            QStringLiteral("Anna Beispiel;1;;1;Anna Beispiel;41324;2026-12-21 "
+                           "20:15:01;3;2,000000;2,500000;2,000000;2,500000;-0,5000;"
+                           "-0,500000;2;16,667;2,000;24;137,50;62,99;625,00;400,00;10;5;3;0;")}));
 }
 
 TEST(Offline, GainWithTheDefaultNAndTooFewTrials)
@@ -274,6 +279,26 @@ TEST(Offline, GainInSpeedFromTheTrialsWithACorrectSequence)
     EXPECT_FALSE(kurz.erste || kurz.letzte);
 }
 
+// Without a sheet or pairs every session is a participant of its own, and that is said once.
+TEST_F(Studie, WithoutSheetOrPairsEachSessionIsItsOwnParticipant)
+{
+    Optionen o = optionen();
+    o.paare.clear();
+    const Ablauf ab = AuswertungAusfuehren(o);
+    ASSERT_EQ(ab.rueckgabe, 0);
+    EXPECT_EQ(zeilenVon(ab.fehler, QStringLiteral("Hinweis: ohne Studienbogen")),
+              QStringList{QStringLiteral("Hinweis: ohne Studienbogen (--studie) und ohne Paare "
+                                         "(--paar, --paare) ist jede der 3 Sitzungen ein Proband "
+                                         "für sich, ohne Offline-Gewinn, alle in einer Gruppe.")});
+    EXPECT_EQ(ausgabe(QStringLiteral("Probanden.csv")).size(), 1 + 3);
+    // With the pair, nothing of the kind.
+    Optionen mitPaar = optionen();
+    mitPaar.ziel = tmp.filePath(QStringLiteral("mit Paar"));
+    EXPECT_TRUE(zeilenVon(AuswertungAusfuehren(mitPaar).fehler,
+                          QStringLiteral("Hinweis: ohne Studienbogen"))
+                    .isEmpty());
+}
+
 TEST_F(Studie, APairShorterThanNIsSaid)
 {
     Optionen o = optionen();
@@ -287,7 +312,7 @@ TEST_F(Studie, APairShorterThanNIsSaid)
     EXPECT_TRUE(zeilenVon(ausgabe(QStringLiteral("Probanden.csv")), QStringLiteral("P01;"))
                     .value(0)
                     .endsWith(QStringLiteral(
-                        ";Retest;P01 Morgen;2026-12-21 20:15:01;3;6,000000;;;;;;;;;")));
+                        ";Retest;P01 Morgen;2026-12-21 20:15:01;3;6,000000;;;;;;;;;;0;0;-0,014")));
 }
 
 TEST_F(Studie, EveryCheckLineAgreesForFilesAsTheProgramWroteThem)
@@ -1187,9 +1212,12 @@ TEST_F(Studie, BidsExportOneSubjectPerParticipantWithItsSessions)
               (QStringList{"participant_id", "sub-P01", "sub-AnnaBeispiel"}));
     EXPECT_EQ(tsvZeilen(bids.filePath(QStringLiteral("sub-P01/sub-P01_sessions.tsv"))),
               (QStringList{"session_id\tacq_time\tsource_name\tsequence\ttrials\ttest_interval\t"
-                           "pause_interval",
-                           "ses-Training\t2026-12-21T20:15:01\tP01 Abend\t41324\t4\t10\t5",
-                           "ses-Retest\t2026-12-21T20:15:01\tP01 Morgen\t41324\t3\t10\t5"}));
+                           "pause_interval\tinterrupted\thours_since_previous",
+                           "ses-Training\t2026-12-21T20:15:01\tP01 Abend\t41324\t4\t10\t5\t0\tn/a",
+                           "ses-Retest\t2026-12-21T20:15:01\tP01 Morgen\t41324\t3\t10\t5\t0\t"
+                           "-0.014"}));
+    seitenwagenPruefen(bids.filePath(QStringLiteral("sub-P01/sub-P01_sessions.tsv")),
+                       bids.filePath(QStringLiteral("sub-P01/sub-P01_sessions.json")));
 
     const QString basis = bids.filePath(QStringLiteral("sub-AnnaBeispiel/ses-1/beh/"
                                                        "sub-AnnaBeispiel_ses-1_task-mst"));
@@ -1452,8 +1480,9 @@ TEST_F(Studie, BidsSessionWithoutKeystrokesKeepsItsScores)
               (QStringList{"1\t6\t6\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a",
                            "2\t5\t5\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a",
                            "3\t7\t7\t0\tn/a\tn/a\tn/a\tn/a\tn/a\tn/a"}));
-    EXPECT_TRUE(tsvZeilen(QDir(o.bids).filePath(QStringLiteral("sub-P01/sub-P01_sessions.tsv")))
-                    .contains(QStringLiteral("ses-Retest\tn/a\tP01 Morgen\t41324\t3\t10\t5")));
+    EXPECT_TRUE(
+        tsvZeilen(QDir(o.bids).filePath(QStringLiteral("sub-P01/sub-P01_sessions.tsv")))
+            .contains(QStringLiteral("ses-Retest\tn/a\tP01 Morgen\t41324\t3\t10\t5\t0\tn/a")));
 }
 
 // The export straight from a study's participants, as a sheet makes them: a participant whose

@@ -2,16 +2,21 @@
 // runs in virtual time, through the tables and plots of korvelin-auswertung.
 #include "auswertung/Auswertung.h"
 #include "auswertung/Kennwerte.h"
+#include "auswertung/Sitzungsdaten.h"
 #include "tests/auswertung/Studienlauf.h"
 #include "tests/auswertung/Tabellenlesen.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <map>
 
 namespace korvelin::test {
 namespace {
@@ -67,17 +72,18 @@ protected:
                        um(22, 21));
         virtuellerLauf(ordner(), QStringLiteral("Probelauf"), 10, 5, korrekte({1}), um(20, 10));
         // Not in time order; Windows-1252 as a spreadsheet saves it; one name without files.
-        schreiben(bogen(), "Name;Proband;Sitzung;Gruppe;H\xE4ndigkeit\r\n"
-                           "S1 Nachmittag;S1;Nachmittag;Schlaf;\r\n"
-                           "S1 Morgen;S1;Morgen;Schlaf;rechts\r\n"
-                           "S1 Abend;S1;Abend;Schlaf;\r\n"
-                           "S2 Abend;S2;Abend;Schlaf;links\r\n"
-                           "S2 Morgen;S2;Morgen;Schlaf;links\r\n"
-                           "W1 Morgen;W1;Morgen;Wach;rechts\r\n"
-                           "W1 Abend;W1;Abend;Wach;rechts\r\n"
-                           "W2 Abend;W2;Abend;Wach;rechts\r\n"
-                           "W2 Morgen;W2;Morgen;Wach;rechts\r\n"
-                           "S3 Abend;S3;Abend;Schlaf;links\r\n");
+        bogenText = "Name;Proband;Sitzung;Gruppe;H\xE4ndigkeit\r\n"
+                    "S1 Nachmittag;S1;Nachmittag;Schlaf;\r\n"
+                    "S1 Morgen;S1;Morgen;Schlaf;rechts\r\n"
+                    "S1 Abend;S1;Abend;Schlaf;\r\n"
+                    "S2 Abend;S2;Abend;Schlaf;links\r\n"
+                    "S2 Morgen;S2;Morgen;Schlaf;links\r\n"
+                    "W1 Morgen;W1;Morgen;Wach;rechts\r\n"
+                    "W1 Abend;W1;Abend;Wach;rechts\r\n"
+                    "W2 Abend;W2;Abend;Wach;rechts\r\n"
+                    "W2 Morgen;W2;Morgen;Wach;rechts\r\n"
+                    "S3 Abend;S3;Abend;Schlaf;links\r\n";
+        schreiben(bogen(), bogenText);
     }
     QString ordner() const { return tmp.filePath(QStringLiteral("Auswertungen")); }
     QString bogen() const { return tmp.filePath(QStringLiteral("Studie.csv")); }
@@ -106,6 +112,7 @@ protected:
         return werte;
     }
     QTemporaryDir tmp;
+    QByteArray bogenText;
 };
 
 TEST_F(Bogenstudie, OneRowPerParticipantEachGainOnce)
@@ -351,6 +358,277 @@ TEST(VieleProbanden, EveryParticipantsPlotIsWrittenAndShowsThatParticipant)
     }
 }
 
+// The lines of a BIDS table.
+QStringList tsv(const QString& pfad)
+{
+    QStringList z = QString::fromUtf8(lesen(pfad)).split(QLatin1Char('\n'));
+    if (!z.isEmpty() && z.last().isEmpty())
+        z.removeLast();
+    return z;
+}
+
+// A run of S1 evening's kind, interrupted in the morning after one of three trials: the sheet
+// names it for P05, but it is never paired, neither in the tables nor in BIDS.
+TEST_F(Bogenstudie, AnInterruptedRunInTheSheetHasNoGainAndIsInNoGroupFigure)
+{
+    const Ablauf vorher = AuswertungAusfuehren(optionen());
+    ASSERT_EQ(vorher.rueckgabe, 0);
+    const QStringList gruppenVorher = ausgabe(QStringLiteral("Gruppen.csv"));
+    QDir(ziel()).removeRecursively();
+
+    virtuellerLauf(ordner(), QStringLiteral("P05 Abend"), 10, 5, korrekte({2, 4, 5, 3}),
+                   um(21, 22));
+    unterbrochenerLauf(ordner(), QStringLiteral("P05 Morgen"), 10, 5, korrekte({9, 9, 9}), 1,
+                       um(22, 10));
+    schreiben(bogen(), bogenText + "P05 Abend;P05;Abend;Schlaf;\r\n"
+                                   "P05 Morgen (unterbrochen);P05;Morgen;Schlaf;\r\n");
+    Optionen o = optionen();
+    o.bids = tmp.filePath(QStringLiteral("bids"));
+    const Ablauf ab = AuswertungAusfuehren(o);
+    ASSERT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ab.fehler.join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("„P05 Morgen (unterbrochen)“ (Proband „P05“, "
+                                             "Sitzung „Morgen“) bleibt eine Sitzung des Probanden "
+                                             "ohne Stelle, ohne Offline-Gewinn")))
+        << ab.fehler.join(QLatin1Char('\n')).toStdString();
+
+    const QStringList p = ausgabe(QStringLiteral("Probanden.csv"));
+    ASSERT_EQ(spalte(p, QStringLiteral("Proband")).last(), QStringLiteral("P05"));
+    EXPECT_EQ(spalte(p, QStringLiteral("Sitzungen")).last(), QStringLiteral("1"));
+    EXPECT_EQ(spalte(p, QStringLiteral("Offline-Gewinn 1-2 letzte N")).last(), QString());
+    EXPECT_EQ(spalte(p, QStringLiteral("unterbrochen")), (QStringList{"0", "0", "0", "0", "1"}));
+    EXPECT_EQ(spalte(p, QStringLiteral("Sitzungen ohne Stelle")).last(), QStringLiteral("1"));
+    // The sleep group's gains as without P05: n = 2, the same figures.
+    const QStringList g = ausgabe(QStringLiteral("Gruppen.csv"));
+    EXPECT_EQ(zeilenVon(g, QStringLiteral("Schlaf;Offline-Gewinn")),
+              zeilenVon(gruppenVorher, QStringLiteral("Schlaf;Offline-Gewinn")));
+    EXPECT_EQ(zeilenVon(g, QStringLiteral("Schlaf;korrekte Sequenzen Mittelwert;2;")),
+              zeilenVon(gruppenVorher, QStringLiteral("Schlaf;korrekte Sequenzen Mittelwert;2;")));
+    // Its own row, its participant's, without a place, flagged.
+    const QStringList s = ausgabe(QStringLiteral("Sitzungen.csv"));
+    const qsizetype zeile = spalte(s, QStringLiteral("Name")).indexOf("P05 Morgen (unterbrochen)");
+    ASSERT_GE(zeile, 0);
+    const auto zelle = [&](const char* kopf) { return spalte(s, kopf).value(zeile); };
+    EXPECT_EQ(zelle("Proband") + '|' + zelle("Sitzung") + '|' + zelle("Sitzung Nummer"),
+              QStringLiteral("P05|Morgen|"));
+    EXPECT_EQ(zelle("unterbrochen") + '|' + zelle("Durchgänge") + '|' +
+                  zelle("geplante Durchgänge") + '|' + zelle("Abstand zur vorigen Sitzung [h]"),
+              QStringLiteral("1|1|3|"));
+    // BIDS: a session of P05, marked, with no interval.
+    const QStringList sitzungen =
+        tsv(QDir(o.bids).filePath(QStringLiteral("sub-P05/sub-P05_sessions.tsv")));
+    ASSERT_EQ(sitzungen.size(), 3);
+    const QStringList kopf = sitzungen[0].split(QLatin1Char('\t'));
+    const QStringList morgen = sitzungen[2].split(QLatin1Char('\t'));
+    EXPECT_EQ(morgen.value(0), QStringLiteral("ses-Morgen"));
+    EXPECT_EQ(morgen.value(kopf.indexOf(QStringLiteral("interrupted"))), QStringLiteral("1"));
+    EXPECT_EQ(morgen.value(kopf.indexOf(QStringLiteral("hours_since_previous"))),
+              QStringLiteral("n/a"));
+    EXPECT_EQ(sitzungen[1].split(QLatin1Char('\t')).value(kopf.indexOf("interrupted")),
+              QStringLiteral("0"));
+}
+
+// S1's morning without its keystroke file has no start time: the sheet's rows, in either
+// order, never give it its place; an order column does.
+TEST_F(Bogenstudie, AReversedSheetGivesTheSameGains)
+{
+    ASSERT_TRUE(
+        QFile::remove(QDir(ordner()).filePath(QStringLiteral("Tastenzeiten/S1 Morgen.csv"))));
+    const auto umgekehrt = [](const QByteArray& text) {
+        QList<QByteArray> zeilen = text.split('\n');
+        zeilen.removeLast();
+        std::reverse(zeilen.begin() + 1, zeilen.end());
+        return zeilen.join('\n') + '\n';
+    };
+    const auto ausfuehren = [&](const QByteArray& text, const QString& wohin) {
+        schreiben(bogen(), text);
+        Optionen o = optionen();
+        o.ziel = tmp.filePath(wohin);
+        const Ablauf ab = AuswertungAusfuehren(o);
+        EXPECT_EQ(ab.rueckgabe, 2) << ab.fehler.join(QLatin1Char('\n')).toStdString(); // the check
+        std::map<QString, QStringList> t;
+        for (const char* datei : {"Probanden.csv", "Gruppen.csv", "Sitzungen.csv"}) {
+            t[datei] = tabelle(QDir(o.ziel).filePath(datei));
+            std::sort(t[datei].begin() + 1, t[datei].end());
+        }
+        return std::pair{t, ab.fehler.join(QLatin1Char('\n'))};
+    };
+    const QStringList s1 = {"S1"};
+    // Without an order: S1 has no gain, whichever row comes first; S2, W1 and W2 keep theirs.
+    const auto [ohne, hinweise] = ausfuehren(bogenText, QStringLiteral("ohne"));
+    EXPECT_EQ(ausfuehren(umgekehrt(bogenText), QStringLiteral("ohne2")).first, ohne);
+    EXPECT_TRUE(hinweise.contains(QStringLiteral("die Sitzungen von Proband „S1“ eindeutig")))
+        << hinweise.toStdString();
+    const QStringList p = ohne.at("Probanden.csv");
+    EXPECT_EQ(zeilenVon(p, QStringLiteral("S1;")).value(0).section(QLatin1Char(';'), 0, 4),
+              QStringLiteral("S1;Schlaf;rechts;0;2"));
+    EXPECT_EQ(spalte(p, QStringLiteral("Offline-Gewinn 1-2 letzte N")),
+              (QStringList{"", "2,000000", "0,500000", "-0,500000"}));
+    EXPECT_EQ(zeilenVon(ohne.at("Gruppen.csv"), QStringLiteral("Schlaf;Offline-Gewinn letzte N;"))
+                  .value(0)
+                  .section(QLatin1Char(';'), 4, 5),
+              QStringLiteral("1;2,000"));
+
+    // With an order column, in either row order, S1's gains as its start times give them.
+    QByteArray geordnet;
+    for (const QByteArray& z : bogenText.split('\n')) {
+        if (z.isEmpty())
+            continue;
+        const QByteArray ohneCr = z.chopped(1);
+        const char* nr = ohneCr.startsWith("Name")   ? "Reihenfolge"
+                         : ohneCr.contains("Abend")  ? (ohneCr.startsWith('W') ? "2" : "1")
+                         : ohneCr.contains("Morgen") ? (ohneCr.startsWith('W') ? "1" : "2")
+                                                     : "3";
+        geordnet += ohneCr + ';' + nr + "\r\n";
+    }
+    const auto mit = ausfuehren(geordnet, QStringLiteral("mit")).first;
+    EXPECT_EQ(ausfuehren(umgekehrt(geordnet), QStringLiteral("mit2")).first, mit);
+    const QStringList q = mit.at("Probanden.csv");
+    EXPECT_EQ(spalte(q, QStringLiteral("Offline-Gewinn 1-2 letzte N")),
+              (QStringList{"1,500000", "2,000000", "0,500000", "-0,500000"}));
+    EXPECT_EQ(spalte(q, QStringLiteral("Offline-Gewinn 2-3 letzte N")),
+              (QStringList{"1,500000", "", "", ""}));
+    EXPECT_EQ(spalte(q, QStringLiteral("Sitzung 2 Name")),
+              (QStringList{"S1 Morgen", "S2 Morgen", "W1 Abend", "W2 Abend"}));
+}
+
+// A run's end as the analysis computes it from the settings, against whole runs: typed at
+// every 50 ms to the end and beyond, the last key recorded lies at most 50 ms before it.
+struct Dauer {
+    int test, pause, durchgaenge;
+};
+
+class Laufdauer : public testing::TestWithParam<Dauer> {};
+
+TEST_P(Laufdauer, AsTheIntervalClockRunsIt)
+{
+    const Dauer& d = GetParam();
+    QTemporaryDir tmp;
+    const std::vector<std::vector<GeplanteTaste>> tasten(static_cast<std::size_t>(d.durchgaenge),
+                                                         sequenzen(d.test * 4 + 8, 50));
+    const Laufdaten lauf =
+        virtuellerLauf(tmp.path(), QStringLiteral("X"), d.test, d.pause, tasten, um(21, 20));
+    ASSERT_FALSE(lauf.tasten.back().empty());
+    const long long letzte = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 lauf.tasten.back().back().ereignis.zeit - lauf.beginnMonoton)
+                                 .count();
+    const long long dauer = auswertung::LaufdauerMs(d.test, d.pause, d.durchgaenge);
+    EXPECT_GE(dauer, letzte);
+    EXPECT_LE(dauer, letzte + 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Einstellungen, Laufdauer,
+                         testing::Values(Dauer{10, 5, 4}, Dauer{3, 7, 3}, Dauer{4, 4, 3},
+                                         Dauer{2, 2, 3}, Dauer{1, 1, 4}, Dauer{30, 20, 2}),
+                         [](const auto& info) {
+                             return "T" + std::to_string(info.param.test) + "P" +
+                                    std::to_string(info.param.pause) + "x" +
+                                    std::to_string(info.param.durchgaenge);
+                         });
+
+// Settings, interrupted flag and the hours between the sessions in the tables; a column of the
+// sheet with a value per session in Sitzungen.csv and BIDS; another setting named in a note.
+TEST(Sitzungsangaben, SettingsHoursAndPerSessionColumns)
+{
+    QTemporaryDir tmp;
+    const QString ordner = tmp.filePath(QStringLiteral("Auswertungen"));
+    const Laufdaten aAbend = virtuellerLauf(ordner, QStringLiteral("A Abend"), 10, 5,
+                                            korrekte({2, 3, 4, 4}), um(21, 20));
+    const Laufdaten aMorgen =
+        virtuellerLauf(ordner, QStringLiteral("A Morgen"), 10, 5, korrekte({5, 5, 6}), um(22, 8));
+    virtuellerLauf(ordner, QStringLiteral("B Abend"), 8, 5, korrekte({2, 2, 3, 3}), um(21, 21));
+    virtuellerLauf(ordner, QStringLiteral("B Morgen"), 10, 5, korrekte({4, 4, 4}), um(22, 9));
+    virtuellerLauf(ordner, QStringLiteral("C Abend"), 10, 5, korrekte({1, 2, 3, 3}), um(21, 22));
+    virtuellerLauf(ordner, QStringLiteral("C Morgen"), 10, 5, korrekte({3, 3, 3}), um(22, 10));
+    schreiben(tmp.filePath(QStringLiteral("Studie.csv")),
+              "Name;Proband;Sitzung;Gruppe;Alter;M\xFC\x64igkeit;beginn\r\n"
+              "A Abend;A;Abend;Schlaf;23;3;p\xFCnktlich\r\nA Morgen;A;Morgen;Schlaf;;5;sp\xE4t\r\n"
+              "B Abend;B;Abend;Schlaf;31;2;\r\nB Morgen;B;Morgen;Schlaf;31;4;\r\n"
+              "C Abend;C;Abend;Schlaf;27;6;\r\nC Morgen;C;Morgen;Schlaf;;6;\r\n");
+    Optionen o;
+    o.ordner = {ordner};
+    o.ziel = tmp.filePath(QStringLiteral("Zusammenfassung"));
+    o.studienbogen = tmp.filePath(QStringLiteral("Studie.csv"));
+    o.bids = tmp.filePath(QStringLiteral("bids"));
+    o.n = 2;
+    o.ohneBilder = true;
+    const Ablauf ab = AuswertungAusfuehren(o);
+    ASSERT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    const QString hinweise = ab.fehler.join(QLatin1Char('\n'));
+    EXPECT_TRUE(hinweise.contains(
+        QStringLiteral("Hinweis: Gruppe „Schlaf“, Sitzung 1: andere Einstellungen als die übrigen "
+                       "2 Sitzungen (Testintervall 10 s, Pause 5 s, 4 Durchgänge geplant) haben "
+                       "„B Abend“ (Testintervall 8 s, Pause 5 s, 4 Durchgänge geplant)")))
+        << hinweise.toStdString();
+    EXPECT_FALSE(hinweise.contains(QStringLiteral("Sitzung 2: andere"))) << hinweise.toStdString();
+    EXPECT_TRUE(hinweise.contains(QStringLiteral("Die Spalte „Müdigkeit“ hat je Sitzung eigene "
+                                                 "Werte (Proband „A“: Zeile 2 „3“, Zeile 3 „5“)")))
+        << hinweise.toStdString();
+
+    // The evening ends 50.8 s after its ENTER (10 s, then three times a pause of 3.7 s and a
+    // test interval of 9.9 s); the morning's ENTER comes 12 h after the evening's.
+    // As the tables write them with ";": a decimal comma.
+    const auto rund = [](double h) {
+        return QString::number(h, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(','));
+    };
+    const double stunden =
+        static_cast<double>(aAbend.beginn.addMSecs(50'800).msecsTo(aMorgen.beginn)) / 3.6e6;
+    ASSERT_EQ(rund(stunden), QStringLiteral("11,986"));
+
+    const QStringList s = tabelle(QDir(o.ziel).filePath(QStringLiteral("Sitzungen.csv")));
+    const auto spalte = [](const QStringList& t, const QString& kopf) {
+        const qsizetype i = t.value(0).split(QLatin1Char(';')).indexOf(kopf);
+        EXPECT_GE(i, 0) << kopf.toStdString();
+        QStringList werte;
+        for (qsizetype z = 1; z < t.size(); ++z)
+            werte.append(t[z].split(QLatin1Char(';')).value(i));
+        return werte;
+    };
+    EXPECT_EQ(spalte(s, QStringLiteral("Name")),
+              (QStringList{"A Abend", "A Morgen", "B Abend", "B Morgen", "C Abend", "C Morgen"}));
+    EXPECT_EQ(spalte(s, QStringLiteral("Testintervall [s]")),
+              (QStringList{"10", "10", "8", "10", "10", "10"}));
+    EXPECT_EQ(spalte(s, QStringLiteral("Pause [s]")), QStringList(6, QStringLiteral("5")));
+    EXPECT_EQ(spalte(s, QStringLiteral("geplante Durchgänge")),
+              (QStringList{"4", "3", "4", "3", "4", "3"}));
+    EXPECT_EQ(spalte(s, QStringLiteral("unterbrochen")), QStringList(6, QStringLiteral("0")));
+    // B's evening of 8 s intervals ends after 42.8 s (8 s, three times 3.7 s and 7.9 s).
+    EXPECT_EQ(spalte(s, QStringLiteral("Abstand zur vorigen Sitzung [h]")),
+              (QStringList{"", rund(stunden), "", rund(12 - 42.8 / 3600), "", rund(stunden)}));
+    EXPECT_EQ(spalte(s, QStringLiteral("Müdigkeit")), (QStringList{"3", "5", "2", "4", "6", "6"}));
+    // A column named like one of the table's keeps to its own header.
+    EXPECT_EQ(spalte(s, QStringLiteral("beginn (Studienbogen)")),
+              (QStringList{"pünktlich", "spät", "", "", "", ""}));
+    const QStringList p = tabelle(QDir(o.ziel).filePath(QStringLiteral("Probanden.csv")));
+    EXPECT_EQ(spalte(p, QStringLiteral("Alter")), (QStringList{"23", "31", "27"}));
+    EXPECT_FALSE(p.value(0).contains(QStringLiteral("Müdigkeit"))) << p.value(0).toStdString();
+    EXPECT_EQ(spalte(p, QStringLiteral("Abstand 1-2 [h]")),
+              (QStringList{rund(stunden), rund(12 - 42.8 / 3600), rund(stunden)}));
+
+    const QDir bids(o.bids);
+    EXPECT_EQ(tsv(bids.filePath(QStringLiteral("sub-A/sub-A_sessions.tsv"))),
+              (QStringList{"session_id\tacq_time\tsource_name\tsequence\ttrials\ttest_interval\t"
+                           "pause_interval\tinterrupted\thours_since_previous\tmuedigkeit\tbeginn",
+                           "ses-Abend\t2026-12-21T20:00:01\tA Abend\t41324\t4\t10\t5\t0\tn/a\t3\t"
+                           "pünktlich",
+                           "ses-Morgen\t2026-12-22T08:00:01\tA Morgen\t41324\t3\t10\t5\t0\t" +
+                               QString::number(stunden, 'f', 3) + "\t5\tspät"}));
+    EXPECT_EQ(
+        tsv(bids.filePath(QStringLiteral("sub-B/sub-B_sessions.tsv"))).value(1).section('\t', -2),
+        QStringLiteral("2\tn/a"));
+    const QJsonObject seitenwagen =
+        QJsonDocument::fromJson(lesen(bids.filePath(QStringLiteral("sub-A/sub-A_sessions.json"))))
+            .object();
+    EXPECT_EQ(seitenwagen.value("hours_since_previous").toObject().value("Units"),
+              QStringLiteral("h"));
+    EXPECT_EQ(seitenwagen.value("muedigkeit").toObject().value("LongName"),
+              QStringLiteral("Müdigkeit"));
+    EXPECT_TRUE(seitenwagen.value("interrupted").toObject().contains("Levels"));
+    const QString teilnehmer =
+        QString::fromUtf8(lesen(bids.filePath(QStringLiteral("participants.tsv"))));
+    EXPECT_FALSE(teilnehmer.contains(QStringLiteral("muedigkeit"))) << teilnehmer.toStdString();
+}
+
 TEST_F(Bogenstudie, ABadSheetIsRefusedWithEveryFaultAndNothingWritten)
 {
     schreiben(bogen(), "Name;Proband;Sitzung\r\nS1 Abend;S1;Abend\r\nS1 Morgen;S1;Abend\r\n"
@@ -358,11 +636,13 @@ TEST_F(Bogenstudie, ABadSheetIsRefusedWithEveryFaultAndNothingWritten)
     Ablauf ab = AuswertungAusfuehren(optionen());
     EXPECT_EQ(ab.rueckgabe, 1);
     ASSERT_EQ(ab.fehler.size(), 1);
-    EXPECT_TRUE(ab.fehler[0].contains(QStringLiteral("Zeile 3: Proband „S1“ hat die Sitzung "
-                                                     "„Abend“ schon in Zeile 2")))
-        << ab.fehler[0].toStdString();
-    EXPECT_TRUE(ab.fehler[0].contains(QStringLiteral("Zeile 4: leer ist Proband")))
-        << ab.fehler[0].toStdString();
+    // One fault a line.
+    EXPECT_EQ(
+        ab.fehler[0].split(QLatin1Char('\n')),
+        (QStringList{
+            QStringLiteral("Studienbogen „%1“, 2 Fehler:").arg(QDir::toNativeSeparators(bogen())),
+            "  Zeile 3: Proband „S1“ hat die Sitzung „Abend“ schon in Zeile 2.",
+            "  Zeile 4: leer ist Proband.", "Nichts wurde geschrieben."}));
     EXPECT_FALSE(QFileInfo::exists(ziel()));
 
     Optionen mitPaar = optionen();

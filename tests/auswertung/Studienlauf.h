@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QTemporaryDir>
 #include <stdexcept>
 #include <vector>
 
@@ -63,6 +64,29 @@ virtuellerLauf(const QString& ordner, const QString& name, int testIntervall, in
     const Laufdaten daten = u.ablage.geschrieben().front();
     QDir().mkpath(ordner);
     const Schreibergebnis r = Ergebnisablage::inOrdnerSchreiben(ordner, daten);
+    if (!r.ok)
+        throw std::runtime_error(r.meldung.toStdString());
+    return daten;
+}
+
+// A whole run interrupted after `abgeschlossen` of its trials: its files in `ordner`/Unterbrochen,
+// as the next start of the program saves them from the journal.
+inline Laufdaten unterbrochenerLauf(const QString& ordner, const QString& name, int testIntervall,
+                                    int pausenIntervall,
+                                    const std::vector<std::vector<GeplanteTaste>>& durchgaenge,
+                                    int abgeschlossen, const QDateTime& uhrzeit)
+{
+    const QTemporaryDir woanders;
+    Laufdaten daten =
+        virtuellerLauf(woanders.path(), name, testIntervall, pausenIntervall, durchgaenge, uhrzeit);
+    const auto k = static_cast<std::size_t>(abgeschlossen);
+    daten.abgeschlossen = abgeschlossen;
+    daten.tastenprotokoll.resize(k);
+    daten.tasten.resize(k);
+    daten.durchgangsBeginn.resize(k);
+    const QString unterbrochen = QDir(ordner).filePath(QStringLiteral("Unterbrochen"));
+    QDir().mkpath(unterbrochen);
+    const Schreibergebnis r = Ergebnisablage::inOrdnerSchreiben(unterbrochen, daten);
     if (!r.ok)
         throw std::runtime_error(r.meldung.toStdString());
     return daten;

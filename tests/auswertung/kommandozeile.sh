@@ -43,6 +43,13 @@ grep -q 'ohne Zeile im Studienbogen.*„Anna Beispiel“' fehler.txt || fehler "
 [ -s bogen/Lernkurven/Probanden/P03.png ] || fehler "Lernkurve P03 fehlt"
 "$programm" "$A" --studie studie/Studie.csv --paar "P01 Abend=P01 Morgen" --ziel z0 2>fehler.txt &&
     fehler "--studie mit --paar angenommen"
+# A sheet with faults: each on a line of its own on standard error.
+printf 'Name;Proband;Sitzung\r\nP01 Abend;P01;Abend\r\nP01 Morgen;P01;Abend\r\nP02 Abend;;Abend\r\n' >falsch.csv
+"$programm" "$A" "$B" --studie falsch.csv --ziel z0 2>fehler.txt && fehler "fehlerhafter Bogen angenommen"
+grep -q '^Studienbogen „falsch.csv“, 2 Fehler:$' fehler.txt &&
+    grep -q '^  Zeile 3: Proband „P01“ hat die Sitzung „Abend“ schon in Zeile 2.$' fehler.txt &&
+    grep -q '^  Zeile 4: leer ist Proband.$' fehler.txt ||
+    fehler "Fehler des Bogens nicht je Zeile: $(cat fehler.txt)"
 [ ! -e z0 ] || fehler "abgelehnter Studienbogen legte einen Zielordner an"
 
 # The same target again: refused, nothing touched.
