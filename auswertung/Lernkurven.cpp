@@ -257,9 +257,18 @@ void xGitterZeichnen(QPainter& m, const Diagramm& d, const Masse& ma)
     for (std::size_t a = 0; a < d.abschnitte.size(); ++a) {
         const int ab = static_cast<int>(a);
         const int n = std::max(1, d.abschnitte[a].durchgaenge);
+        int beschriftet = 1;
         for (int x = 1; x <= n; ++x) {
-            if (x != 1 && x % schrittX != 0)
+            // The last trial too, where its number has room beside the one before.
+            const bool letzter =
+                x == n && ma.xPos(ab, x) - ma.xPos(ab, beschriftet) >=
+                              (zahlMass.horizontalAdvance(QString::number(beschriftet)) +
+                               zahlMass.horizontalAdvance(QString::number(x))) /
+                                      2 +
+                                  2 * g;
+            if (x != 1 && x % schrittX != 0 && !letzter)
                 continue;
+            beschriftet = x;
             m.setPen(QPen(FarbeGitter, 0.35 * g));
             m.drawLine(QPointF(ma.xPos(ab, x), flaeche.top()),
                        QPointF(ma.xPos(ab, x), flaeche.bottom()));
@@ -319,16 +328,20 @@ void achsenZeichnen(QPainter& m, const QRectF& rahmen, const Masse& ma, const QS
     m.restore();
 }
 
-// The trials of each gain's means shaded, their means dashed, the gain an arrow in the break.
-void fensterZeichnen(QPainter& m, const Diagramm& d, const Masse& ma)
+// The trials of each gain's means shaded (under the grid), their means dashed (above it), the
+// gain an arrow in the break.
+void fensterZeichnen(QPainter& m, const Diagramm& d, const Masse& ma, bool linien)
 {
     const double g = ma.g;
     const QRectF& flaeche = ma.flaeche;
     for (const Fenster& f : d.fenster) {
         const double links = ma.xPos(f.abschnitt, f.von - 0.5);
         const double rechts = ma.xPos(f.abschnitt, f.bis + 0.5);
-        m.fillRect(QRectF(QPointF(links, flaeche.top()), QPointF(rechts, flaeche.bottom())),
-                   FarbeFenster);
+        if (!linien) {
+            m.fillRect(QRectF(QPointF(links, flaeche.top()), QPointF(rechts, flaeche.bottom())),
+                       FarbeFenster);
+            continue;
+        }
         m.setPen(QPen(Farbe(f.farbe), 0.8 * g, Qt::DashLine, Qt::FlatCap));
         m.drawLine(QPointF(links, ma.yPos(f.mittel)), QPointF(rechts, ma.yPos(f.mittel)));
     }
@@ -512,10 +525,11 @@ void DiagrammZeichnen(QPainter& m, const QRectF& rahmen, const Diagramm& d, doub
         return;
     titelZeichnen(m, rahmen, d.titel, ma);
     legendeZeichnen(m, ma);
-    fensterZeichnen(m, d, ma);
+    fensterZeichnen(m, d, ma, false);
     yGitterZeichnen(m, rahmen, ma);
     xGitterZeichnen(m, d, ma);
     achsenZeichnen(m, rahmen, ma, xTitelVon(d), QStringLiteral("korrekte Sequenzen"));
+    fensterZeichnen(m, d, ma, true);
     kurvenZeichnen(m, d, ma);
     gewinneZeichnen(m, d, ma);
     if (!d.fussnote.isEmpty())
