@@ -15,8 +15,6 @@ inline constexpr double EinheitenJeMm = 100.0;
 inline constexpr double EinheitenJePunkt = EinheitenJeMm * 25.4 / 72.0;
 // The resolution the PNG images are drawn at and declare, so that they print at the same size.
 inline constexpr int PngDpi = 300;
-// The width of a figure by default: one column of a journal page, in cm.
-inline constexpr double BildbreiteVorgabe = 8.5;
 // The smallest type of any figure, in points.
 inline constexpr double KleinsteSchrift = 7.0;
 
