@@ -453,12 +453,14 @@ void kurvenZeichnen(QPainter& m, const Diagramm& d, const Masse& ma)
         m.drawPath(pfad);
         m.setPen(QPen(farbe, 0.4 * g));
         m.setBrush(farbe);
+        // Smaller markers where the trials stand close, so that they do not run together.
+        const double radius = std::clamp(0.4 * ma.flaeche.width() / ma.gesamt, 0.6 * g, 1.5 * g);
         for (std::size_t i = 0; i < k.werte.size(); ++i) {
             if (gezeigt(k, i))
                 marke(
                     m,
                     QPointF(ma.xPos(k.abschnitt, static_cast<double>(i + 1)), ma.yPos(k.werte[i])),
-                    1.5 * g, k.farbe);
+                    radius, k.farbe);
         }
         m.setBrush(Qt::NoBrush);
     }
