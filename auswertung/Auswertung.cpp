@@ -372,37 +372,68 @@ bool tabellenSchreiben(const Studie& studie, const Optionen& o, const QString& o
     return true;
 }
 
+// The label and start of a session, the year included.
 QString abschnittTitel(const Sitzung& s, const QString& label)
 {
     const QDateTime beginn =
         QDateTime::fromString(s.beginn(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return beginn.isValid() ? QStringLiteral("%1 (%2)").arg(
-                                  label, beginn.toString(QStringLiteral("dd.MM. HH:mm")))
+                                  label, beginn.toString(QStringLiteral("dd.MM.yyyy HH:mm")))
                             : label;
 }
 
-// A participant's sessions one after the other, each in its own colour.
+// The caption of the marks of the gains; in the singular for N = 1.
+QString letzteErste(int n)
+{
+    return n == 1 ? QStringLiteral("Grau: letzter Durchgang vor, erster nach einer Pause; Pfeil: "
+                                   "Offline-Gewinn (erster minus letzter).")
+                  : QStringLiteral("Grau: letzte %1 Durchgänge vor, erste %1 nach einer Pause, "
+                                   "gestrichelt ihr Mittel; Pfeil: Offline-Gewinn (erste %1 minus "
+                                   "letzte %1).")
+                        .arg(n);
+}
+
+// A participant's sessions one after the other, each in its own colour, with the trials each
+// offline gain averages and the gain itself.
 Diagramm probandenDiagramm(const Studie& studie, const Proband& p)
 {
     Diagramm d;
     d.titel = p.gruppe.isEmpty() ? p.code : QStringLiteral("%1 (%2)").arg(p.code, p.gruppe);
+    std::vector<int> laengen;
     for (std::size_t i = 0; i < p.sitzungen.size(); ++i) {
         const Teilnahme& t = p.sitzungen[i];
         const std::vector<double> werte = KorrekteSequenzen(studie.kennwerte[t.sitzung]);
-        d.abschnitte.push_back(
-            {abschnittTitel(studie.sitzungen[t.sitzung], t.label), static_cast<int>(werte.size())});
-        d.kurven.push_back({t.label, werte, {}, static_cast<int>(i), static_cast<int>(i)});
+        laengen.push_back(static_cast<int>(werte.size()));
+        d.abschnitte.push_back({t.label, static_cast<int>(werte.size())});
+        Kurve k;
+        k.name = abschnittTitel(studie.sitzungen[t.sitzung], t.label);
+        k.werte = werte;
+        k.abschnitt = k.farbe = static_cast<int>(i);
+        d.kurven.push_back(std::move(k));
     }
+    const std::vector<Paarkennwerte> gewinne = Gewinne(studie, p);
+    for (std::size_t s = 0; s < gewinne.size(); ++s) {
+        const Paarkennwerte& g = gewinne[s];
+        if (!g.gewinnLetzte || !g.trainingLetzte || !g.retestErste)
+            continue;
+        const int vor = static_cast<int>(s), nach = static_cast<int>(s + 1);
+        d.fenster.push_back({vor, laengen[s] - studie.n + 1, laengen[s], *g.trainingLetzte, vor});
+        d.fenster.push_back({nach, 1, studie.n, *g.retestErste, nach});
+        d.gewinne.push_back({nach, *g.trainingLetzte, *g.retestErste});
+    }
+    if (!d.gewinne.empty())
+        d.fussnote = letzteErste(studie.n);
     return d;
 }
 
-// Per group the mean curve of every session place with its standard-error band.
+// Per group the mean curve of every session place with its standard-error band; a trial of one
+// participant is left out, one of fewer than the group shows its n.
 Diagramm gruppenDiagramm(const Studie& studie, const QStringList& gruppen)
 {
     const Studienaufbau& aufbau = studie.aufbau;
     const std::size_t stellen = Sitzungshoechstzahl(aufbau);
     Diagramm d;
-    d.titel = QStringLiteral("Mittlere Lernkurve je Gruppe (Band: ± 1 Standardfehler)");
+    d.titel = QStringLiteral("Mittlere Lernkurve je Gruppe");
     for (std::size_t s = 0; s < stellen; ++s) {
         int laengste = 1;
         QString label;
@@ -422,8 +453,9 @@ Diagramm gruppenDiagramm(const Studie& studie, const QStringList& gruppen)
         }
         d.abschnitte.push_back({einig ? label : QStringLiteral("Sitzung %1").arg(s + 1), laengste});
     }
+    bool kleiner = false, ausgelassen = false;
     for (qsizetype g = 0; g < gruppen.size(); ++g) {
-        std::size_t mitglieder = 0;
+        int mitglieder = 0;
         for (const Proband& p : aufbau.probanden)
             mitglieder += p.gruppe == gruppen[g] ? 1 : 0;
         for (std::size_t s = 0; s < stellen; ++s) {
@@ -441,55 +473,94 @@ Diagramm gruppenDiagramm(const Studie& studie, const QStringList& gruppen)
             Kurve k;
             k.abschnitt = static_cast<int>(s);
             k.farbe = static_cast<int>(g);
+            k.nVoll = mitglieder;
             if (s == 0)
                 k.name = QStringLiteral("%1 (n = %2)")
                              .arg(gruppen[g].isEmpty() ? QStringLiteral("ohne Gruppe") : gruppen[g])
                              .arg(mitglieder);
-            bool band = true;
             for (const std::vector<double>& werte : jeDurchgang) {
                 const Streuung st = StreuungBerechnen(werte);
                 k.werte.push_back(st.mittel.value_or(0));
                 k.fehler.push_back(st.se.value_or(0));
-                band = band && st.se.has_value();
+                k.anzahl.push_back(static_cast<int>(werte.size()));
+                ausgelassen = ausgelassen || werte.size() < 2;
+                kleiner =
+                    kleiner || (werte.size() >= 2 && static_cast<int>(werte.size()) < mitglieder);
             }
-            if (!band)
-                k.fehler.clear();
             if (!k.werte.empty())
                 d.kurven.push_back(std::move(k));
         }
     }
+    d.fussnote = QStringLiteral("Mittelwert je Durchgang, Band: ± 1 Standardfehler.");
+    if (kleiner)
+        d.fussnote += QStringLiteral(" Eine Zahl am Punkt ist sein n, wo es kleiner ist als das "
+                                     "der Gruppe.");
+    if (ausgelassen)
+        d.fussnote += QStringLiteral(" Durchgänge mit nur einem Probanden sind ausgelassen.");
     return d;
 }
 
-// Per step from one session to the next, the offline gain of every participant by group.
-std::vector<Punktdiagramm> gewinnDiagramme(const Studie& studie, const QStringList& gruppen,
-                                           double& yVon, double& yBis)
+// Per step from one session to the next, the offline gain of every participant by group: in
+// correct sequences and in percent of the last N trials before the step.
+struct Gewinndiagramme {
+    std::vector<Punktdiagramm> roh;
+    std::vector<Punktdiagramm> prozent;
+    double rohVon = 0, rohBis = 1;
+    double prozentVon = 0, prozentBis = 1;
+};
+
+Gewinndiagramme gewinnDiagramme(const Studie& studie, const QStringList& gruppen)
 {
     const std::size_t stellen = Sitzungshoechstzahl(studie.aufbau);
-    std::vector<Punktdiagramm> diagramme;
-    yVon = 0;
-    yBis = 1;
+    Gewinndiagramme gd;
     for (std::size_t s = 0; s + 1 < stellen; ++s) {
-        Punktdiagramm d;
-        d.titel = QStringLiteral("Offline-Gewinn von Sitzung %1 zu %2").arg(s + 1).arg(s + 2);
-        d.achse = QStringLiteral("erste N minus letzte N [korrekte Sequenzen]");
-        for (const QString& gruppe : gruppen) {
-            Punktreihe r{gruppe, {}};
+        Punktdiagramm roh, prozent;
+        roh.titel = prozent.titel = QStringLiteral("Sitzung %1 → %2").arg(s + 1).arg(s + 2);
+        roh.achse = QStringLiteral("Gewinn [Sequenzen]");
+        prozent.achse = QStringLiteral("Gewinn [%]");
+        for (qsizetype gr = 0; gr < gruppen.size(); ++gr) {
+            Punktreihe r{gruppen[gr], {}, static_cast<int>(gr)};
+            Punktreihe rp{gruppen[gr], {}, static_cast<int>(gr)};
             for (const Proband& p : studie.aufbau.probanden) {
-                if (p.gruppe != gruppe)
+                if (p.gruppe != gruppen[gr])
                     continue;
                 const std::vector<Paarkennwerte> g = Gewinne(studie, p);
-                if (s < g.size() && g[s].gewinnLetzte) {
+                if (s < g.size() && g[s].gewinnLetzte)
                     r.werte.push_back(*g[s].gewinnLetzte);
-                    yVon = std::min(yVon, *g[s].gewinnLetzte);
-                    yBis = std::max(yBis, *g[s].gewinnLetzte);
-                }
+                if (s < g.size() && g[s].gewinnLetzteProzent)
+                    rp.werte.push_back(*g[s].gewinnLetzteProzent);
             }
-            d.reihen.push_back(std::move(r));
+            roh.reihen.push_back(std::move(r));
+            prozent.reihen.push_back(std::move(rp));
         }
-        diagramme.push_back(std::move(d));
+        gd.roh.push_back(std::move(roh));
+        gd.prozent.push_back(std::move(prozent));
     }
-    return diagramme;
+    PunktbereichBerechnen(gd.roh, gd.rohVon, gd.rohBis);
+    PunktbereichBerechnen(gd.prozent, gd.prozentVon, gd.prozentBis);
+    return gd;
+}
+
+// The gain panels in rows of one step each, raw left and in percent right, from `oben` on.
+void gewinneZeichnen(QPainter& m, const Gewinndiagramme& gd, double breite, double oben,
+                     double hoehe)
+{
+    for (std::size_t i = 0; i < gd.roh.size(); ++i) {
+        const double y = oben + hoehe * static_cast<double>(i);
+        PunktdiagrammZeichnen(m, QRectF(0, y, breite / 2, hoehe), gd.roh[i], gd.rohVon, gd.rohBis,
+                              EinheitenJePunkt);
+        PunktdiagrammZeichnen(m, QRectF(breite / 2, y, breite / 2, hoehe), gd.prozent[i],
+                              gd.prozentVon, gd.prozentBis, EinheitenJePunkt);
+    }
+}
+
+QString gewinnFussnote(int n)
+{
+    return QStringLiteral("Offline-Gewinn: korrekte Sequenzen im Mittel der ersten %1 Durchgänge "
+                          "einer Sitzung minus dem der letzten %1 der vorigen; rechts in % von "
+                          "diesem. Punkt: "
+                          "Proband, Strich: Mittelwert, Linie: 95 %-Konfidenzintervall.")
+        .arg(n);
 }
 
 double yHoechstwert(const Studie& studie)
@@ -502,11 +573,17 @@ double yHoechstwert(const Studie& studie)
     return y;
 }
 
+// Whole drawing units, as the SVG's size is given.
+QSizeF bildgroesse(double breite, double hoehe)
+{
+    return {std::ceil(breite), std::ceil(hoehe)};
+}
+
 // Each participant's plot, the groups' mean curves, the offline gain per group and an
-// overview of both, whose size does not grow with the number of participants. Written into
-// `ort`; the messages name `ziel`, where they will stand.
+// overview of both, whose size does not grow with the number of participants; each
+// `bildbreite` cm wide. Written into `ort`; the messages name `ziel`, where they will stand.
 bool lernkurvenSchreiben(const Studie& studie, const QString& ort, const QString& ziel,
-                         QStringList& meldungen, QString& fehler)
+                         double bildbreite, QStringList& meldungen, QString& fehler)
 {
     const QString bilder = QDir(ort).filePath(QStringLiteral("Lernkurven"));
     const QString bilderZiel = QDir(ziel).filePath(QStringLiteral("Lernkurven"));
@@ -516,6 +593,11 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ort, const QString
             QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.").arg(anzeige(einzeln));
         return false;
     }
+    const double g = EinheitenJePunkt;
+    const double breite = std::round(bildbreite * 10 * EinheitenJeMm);
+    // The plot areas grow with the width; the type stays the same size.
+    const double kurvenFlaeche = breite * 0.45;
+    const double gewinnHoehe = 40 * EinheitenJeMm + breite * 0.15;
     const double yMax = yHoechstwert(studie);
     const QString beschreibung = QStringLiteral("Lernkurve: korrekte Sequenzen je Durchgang");
     const std::vector<Proband>& probanden = studie.aufbau.probanden;
@@ -536,11 +618,11 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ort, const QString
     const auto arbeiten = [&] {
         for (std::size_t i = naechstes++; i < probanden.size() && !gescheitert; i = naechstes++) {
             const Diagramm d = probandenDiagramm(studie, probanden[i]);
-            const QSizeF groesse(1000, 620);
+            const QSizeF groesse = bildgroesse(breite, DiagrammHoehe(d, breite, kurvenFlaeche, g));
             if (!BildSpeichern(
                     basen[i], groesse, d.titel, beschreibung,
                     [&](QPainter& m) {
-                        DiagrammZeichnen(m, QRectF(QPointF(0, 0), groesse), d, yMax, 1.0);
+                        DiagrammZeichnen(m, QRectF(QPointF(0, 0), groesse), d, yMax, g);
                     },
                     &fehlerJeBild[i]))
                 gescheitert = true;
@@ -566,48 +648,51 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ort, const QString
     if (probanden.empty())
         return true;
 
-    const QStringList gruppen = Gruppen(studie.aufbau);
+    // Sorted, so that a group has the same place and colour in every plot and run.
+    const QStringList gruppen = GruppenSortiert(Gruppen(studie.aufbau));
     const Diagramm mittel = gruppenDiagramm(studie, gruppen);
-    double yVon = 0, yBis = 1;
-    const std::vector<Punktdiagramm> gewinne = gewinnDiagramme(studie, gruppen, yVon, yBis);
-    const double rand = (yBis - yVon) * 0.05;
-    yVon -= rand;
-    yBis += rand;
+    const Gewinndiagramme gewinne = gewinnDiagramme(studie, gruppen);
+    const QString fussnote = gewinnFussnote(studie.n);
+    const double fussHoehe = FussnoteHoehe(fussnote, breite - 6 * g, g) + 2 * g;
 
-    const QSizeF kurvenGroesse(1100, 640);
+    const double kurvenHoehe = std::ceil(DiagrammHoehe(mittel, breite, kurvenFlaeche, g));
+    const QSizeF kurvenGroesse = bildgroesse(breite, kurvenHoehe);
     const QString kurvenBasis = QDir(bilder).filePath(QStringLiteral("Gruppen"));
     if (!BildSpeichern(
             kurvenBasis, kurvenGroesse, mittel.titel, beschreibung,
             [&](QPainter& m) {
-                DiagrammZeichnen(m, QRectF(QPointF(0, 0), kurvenGroesse), mittel, yMax, 1.0);
+                DiagrammZeichnen(m, QRectF(QPointF(0, 0), kurvenGroesse), mittel, yMax, g);
             },
             &fehler))
         return false;
     meldungen.append(geschrieben(QDir(bilderZiel).filePath(QStringLiteral("Gruppen"))));
 
-    const double gewinnBreite =
-        200.0 + 160.0 * static_cast<double>(std::max<qsizetype>(gruppen.size(), 2));
-    if (!gewinne.empty()) {
-        const QSizeF groesse(gewinnBreite * static_cast<double>(gewinne.size()), 640);
+    const double zeilen = static_cast<double>(gewinne.roh.size());
+    const QString gewinnTitel = QStringLiteral("Offline-Gewinn je Gruppe");
+    if (!gewinne.roh.empty()) {
+        const double oben = BildtitelHoehe(g);
+        const QSizeF groesse = bildgroesse(breite, oben + gewinnHoehe * zeilen + fussHoehe);
         const QString basis = QDir(bilder).filePath(QStringLiteral("Offline-Gewinn"));
         if (!BildSpeichern(
-                basis, groesse, QStringLiteral("Offline-Gewinn je Gruppe"),
-                QStringLiteral("Offline-Gewinn je Proband und Gruppe"),
+                basis, groesse, gewinnTitel, QStringLiteral("Offline-Gewinn je Proband und Gruppe"),
                 [&](QPainter& m) {
-                    for (std::size_t i = 0; i < gewinne.size(); ++i)
-                        PunktdiagrammZeichnen(m,
-                                              QRectF(gewinnBreite * static_cast<double>(i), 0,
-                                                     gewinnBreite, groesse.height()),
-                                              gewinne[i], yVon, yBis, 1.0);
+                    BildtitelZeichnen(m, QRectF(0, 0, breite, oben), gewinnTitel, g);
+                    gewinneZeichnen(m, gewinne, breite, oben, gewinnHoehe);
+                    FussnoteZeichnen(
+                        m,
+                        QRectF(3 * g, oben + gewinnHoehe * zeilen + g, breite - 6 * g, fussHoehe),
+                        fussnote, g);
                 },
                 &fehler))
             return false;
         meldungen.append(geschrieben(QDir(bilderZiel).filePath(QStringLiteral("Offline-Gewinn"))));
     }
 
-    const QSizeF uebersicht(kurvenGroesse.width() +
-                                gewinnBreite * static_cast<double>(gewinne.size()),
-                            kurvenGroesse.height() + 50);
+    // The mean curves above the gains.
+    const double titelHoehe = BildtitelHoehe(g);
+    const double gewinneOben = titelHoehe + kurvenHoehe;
+    const QSizeF uebersicht = bildgroesse(
+        breite, gewinneOben + (gewinne.roh.empty() ? 0 : gewinnHoehe * zeilen + fussHoehe));
     const QString basis = QDir(bilder).filePath(QStringLiteral("Uebersicht"));
     const bool ohneGruppen = gruppen == QStringList{QString()};
     const QString titel =
@@ -620,20 +705,15 @@ bool lernkurvenSchreiben(const Studie& studie, const QString& ort, const QString
     if (!BildSpeichern(
             basis, uebersicht, titel, beschreibung,
             [&](QPainter& m) {
-                m.setPen(QColor(0x22, 0x22, 0x22));
-                QFont f(QStringLiteral("Liberation Sans"));
-                f.setPixelSize(22);
-                f.setBold(true);
-                m.setFont(f);
-                m.drawText(QRectF(0, 8, uebersicht.width(), 34), Qt::AlignCenter, titel);
-                DiagrammZeichnen(m, QRectF(0, 50, kurvenGroesse.width(), kurvenGroesse.height()),
-                                 mittel, yMax, 1.0);
-                for (std::size_t i = 0; i < gewinne.size(); ++i)
-                    PunktdiagrammZeichnen(
-                        m,
-                        QRectF(kurvenGroesse.width() + gewinnBreite * static_cast<double>(i), 50,
-                               gewinnBreite, kurvenGroesse.height()),
-                        gewinne[i], yVon, yBis, 1.0);
+                BildtitelZeichnen(m, QRectF(0, 0, breite, titelHoehe), titel, g);
+                DiagrammZeichnen(m, QRectF(0, titelHoehe, breite, kurvenHoehe), mittel, yMax, g);
+                if (gewinne.roh.empty())
+                    return;
+                gewinneZeichnen(m, gewinne, breite, gewinneOben, gewinnHoehe);
+                FussnoteZeichnen(m,
+                                 QRectF(3 * g, gewinneOben + gewinnHoehe * zeilen + g,
+                                        breite - 6 * g, fussHoehe),
+                                 fussnote, g);
             },
             &fehler))
         return false;
@@ -739,8 +819,8 @@ Ablauf AuswertungAusfuehren(const Optionen& o)
             bidsGeschrieben = bids.schreiben(bidsZiel.ort(), studie.sitzungen, studie.kennwerte,
                                              studie.aufbau, bidsFehler);
         });
-    const bool bilder =
-        o.ohneBilder || lernkurvenSchreiben(studie, ziel.ort(), o.ziel, geschriebenes, fehler);
+    const bool bilder = o.ohneBilder || lernkurvenSchreiben(studie, ziel.ort(), o.ziel,
+                                                            o.bildbreite, geschriebenes, fehler);
     if (bidsFaden.joinable())
         bidsFaden.join();
     if (!bilder)

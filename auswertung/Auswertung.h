@@ -21,6 +21,7 @@ struct Optionen {
     int n = 3;
     QString bids; // empty: no BIDS export
     bool ohneBilder = false;
+    double bildbreite = 8.5; // cm, of every figure
 };
 
 struct Ablauf {

@@ -12,8 +12,9 @@ namespace korvelin::auswertung {
 // no Qt Svg.
 bool SvgMoeglich();
 
-// Draws `zeichnen` as an SVG image of `groesse` into `ziel`; false where SvgMoeglich() is false.
-bool SvgZeichnen(QIODevice* ziel, const QSizeF& groesse, const QString& titel,
+// Draws `zeichnen` as an SVG image of `groesse` into `ziel`, its units `einheitenJeZoll` to the
+// inch, so that it declares its printed size; false where SvgMoeglich() is false.
+bool SvgZeichnen(QIODevice* ziel, const QSizeF& groesse, int einheitenJeZoll, const QString& titel,
                  const QString& beschreibung, const std::function<void(QPainter&)>& zeichnen);
 
 } // namespace korvelin::auswertung

@@ -7,7 +7,7 @@ bool SvgMoeglich()
     return false;
 }
 
-bool SvgZeichnen(QIODevice*, const QSizeF&, const QString&, const QString&,
+bool SvgZeichnen(QIODevice*, const QSizeF&, int, const QString&, const QString&,
                  const std::function<void(QPainter&)>&)
 {
     return false;

@@ -75,6 +75,11 @@ struct Kommandozeile {
                                   QStringLiteral("ZIEL")};
     const QCommandLineOption ohneBilder{QStringLiteral("ohne-bilder"),
                                         QStringLiteral("Keine Lernkurven zeichnen.")};
+    const QCommandLineOption bildbreite{
+        QStringLiteral("bildbreite"),
+        QStringLiteral("Breite jedes Bildes in cm, die Schrift mindestens 7 pt (Vorgabe 8.5, "
+                       "eine Spalte; 17.5 für zwei Spalten)."),
+        QStringLiteral("CM"), QStringLiteral("8.5")};
     const QCommandLineOption hilfe{
         QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("hilfe")},
         QStringLiteral("Diese Hilfe anzeigen.")};
@@ -91,7 +96,7 @@ struct Kommandozeile {
                                 QStringLiteral("Ein oder mehrere Ordner Auswertungen."),
                                 QStringLiteral("ORDNER..."));
         p.addOptions({ziel, ueberschreiben, windows1252, utf8, trennzeichen, maschinenkoepfe,
-                      studie, paar, paare, n, bids, ohneBilder, hilfe});
+                      studie, paar, paare, n, bids, ohneBilder, bildbreite, hilfe});
     }
 };
 
@@ -178,6 +183,15 @@ bool optionenLesen(const Kommandozeile& k, Optionen& o, QString& fehler)
     o.n = p.value(k.n).toInt(&zahl);
     if (!zahl || o.n < 1) {
         fehler = QStringLiteral("--n: „%1“ ist keine ganze Zahl ab 1.").arg(p.value(k.n));
+        return false;
+    }
+    // A decimal comma as a German user types it, or a point.
+    const QString breite =
+        p.value(k.bildbreite).trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    o.bildbreite = breite.toDouble(&zahl);
+    if (!zahl || !(o.bildbreite >= 5 && o.bildbreite <= 50)) {
+        fehler = QStringLiteral("--bildbreite: „%1“ ist keine Breite von 5 bis 50 cm.")
+                     .arg(p.value(k.bildbreite));
         return false;
     }
     return paareLesen(k, o.paare, fehler);

@@ -2,8 +2,11 @@
 // runs in virtual time, through the tables and plots of korvelin-auswertung.
 #include "auswertung/Auswertung.h"
 #include "auswertung/Kennwerte.h"
+#include "auswertung/Lernkurven.h"
 #include "auswertung/Sitzungsdaten.h"
+#include "auswertung/SvgBild.h"
 #include "tests/auswertung/Studienlauf.h"
+#include "tests/auswertung/Svglesen.h"
 #include "tests/auswertung/Tabellenlesen.h"
 
 #include <QGuiApplication>
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <map>
 
@@ -316,7 +320,235 @@ TEST_F(Bogenstudie, PlotsShowSessionsInTimeOrderAndTheGainPerGroup)
                   .entryList({QStringLiteral("*.png")}, QDir::Files)
                   .size(),
               4);
+    if (!auswertung::SvgMoeglich())
+        return;
+    // Each session with its date and year; each gain's windows shaded and the gain written in
+    // the break: S1 +1.50 twice (5.5 - 4 and 7.5 - 6), W2 -0.50 (3.5 - 4).
+    const struct {
+        const char* datei;
+        QStringList datum;
+        QStringList gewinne;
+    } faelle[] = {
+        {"Probanden/S1.svg",
+         {"Abend (21.12.2026 20:00)", "Morgen (22.12.2026 08:00)", "Nachmittag (22.12.2026 15:00)"},
+         {"+1.50", "+1.50"}},
+        {"Probanden/W2.svg", {"Morgen (22.12.2026 09:00)", "Abend (22.12.2026 21:00)"}, {"-0.50"}}};
+    for (const auto& f : faelle) {
+        const Svg svg = svgLesen(bilder.filePath(QString::fromUtf8(f.datei)));
+        QStringList texte, gewinne;
+        for (const SvgElement* e : svg.alle(QStringLiteral("text"))) {
+            texte.append(e->text);
+            if (e->text.startsWith(QLatin1Char('+')) || e->text.startsWith(QLatin1Char('-')))
+                gewinne.append(e->text);
+        }
+        for (const QString& d : f.datum)
+            EXPECT_TRUE(texte.contains(d)) << f.datei << ": " << d.toStdString();
+        EXPECT_EQ(gewinne, f.gewinne) << f.datei;
+        // Two windows per gain: the last N before the break and the first N after it.
+        std::size_t fenster = 0;
+        for (const SvgElement& e : svg.elemente)
+            fenster +=
+                e.art == QStringLiteral("rect") && e.wert(QStringLiteral("fill")) == "#000000" &&
+                        std::abs(e.zahl(QStringLiteral("fill-opacity")) - 0x14 / 255.0) < 1e-3
+                    ? 1
+                    : 0;
+        EXPECT_EQ(fenster, 2 * static_cast<std::size_t>(f.gewinne.size())) << f.datei;
+        EXPECT_TRUE(texte.join(QLatin1Char(' ')).contains(QStringLiteral("letzte 2 Durchgänge")))
+            << f.datei;
+    }
 }
+
+// Every figure as wide as asked, its SVG of that size in mm and its PNG at 300 dpi, no type
+// smaller than 7 pt at that size and no text outside the image.
+class Bildbreite : public Bogenstudie, public ::testing::WithParamInterface<double> {};
+
+TEST_P(Bildbreite, FiguresHaveThePrintSizeAskedForAndTypeOfAtLeastSevenPoints)
+{
+    Optionen o = optionen();
+    o.bildbreite = GetParam();
+    ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
+    const QDir bilder(QDir(ziel()).filePath(QStringLiteral("Lernkurven")));
+    for (const char* name : {"Gruppen", "Offline-Gewinn", "Uebersicht", "Probanden/S1"}) {
+        const QString basis = bilder.filePath(QString::fromUtf8(name));
+        const QImage png(basis + QStringLiteral(".png"));
+        ASSERT_FALSE(png.isNull()) << name;
+        EXPECT_NEAR(png.width(), GetParam() / 2.54 * 300, 1) << name;
+        EXPECT_NEAR(png.dotsPerMeterX(), 300 / 0.0254, 1) << name;
+        if (!auswertung::SvgMoeglich())
+            continue;
+        const Svg svg = svgLesen(basis + QStringLiteral(".svg"));
+        EXPECT_NEAR(svg.breiteMm, GetParam() * 10, 0.01) << name;
+        EXPECT_NEAR(svg.hoeheMm / svg.breiteMm, svg.viewBox.height() / svg.viewBox.width(), 1e-3)
+            << name;
+        EXPECT_NEAR(png.height(), svg.hoeheMm / 25.4 * 300, 1) << name;
+        double kleinste = std::numeric_limits<double>::max();
+        std::size_t texte = 0;
+        for (const SvgElement& e : svg.elemente) {
+            if (e.attribute.contains(QStringLiteral("font-size")))
+                kleinste = std::min(kleinste, e.zahl(QStringLiteral("font-size")) * e.massstab *
+                                                  svg.punktJeEinheit());
+            if (e.art != QStringLiteral("text") || e.gedreht)
+                continue;
+            ++texte;
+            const QPointF p(e.zahl(QStringLiteral("x")), e.zahl(QStringLiteral("y")));
+            EXPECT_TRUE(svg.viewBox.contains(p)) << name << ": " << e.text.toStdString();
+        }
+        EXPECT_GT(texte, 10u) << name;
+        EXPECT_GE(kleinste, 7.0 - 1e-6) << name;
+        EXPECT_LE(kleinste, 7.5) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Breiten, Bildbreite, ::testing::Values(8.5, 17.5, 12.3),
+                         [](const ::testing::TestParamInfo<double>& i) {
+                             return "cm" + std::to_string(static_cast<int>(i.param * 10));
+                         });
+
+// S3 types five trials in the evening, one more than anyone: the sleep group's mean curve has
+// n = 3 there, except trial 5 (S3 alone), and n = 2 in the morning.
+TEST_F(Bogenstudie, GroupCurveBreaksItsBandOnlyWhereOneParticipantIsLeftAndShowsASmallerN)
+{
+    if (!auswertung::SvgMoeglich())
+        GTEST_SKIP() << "ohne Qt Svg";
+    virtuellerLauf(ordner(), QStringLiteral("S3 Abend"), 10, 5, korrekte({3, 4, 5, 6, 7}),
+                   um(21, 19));
+    ASSERT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);
+    const Svg svg = svgLesen(QDir(ziel()).filePath(QStringLiteral("Lernkurven/Gruppen.svg")));
+    const QString schlaf = auswertung::Farbe(0).name(), wach = auswertung::Farbe(1).name();
+    const auto anzahl = [&](const QString& art, const QString& farbe, double deckung) {
+        std::size_t n = 0;
+        for (const SvgElement* e : svg.alle(art))
+            n += e->wert(QStringLiteral("fill")) == farbe &&
+                         std::abs(e->zahl(QStringLiteral("fill-opacity")) - deckung) < 1e-3
+                     ? 1
+                     : 0;
+        return n;
+    };
+    // A band per session but the afternoon's (S1 alone), for each group.
+    const double band = 60 / 255.0;
+    EXPECT_EQ(anzahl(QStringLiteral("path"), schlaf, band), 2u);
+    EXPECT_EQ(anzahl(QStringLiteral("path"), wach, band), 2u);
+    // Sleep's points (circles): the legend's, evening trials 1 to 4 and three mornings; none
+    // for trial 5 or the afternoon.
+    EXPECT_EQ(anzahl(QStringLiteral("circle"), schlaf, 1), 1u + 4u + 3u);
+    // n = 2 beside each of the three morning points; the legend gives the group's 3.
+    QStringList texte, kleinesN;
+    for (const SvgElement* e : svg.alle(QStringLiteral("text"))) {
+        texte.append(e->text);
+        if (e->wert(QStringLiteral("fill")) == auswertung::Farbe(0).darker(130).name())
+            kleinesN.append(e->text);
+    }
+    EXPECT_EQ(kleinesN, (QStringList{"2", "2", "2"}));
+    EXPECT_TRUE(texte.contains(QStringLiteral("Schlaf (n = 3)"))) << texte.join(' ').toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("Wach (n = 2)")));
+    const QString legende = texte.join(QLatin1Char(' '));
+    EXPECT_TRUE(legende.contains(QStringLiteral("kleiner ist als das der Gruppe")))
+        << legende.toStdString();
+    EXPECT_TRUE(legende.contains(QStringLiteral("nur einem Probanden sind ausgelassen")));
+}
+
+// The numbers along the y axes of the gain panels: left the raw gains, right the gains in %.
+void gewinnAchsen(const Svg& svg, std::vector<double>& roh, std::vector<double>& prozent)
+{
+    const QRegularExpression zahl(QStringLiteral(R"(^-?\d+(\.\d+)?$)"));
+    for (const SvgElement* e : svg.alle(QStringLiteral("text"))) {
+        if (!zahl.match(e->text).hasMatch() || e->gedreht)
+            continue;
+        (e->zahl(QStringLiteral("x")) < svg.viewBox.width() / 2 ? roh : prozent)
+            .push_back(e->text.toDouble());
+    }
+}
+
+TEST_F(Bogenstudie, GainPanelsRawAndInPercentHoldEveryConfidenceInterval)
+{
+    if (!auswertung::SvgMoeglich())
+        GTEST_SKIP() << "ohne Qt Svg";
+    ASSERT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);
+    // The gains of the first step (see OneRowPerParticipantEachGainOnce) and in % of the last
+    // two trials: the intervals of two participants reach far beyond their points.
+    const std::vector<std::vector<double>> roh = {{1.5, 2.0}, {0.5, -0.5}};
+    const std::vector<std::vector<double>> prozent = {{1.5 / 4 * 100, 2.0 / 4 * 100},
+                                                      {0.5 / 3 * 100, -0.5 / 4 * 100}};
+    for (const char* datei : {"Offline-Gewinn.svg", "Uebersicht.svg"}) {
+        const Svg svg = svgLesen(QDir(ziel()).filePath(QStringLiteral("Lernkurven/") + datei));
+        std::vector<double> achseRoh, achseProzent;
+        gewinnAchsen(svg, achseRoh, achseProzent);
+        if (QString::fromUtf8(datei) == QStringLiteral("Uebersicht.svg")) {
+            // The mean curves above hold numbers too: keep those below them, the gains'.
+            achseRoh.clear();
+            achseProzent.clear();
+            Svg unten = svg;
+            unten.elemente.clear();
+            double kurvenEnde = 0;
+            for (const SvgElement* e : svg.alle(QStringLiteral("text")))
+                if (e->text.startsWith(QStringLiteral("Mittelwert je Durchgang")))
+                    kurvenEnde = e->zahl(QStringLiteral("y"));
+            for (const SvgElement& e : svg.elemente)
+                if (e.zahl(QStringLiteral("y")) > kurvenEnde)
+                    unten.elemente.push_back(e);
+            gewinnAchsen(unten, achseRoh, achseProzent);
+        }
+        ASSERT_FALSE(achseRoh.empty()) << datei;
+        ASSERT_FALSE(achseProzent.empty()) << datei;
+        const auto [rohVon, rohBis] = std::minmax_element(achseRoh.begin(), achseRoh.end());
+        const auto [pVon, pBis] = std::minmax_element(achseProzent.begin(), achseProzent.end());
+        for (std::size_t g = 0; g < roh.size(); ++g) {
+            const auto r = auswertung::StreuungBerechnen(roh[g]);
+            const auto p = auswertung::StreuungBerechnen(prozent[g]);
+            EXPECT_LE(*rohVon, *r.kiUnten) << datei << " " << g;
+            EXPECT_GE(*rohBis, *r.kiOben) << datei << " " << g;
+            EXPECT_LE(*pVon, *p.kiUnten) << datei << " " << g;
+            EXPECT_GE(*pBis, *p.kiOben) << datei << " " << g;
+        }
+        QStringList texte;
+        for (const SvgElement* e : svg.alle(QStringLiteral("text")))
+            texte.append(e->text);
+        EXPECT_TRUE(texte.contains(QStringLiteral("Gewinn [Sequenzen]"))) << datei;
+        EXPECT_TRUE(texte.contains(QStringLiteral("Gewinn [%]"))) << datei;
+    }
+}
+
+// A group's colour follows the sorted names of the groups, not the sheet: sleep (3 raw gains,
+// S1's two and S2's) blue, wake (2) orange, whichever group the sheet lists first.
+struct Bogenfolge {
+    const char* name;
+    std::vector<int> zeilen; // the default sheet's rows, from 1, in this order
+};
+
+void PrintTo(const Bogenfolge& b, std::ostream* os)
+{
+    *os << b.name;
+}
+
+class Gruppenfarbe : public Bogenstudie, public ::testing::WithParamInterface<Bogenfolge> {};
+
+TEST_P(Gruppenfarbe, StaysWhateverTheOrderOfTheSheet)
+{
+    if (!auswertung::SvgMoeglich())
+        GTEST_SKIP() << "ohne Qt Svg";
+    const QList<QByteArray> alt = lesen(bogen()).split('\n');
+    QByteArray neu = alt[0] + '\n';
+    for (const int z : GetParam().zeilen)
+        neu += alt[z] + '\n';
+    schreiben(bogen(), neu);
+    const Ablauf ab = AuswertungAusfuehren(optionen());
+    ASSERT_EQ(ab.rueckgabe, 0) << ab.fehler.join(QLatin1Char('\n')).toStdString();
+    const Svg svg =
+        svgLesen(QDir(ziel()).filePath(QStringLiteral("Lernkurven/Offline-Gewinn.svg")));
+    std::map<QString, int> punkte;
+    for (const SvgElement* e : svg.alle(QStringLiteral("circle")))
+        if (e->zahl(QStringLiteral("cx")) < svg.viewBox.width() / 2)
+            ++punkte[e->wert(QStringLiteral("fill"))];
+    EXPECT_EQ(punkte, (std::map<QString, int>{{auswertung::Farbe(0).name(), 3},
+                                              {auswertung::Farbe(1).name(), 2}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Gruppenfarbe,
+    ::testing::Values(Bogenfolge{"WieGeschrieben", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+                      Bogenfolge{"Umgekehrt", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+                      Bogenfolge{"WachZuerst", {8, 9, 6, 7, 1, 2, 3, 4, 5, 10}}),
+    [](const ::testing::TestParamInfo<Bogenfolge>& i) { return std::string(i.param.name); });
 
 // Enough participants that their plots are drawn by several threads: each plot is its own.
 TEST(VieleProbanden, EveryParticipantsPlotIsWrittenAndShowsThatParticipant)

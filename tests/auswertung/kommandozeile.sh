@@ -41,6 +41,19 @@ grep -q $'^P03;Schlaf;27;3;' bogen/Probanden.csv || fehler "Probanden.csv: P03 f
 grep -q '^Wach;Offline-Gewinn letzte N;1-2;Morgen-Abend;2;' bogen/Gruppen.csv || fehler "Gruppen.csv: Wach fehlt"
 grep -q 'ohne Zeile im Studienbogen.*„Anna Beispiel“' fehler.txt || fehler "kein Hinweis auf Anna Beispiel: $(cat fehler.txt)"
 [ -s bogen/Lernkurven/Probanden/P03.png ] || fehler "Lernkurve P03 fehlt"
+if [ "$svg" != ohne-svg ]; then
+    grep -q '<svg width="85mm"' bogen/Lernkurven/Gruppen.svg || fehler "Gruppen.svg nicht 8,5 cm breit"
+fi
+
+# A double column, given with a decimal comma; a width of no figure refused.
+"$programm" "$A" "$B" --studie studie/Studie.csv --bildbreite 17,5 --ziel breit >aus.txt 2>fehler.txt ||
+    fehler "--bildbreite 17,5: $(cat fehler.txt)"
+if [ "$svg" != ohne-svg ]; then
+    grep -q '<svg width="175mm"' breit/Lernkurven/Uebersicht.svg || fehler "Uebersicht.svg nicht 17,5 cm breit"
+fi
+"$programm" "$A" --bildbreite 2 --ziel z4 2>fehler.txt && fehler "--bildbreite 2 angenommen"
+grep -q 'keine Breite von 5 bis 50 cm' fehler.txt || fehler "keine Meldung zu --bildbreite: $(cat fehler.txt)"
+[ ! -e z4 ] || fehler "abgelehnte --bildbreite legte einen Zielordner an"
 "$programm" "$A" --studie studie/Studie.csv --paar "P01 Abend=P01 Morgen" --ziel z0 2>fehler.txt &&
     fehler "--studie mit --paar angenommen"
 # A sheet with faults: each on a line of its own on standard error.
