@@ -1,9 +1,12 @@
 #include "results/Dateijournal.h"
+#include "results/Ergebnisablage.h"
 #include "results/Ergebnisdatei.h"
+#include "results/Haltepunkt.h"
 #include "results/Journalformat.h"
 #include "tests/support/Testlauf.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -824,6 +827,171 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     2, "zu lang für einen Dateinamen", false}),
     [](const testing::TestParamInfo<Inhaltsfall>& info) { return info.param.name; });
+
+#ifdef Q_OS_UNIX
+// A kill at each moment of a run's final write and of a recovery where the disk holds a state
+// of its own: afterwards the run is in exactly one place, each file once, nothing in Ersetzt.
+struct Haltefall {
+    const char* name;
+    // Stopped in a recovery of two of three trials (else in a complete run's final write).
+    bool inWiederherstellung;
+    Haltepunkt punkt;
+};
+
+Haltepunkt gesuchterHalt = Haltepunkt::ErgebnisdateiFestgeschrieben;
+
+void anhalten(Haltepunkt punkt)
+{
+    if (punkt == gesuchterHalt)
+        ::kill(::getpid(), SIGKILL);
+}
+
+// The files as written for the first `n` trials of `d`, as recovery writes them.
+Laufdaten ersteDurchgaenge(Laufdaten d, int n)
+{
+    d.abgeschlossen = n;
+    d.tastenprotokoll.resize(static_cast<std::size_t>(n));
+    d.tasten.resize(static_cast<std::size_t>(n));
+    d.durchgangsBeginn.resize(static_cast<std::size_t>(n));
+    return d;
+}
+
+QStringList alleDateien(const QString& ordner)
+{
+    QStringList namen;
+    QDirIterator it(ordner, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        namen << QDir(ordner).relativeFilePath(it.next());
+    namen.sort();
+    return namen;
+}
+
+class Halt : public testing::TestWithParam<Haltefall> {};
+
+TEST_P(Halt, TheRunEndsUpInExactlyOnePlace)
+{
+    const Haltefall& fall = GetParam();
+    QTemporaryDir tmp;
+    const QString auswertungen = tmp.path();
+    const Laufdaten d = dreiDurchgaenge();
+    if (fall.inWiederherstellung) {
+        ASSERT_FALSE(journalAblegen(auswertungen, journal(d, 2)).isEmpty());
+    }
+    const pid_t kind = ::fork();
+    ASSERT_GE(kind, 0);
+    if (kind == 0) {
+        gesuchterHalt = fall.punkt;
+        if (fall.inWiederherstellung) {
+            HaltepunktSetzen(anhalten);
+            JournaleWiederherstellen(auswertungen);
+        } else {
+            Dateijournal j(auswertungen);
+            j.beginnen(d.einstellungen, d.beginn, d.beginnMonoton);
+            for (int n = 1; n <= 3; ++n)
+                j.durchgangBeendet(durchgang(d, n));
+            j.abwarten();
+            HaltepunktSetzen(anhalten);
+            Ergebnisablage::inOrdnerSchreiben(auswertungen, d);
+            j.schliessen();
+            j.abwarten();
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(kind, &status, 0), kind);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "nicht angehalten";
+    ASSERT_EQ(QDir(Dateijournal::Arbeitsordner(auswertungen)).entryList(QDir::Files).size(), 1);
+
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    const QString name = QStringLiteral("Jörg Ü;x.csv");
+    QStringList erwartet;
+    if (fall.inWiederherstellung) {
+        // The recovery's files once, none moved to Ersetzt, however far it had come.
+        const Laufdaten zwei = ersteDurchgaenge(d, 2);
+        const QString u = QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"));
+        EXPECT_EQ(lesen(QDir(u).filePath(name)), geschrieben(ErgebnisdateiSchreiben, zwei));
+        EXPECT_EQ(lesen(QDir(u).filePath(QStringLiteral("Tastenzeiten/") + name)),
+                  geschrieben(TastenzeitenSchreiben, zwei));
+        EXPECT_EQ(w.gesichert, 1);
+        EXPECT_TRUE(w.meldung.contains(QStringLiteral("Gesichert: 2 abgeschlossene Durchgänge")))
+            << w.meldung.toStdString();
+        erwartet = {QStringLiteral("Unterbrochen"), QStringLiteral("Unterbrochen/") + name,
+                    QStringLiteral("Unterbrochen/Tastenzeiten"),
+                    QStringLiteral("Unterbrochen/Tastenzeiten/") + name};
+    } else {
+        // The complete run in place and nowhere else, not called interrupted.
+        EXPECT_EQ(lesen(QDir(auswertungen).filePath(name)), geschrieben(ErgebnisdateiSchreiben, d));
+        EXPECT_EQ(lesen(QDir(auswertungen).filePath(QStringLiteral("Tastenzeiten/") + name)),
+                  geschrieben(TastenzeitenSchreiben, d));
+        EXPECT_EQ(w.gesichert, 0);
+        EXPECT_FALSE(w.meldung.contains(QStringLiteral("wurde unterbrochen")))
+            << w.meldung.toStdString();
+        if (fall.punkt == Haltepunkt::TastenzeitenFestgeschrieben) {
+            EXPECT_TRUE(w.meldung.isEmpty()) << w.meldung.toStdString();
+        } else {
+            EXPECT_TRUE(w.meldung.contains(QStringLiteral("ist es jetzt auch")))
+                << w.meldung.toStdString();
+        }
+        erwartet = {name, QStringLiteral("Tastenzeiten"), QStringLiteral("Tastenzeiten/") + name};
+    }
+    EXPECT_EQ(w.verblieben, 0);
+    // No journal, no draft, nothing else anywhere.
+    erwartet.sort();
+    EXPECT_EQ(alleDateien(auswertungen), erwartet);
+    const Wiederherstellung danach = JournaleWiederherstellen(auswertungen);
+    EXPECT_TRUE(danach.meldung.isEmpty()) << danach.meldung.toStdString();
+    EXPECT_EQ(alleDateien(auswertungen), erwartet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Punkte, Halt,
+                         testing::Values(Haltefall{"LaufNachDerErgebnisdatei", false,
+                                                   Haltepunkt::ErgebnisdateiFestgeschrieben},
+                                         Haltefall{"LaufVorDemEntfernenDesJournals", false,
+                                                   Haltepunkt::TastenzeitenFestgeschrieben},
+                                         Haltefall{"WiederherstellungNachDerErgebnisdatei", true,
+                                                   Haltepunkt::ErgebnisdateiFestgeschrieben},
+                                         Haltefall{"WiederherstellungVorDemEntfernenDesJournals",
+                                                   true, Haltepunkt::TastenzeitenFestgeschrieben}),
+                         [](const testing::TestParamInfo<Haltefall>& info) {
+                             return info.param.name;
+                         });
+#endif
+
+// One of the two files failing at every start: the other is written once, never again and
+// never moved to Ersetzt, and the journal stays until the way is free.
+TEST(Wiederherstellen, OneFileFailingEveryTimeWritesTheOtherOnce)
+{
+    QTemporaryDir tmp;
+    const QString auswertungen = tmp.path();
+    const Laufdaten d = dreiDurchgaenge();
+    const QString pfad = journalAblegen(auswertungen, journal(d, 2));
+    ASSERT_FALSE(pfad.isEmpty());
+    const QString u = QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"));
+    ASSERT_TRUE(QDir().mkpath(u));
+    const QString sperre = QDir(u).filePath(QStringLiteral("Tastenzeiten"));
+    {
+        QFile f(sperre);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString name = QStringLiteral("Jörg Ü;x.csv");
+    const Laufdaten zwei = ersteDurchgaenge(d, 2);
+    for (int start = 1; start <= 4; ++start) {
+        SCOPED_TRACE(start);
+        const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+        EXPECT_EQ(w.verblieben, 1);
+        EXPECT_TRUE(QFileInfo::exists(pfad));
+        EXPECT_EQ(lesen(QDir(u).filePath(name)), geschrieben(ErgebnisdateiSchreiben, zwei));
+        EXPECT_FALSE(QFileInfo::exists(QDir(u).filePath(QStringLiteral("Ersetzt"))));
+    }
+    ASSERT_TRUE(QFile::remove(sperre));
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    EXPECT_EQ(w.gesichert, 1);
+    EXPECT_FALSE(QFileInfo::exists(pfad));
+    EXPECT_EQ(lesen(QDir(u).filePath(QStringLiteral("Tastenzeiten/") + name)),
+              geschrieben(TastenzeitenSchreiben, zwei));
+    EXPECT_FALSE(QFileInfo::exists(QDir(u).filePath(QStringLiteral("Ersetzt"))));
+}
 
 TEST(Wiederherstellen, NoWorkingFolderNoMessage)
 {
