@@ -10,11 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -956,6 +960,117 @@ INSTANTIATE_TEST_SUITE_P(Punkte, Halt,
                          [](const testing::TestParamInfo<Haltefall>& info) {
                              return info.param.name;
                          });
+#endif
+
+#ifdef Q_OS_LINUX
+// Another process (here a thread) swaps a link in for Unterbrochen and for the working folder,
+// again and again, while recovery runs: whatever it meets at their names, it reaches them only
+// through the Auswertungen it opened, never through a link, and writes, moves and removes
+// nothing where the links point. Every journal is recovered once the swapping stops.
+TEST(Wiederherstellen, ALinkSwappedInWhileItRunsLeadsNowhere)
+{
+    QTemporaryDir tmp;
+    const QDir basis(tmp.path());
+    const QString auswertungen = basis.filePath(QStringLiteral("Auswertungen"));
+    const QString anderswo = basis.filePath(QStringLiteral("anderswo"));
+    const QString fremdJournale = basis.filePath(QStringLiteral("fremd"));
+    const QString unterbrochen = QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"));
+    const QString arbeit = Dateijournal::Arbeitsordner(auswertungen);
+    const QString verweisU = QDir(auswertungen).filePath(QStringLiteral("U-Verweis"));
+    const QString verweisJ = QDir(auswertungen).filePath(QStringLiteral("J-Verweis"));
+    for (const QString& o : {unterbrochen, arbeit, anderswo, fremdJournale})
+        ASSERT_TRUE(QDir().mkpath(o));
+    const Laufdaten d = dreiDurchgaenge();
+    const auto ablegen = [](const QString& pfad, const QByteArray& inhalt) {
+        QFile f(pfad);
+        return f.open(QIODevice::WriteOnly) && f.write(inhalt) == inhalt.size();
+    };
+    // What a recovery through a link would move aside or take: a file of the run's name there,
+    // a journal and a file of no journal at the other.
+    ASSERT_TRUE(ablegen(QDir(anderswo).filePath(QStringLiteral("Jörg Ü;x.csv")), "fremd"));
+    ASSERT_TRUE(
+        ablegen(QDir(fremdJournale).filePath(QStringLiteral("f.journal.ffffff")), journal(d, 2)));
+    ASSERT_TRUE(ablegen(QDir(fremdJournale).filePath(QStringLiteral("g.journal.gggggg")), "x"));
+    const QStringList vorherAnderswo = alleDateien(anderswo);
+    const QStringList vorherFremd = alleDateien(fremdJournale);
+    ASSERT_TRUE(QFile::link(anderswo, verweisU));
+    ASSERT_TRUE(QFile::link(fremdJournale, verweisJ));
+    // The real working folder, whatever its name names meanwhile; a folder in it keeps it from
+    // going when its journals have gone.
+    ASSERT_TRUE(QDir().mkpath(QDir(arbeit).filePath(QStringLiteral("bleibt"))));
+    const int arbeitFd = ::open(QFile::encodeName(arbeit).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(arbeitFd, 0);
+
+    const QByteArray u = QFile::encodeName(unterbrochen);
+    const QByteArray vu = QFile::encodeName(verweisU);
+    const QByteArray j = QFile::encodeName(arbeit);
+    const QByteArray vj = QFile::encodeName(verweisJ);
+    std::atomic<bool> ende = false;
+    std::atomic<long> tausche = 0;
+    std::thread faden([&] {
+        while (!ende) {
+            if (::renameat2(AT_FDCWD, u.constData(), AT_FDCWD, vu.constData(), RENAME_EXCHANGE) ==
+                0)
+                ++tausche;
+            if (::renameat2(AT_FDCWD, j.constData(), AT_FDCWD, vj.constData(), RENAME_EXCHANGE) ==
+                0)
+                ++tausche;
+        }
+    });
+    // Stopped on every way out of the test, a failed assertion too.
+    struct Stopp {
+        std::atomic<bool>& ende;
+        std::thread& faden;
+        void operator()()
+        {
+            ende = true;
+            if (faden.joinable())
+                faden.join();
+        }
+        ~Stopp() { (*this)(); }
+    } tauscher{ende, faden};
+    constexpr int Laeufe = 400;
+    int gesichert = 0;
+    for (int i = 0; i < Laeufe; ++i) {
+        Laufdaten lauf = d;
+        lauf.beginn = d.beginn.addSecs(60 * i);
+        const QByteArray bytes = journal(lauf, 2);
+        const QByteArray name = QStringLiteral("%1.journal.aaaaaa").arg(i).toUtf8();
+        const int fd = ::openat(arbeitFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                  bytes.size());
+        ::close(fd);
+        gesichert += JournaleWiederherstellen(auswertungen).gesichert;
+    }
+    tauscher();
+    // Each name back where it belongs.
+    if (QFileInfo(unterbrochen).isSymLink()) {
+        ASSERT_EQ(::renameat2(AT_FDCWD, u.constData(), AT_FDCWD, vu.constData(), RENAME_EXCHANGE),
+                  0);
+    }
+    if (QFileInfo(arbeit).isSymLink()) {
+        ASSERT_EQ(::renameat2(AT_FDCWD, j.constData(), AT_FDCWD, vj.constData(), RENAME_EXCHANGE),
+                  0);
+    }
+    ::close(arbeitFd);
+    EXPECT_GT(tausche.load(), Laeufe);
+    EXPECT_EQ(alleDateien(anderswo), vorherAnderswo);
+    EXPECT_EQ(lesen(QDir(anderswo).filePath(QStringLiteral("Jörg Ü;x.csv"))), "fremd");
+    EXPECT_EQ(alleDateien(fremdJournale), vorherFremd);
+    EXPECT_EQ(lesen(QDir(fremdJournale).filePath(QStringLiteral("f.journal.ffffff"))),
+              journal(d, 2));
+
+    // Nothing lost: what was left for later is recovered now, each run once.
+    gesichert += JournaleWiederherstellen(auswertungen).gesichert;
+    EXPECT_EQ(gesichert, Laeufe);
+    EXPECT_EQ(alleDateien(arbeit), QStringList{QStringLiteral("bleibt")});
+    EXPECT_TRUE(QFileInfo(unterbrochen).isDir() && !QFileInfo(unterbrochen).isSymLink());
+    EXPECT_EQ(QDir(QDir(unterbrochen).filePath(QStringLiteral("Tastenzeiten/Ersetzt")))
+                  .entryList(QDir::Files)
+                  .size(),
+              Laeufe - 1);
+}
 #endif
 
 // One of the two files failing at every start: the other is written once, never again and
