@@ -339,10 +339,12 @@ Fehltexte fehltexte(Dateien fehlt, const QString& proband)
 QStringList Ergebnisablage::NotkopieOrte()
 {
     QStringList orte;
-    const QString dokumente = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!dokumente.isEmpty())
-        orte.append(dokumente);
-    orte.append(QDir::tempPath());
+    // Qt gives an empty path for a temporary folder that names none: never the current folder.
+    for (const QString& ort :
+         {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::tempPath()}) {
+        if (!ort.isEmpty() && QDir::isAbsolutePath(ort))
+            orte.append(ort);
+    }
     return orte;
 }
 
@@ -352,6 +354,11 @@ std::optional<QString> Ergebnisablage::notkopieSchreiben(const Laufdaten& daten,
     const QString zeit = QDateTime::currentDateTime().toString(Zeitformat);
     QStringList gruende;
     for (const QString& ort : orte) {
+        if (ort.isEmpty() || QDir::isRelativePath(ort)) {
+            gruende.append(QStringLiteral("„%1“ ist kein vollständiger Pfad eines Ordners.")
+                               .arg(anzeige(ort)));
+            continue;
+        }
         // A folder of its own, never one that is there already.
         QString ordner;
         for (int n = 1; n <= kHoechsterZaehler && ordner.isEmpty(); ++n) {
