@@ -306,7 +306,8 @@ QString dateinameFuer(const Schnittstelle& e, const Dateiablage& ablage, bool& g
         kurz.Proband.chop(kurz.Proband.size() > 1 && kurz.Proband.back().isLowSurrogate() ? 2 : 1);
         gekuerzt = true;
     }
-    return Ergebnisablage::Dateiname(kurz.Proband);
+    return Ergebnisablage::Dateiname(kurz.Proband.isEmpty() ? QStringLiteral("Proband")
+                                                            : kurz.Proband);
 }
 
 // Recovery of the journals in one Auswertungen, reached through one open folder.
@@ -428,7 +429,9 @@ void Wiederherstellen::journal(const QString& name, QFile& datei)
         if (verworfen.isEmpty()) {
             m_journale.entfernen(name);
         } else {
-            text += QStringLiteral("\nAus dem Laufjournal „%1“ verworfen: %2. %3")
+            if (!text.isEmpty())
+                text += QLatin1Char('\n');
+            text += QStringLiteral("Aus dem Laufjournal „%1“ verworfen: %2. %3")
                         .arg(anzeige(m_journale.pfadVon(name)),
                              verworfen.join(QStringLiteral("; ")), beiseite(name));
         }
@@ -519,7 +522,7 @@ void Wiederherstellen::journal(const QString& name, QFile& datei)
                  anzeige(unterbrochen.pfadVon(OrdnerTastenzeiten + QLatin1Char('/') + dateiname)));
     if (gekuerzt)
         text += QStringLiteral("\nDer Name ist zu lang für einen Dateinamen; die Dateien tragen "
-                               "seinen Anfang, die Ergebnisdatei den ganzen Namen.");
+                               "seinen Anfang, ihr Inhalt den ganzen Namen.");
     ende(text);
 }
 

@@ -832,6 +832,29 @@ INSTANTIATE_TEST_SUITE_P(
                     2, "zu lang für einen Dateinamen", false}),
     [](const testing::TestParamInfo<Inhaltsfall>& info) { return info.param.name; });
 
+// The files as written for the first `n` trials of `d`, as recovery writes them.
+Laufdaten ersteDurchgaenge(Laufdaten d, int n)
+{
+    d.abgeschlossen = n;
+    d.tastenprotokoll.resize(static_cast<std::size_t>(n));
+    d.tasten.resize(static_cast<std::size_t>(n));
+    d.durchgangsBeginn.resize(static_cast<std::size_t>(n));
+    return d;
+}
+
+#ifdef Q_OS_UNIX
+QStringList alleDateien(const QString& ordner)
+{
+    QStringList namen;
+    QDirIterator it(ordner, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        namen << QDir(ordner).relativeFilePath(it.next());
+    namen.sort();
+    return namen;
+}
+#endif
+
 #ifdef Q_OS_UNIX
 // A kill at each moment of a run's final write and of a recovery where the disk holds a state
 // of its own: afterwards the run is in exactly one place, each file once, nothing in Ersetzt.
@@ -848,27 +871,6 @@ void anhalten(Haltepunkt punkt)
 {
     if (punkt == gesuchterHalt)
         ::kill(::getpid(), SIGKILL);
-}
-
-// The files as written for the first `n` trials of `d`, as recovery writes them.
-Laufdaten ersteDurchgaenge(Laufdaten d, int n)
-{
-    d.abgeschlossen = n;
-    d.tastenprotokoll.resize(static_cast<std::size_t>(n));
-    d.tasten.resize(static_cast<std::size_t>(n));
-    d.durchgangsBeginn.resize(static_cast<std::size_t>(n));
-    return d;
-}
-
-QStringList alleDateien(const QString& ordner)
-{
-    QStringList namen;
-    QDirIterator it(ordner, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        namen << QDir(ordner).relativeFilePath(it.next());
-    namen.sort();
-    return namen;
 }
 
 class Halt : public testing::TestWithParam<Haltefall> {};
