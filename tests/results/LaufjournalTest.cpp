@@ -684,6 +684,28 @@ INSTANTIATE_TEST_SUITE_P(
         Unlesbarfall{"KeinJournal", [] { return QByteArray("kein Journal\n"); }}),
     [](const testing::TestParamInfo<Unlesbarfall>& info) { return info.param.name; });
 
+// A file beyond any journal's size (a sparse one here, which costs no disk) is neither read
+// into memory nor removed: it moves aside like any journal that cannot be read.
+TEST(Wiederherstellen, AFileBeyondAnyJournalsSizeIsNotRead)
+{
+    QTemporaryDir tmp;
+    const QString auswertungen = tmp.path();
+    const QString pfad = journalAblegen(auswertungen, journal(dreiDurchgaenge(), 2));
+    ASSERT_FALSE(pfad.isEmpty());
+    {
+        QFile f(pfad);
+        ASSERT_TRUE(f.resize((qint64{1} << 30) + 1));
+    }
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    EXPECT_TRUE(w.meldung.contains(QStringLiteral("größer als 1 GiB"))) << w.meldung.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pfad));
+    EXPECT_EQ(
+        QFileInfo(
+            QDir(auswertungen).filePath(QStringLiteral("Unterbrochen/Unlesbar/a.journal.aaaaaa")))
+            .size(),
+        (qint64{1} << 30) + 1);
+}
+
 // Crafted journals whose every record checks out (valid CRCs) but whose content the setup
 // would never have made. What the setup's rules refuse moves aside untouched, with their
 // reason and the number of trials it holds; what they take is saved, and whatever the files
