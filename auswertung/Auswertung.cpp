@@ -219,13 +219,12 @@ bool bogenLesen(const QString& pfad, Studienbogen& bogen, QStringList& hinweise,
                      .arg(anzeige(pfad));
         return false;
     }
-    if (!datei.open(QIODevice::ReadOnly)) {
-        fehler = QStringLiteral("Der Studienbogen „%1“ kann nicht gelesen werden. Nichts wurde "
-                                "geschrieben.")
-                     .arg(anzeige(pfad));
+    const Gelesen<QByteArray> bytes = DateiLesen(pfad);
+    if (!bytes.ok) {
+        fehler = QStringLiteral("Studienbogen: %1 Nichts wurde geschrieben.").arg(bytes.meldung);
         return false;
     }
-    const BogenGelesen g = StudienbogenLesen(datei.readAll());
+    const BogenGelesen g = StudienbogenLesen(bytes.daten);
     if (!g.ok) {
         fehler = QStringLiteral("Studienbogen „%1“: %2 Nichts wurde geschrieben.")
                      .arg(anzeige(pfad), g.fehler.join(QLatin1Char(' ')));
@@ -282,7 +281,10 @@ bool zieleEinsetzen(const Optionen& o, Neubau& ziel, Neubau& bidsZiel, QString& 
 bool tabellenSchreiben(const Studie& studie, const Optionen& o, const QString& ort,
                        QStringList& meldungen, QString& fehler)
 {
-    const Tabellenformat format{o.trennzeichen, o.utf8};
+    const Tabellenformat format{o.trennzeichen,
+                                o.windows1252 ? Tabellenkodierung::Windows1252
+                                              : Tabellenkodierung::Utf8MitBom,
+                                o.maschinenkoepfe};
     const QDir ziel(o.ziel);
     std::vector<Tabelle> tabellen = {SitzungsTabelle(studie),   ProbandenTabelle(studie),
                                      GruppenTabelle(studie),    DurchgangsTabelle(studie),

@@ -13,7 +13,8 @@ struct Optionen {
     QStringList ordner; // Auswertungen folders
     QString ziel;       // folder for the tables and plots
     bool ueberschreiben = false;
-    bool utf8 = false;
+    bool windows1252 = false;     // tables in Windows-1252 instead of UTF-8 with a byte-order mark
+    bool maschinenkoepfe = false; // the tables' headers for programs in place of the German ones
     QString trennzeichen = QStringLiteral(";");
     std::vector<Paar> paare;
     QString studienbogen; // empty: no study sheet; then the pairs make the participants

@@ -26,6 +26,13 @@ Gelesen<Ergebnisdaten> UnterbrochenLesen(const QByteArray& bytes, const QString&
 // A keystroke-times file (with or without the hold-time column), from its bytes.
 Gelesen<Tastendaten> TastenzeitenLesen(const QByteArray& bytes, const QString& pfad);
 
+// The largest file the analysis reads. A run's keystroke file of a hundred trials of 30 s is
+// about 2 MB; anything far larger is no file of the program and would only fill the memory.
+inline constexpr qint64 HoechstDateiBytes = 64LL * 1024 * 1024;
+// A file's bytes: only a regular file (a pipe or device could block or never end) of at most
+// `hoechstens` bytes; a link whose target is gone, and every failure, said in German.
+Gelesen<QByteArray> DateiLesen(const QString& pfad, qint64 hoechstens = HoechstDateiBytes);
+
 // Every session in the given Auswertungen folders: the results files directly inside each
 // folder and the keystroke-times files in its subfolder Tastenzeiten, paired by file name.
 // The subfolder Ersetzt holds superseded files and is never read; the subfolder Unterbrochen

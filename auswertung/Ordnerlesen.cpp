@@ -13,41 +13,6 @@ namespace korvelin::auswertung {
 
 namespace {
 
-Gelesen<QByteArray> dateiLesen(const QString& pfad)
-{
-    // A link whose target is gone (a disconnected share) is reported, a device or pipe is
-    // never opened (it could block).
-    const QFileInfo info(pfad);
-    if (info.isSymLink() && !info.exists()) {
-        return {false,
-                QStringLiteral("„%1“ kann nicht gelesen werden: die Verknüpfung zeigt auf „%2“, "
-                               "das es nicht gibt.")
-                    .arg(Anzeige(pfad), Anzeige(info.symLinkTarget())),
-                {}};
-    }
-    if (!info.isFile()) {
-        return {false,
-                QStringLiteral("„%1“ kann nicht gelesen werden: keine gewöhnliche Datei.")
-                    .arg(Anzeige(pfad)),
-                {}};
-    }
-    QFile datei(pfad);
-    if (!datei.open(QIODevice::ReadOnly)) {
-        return {false,
-                QStringLiteral("„%1“ kann nicht gelesen werden: %2")
-                    .arg(Anzeige(pfad), SystemGrund(datei.errorString())),
-                {}};
-    }
-    QByteArray bytes = datei.readAll();
-    if (datei.error() != QFileDevice::NoError) {
-        return {false,
-                QStringLiteral("„%1“ kann nicht gelesen werden: %2")
-                    .arg(Anzeige(pfad), SystemGrund(datei.errorString())),
-                {}};
-    }
-    return {true, {}, std::move(bytes)};
-}
-
 // The file names of one Auswertungen folder: its results files and those in Tastenzeiten.
 struct Ordnerinhalt {
     QDir ordner;
@@ -93,7 +58,7 @@ template <typename Daten>
 void dateiEinlesen(const QString& pfad, Gelesen<Daten> (*lesen)(const QByteArray&, const QString&),
                    std::optional<Daten>& ziel, Befunde& befunde)
 {
-    const auto bytes = dateiLesen(pfad);
+    const auto bytes = DateiLesen(pfad);
     if (!bytes.ok) {
         befunde.fehler.append(bytes.meldung);
         return;
@@ -164,6 +129,59 @@ void ordnerSitzungen(const Ordnerinhalt& inhalt, const QString& o, bool unterbro
 }
 
 } // namespace
+
+Gelesen<QByteArray> DateiLesen(const QString& pfad, qint64 hoechstens)
+{
+    // A link whose target is gone (a disconnected share) is reported, a device or pipe is
+    // never opened (it could block).
+    const QFileInfo info(pfad);
+    if (info.isSymLink() && !info.exists()) {
+        return {false,
+                QStringLiteral("„%1“ kann nicht gelesen werden: die Verknüpfung zeigt auf „%2“, "
+                               "das es nicht gibt.")
+                    .arg(Anzeige(pfad), Anzeige(info.symLinkTarget())),
+                {}};
+    }
+    if (info.exists() && !info.isFile()) {
+        return {false,
+                QStringLiteral("„%1“ kann nicht gelesen werden: keine gewöhnliche Datei.")
+                    .arg(Anzeige(pfad)),
+                {}};
+    }
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::ReadOnly)) {
+        return {false,
+                QStringLiteral("„%1“ kann nicht gelesen werden: %2")
+                    .arg(Anzeige(pfad), SystemGrund(datei.errorString())),
+                {}};
+    }
+    if (datei.size() > hoechstens) {
+        return {false,
+                QStringLiteral("„%1“ wird nicht gelesen: mit %2 MB größer als jede Datei des "
+                               "Programms (höchstens %3 MB).")
+                    .arg(Anzeige(pfad))
+                    .arg(datei.size() / (1024 * 1024))
+                    .arg(hoechstens / (1024 * 1024)),
+                {}};
+    }
+    // Read no more than allowed even where the file grew after the check.
+    QByteArray bytes = datei.read(hoechstens + 1);
+    if (bytes.size() > hoechstens) {
+        return {false,
+                QStringLiteral("„%1“ wird nicht gelesen: größer als jede Datei des Programms "
+                               "(höchstens %2 MB).")
+                    .arg(Anzeige(pfad))
+                    .arg(hoechstens / (1024 * 1024)),
+                {}};
+    }
+    if (datei.error() != QFileDevice::NoError) {
+        return {false,
+                QStringLiteral("„%1“ kann nicht gelesen werden: %2")
+                    .arg(Anzeige(pfad), SystemGrund(datei.errorString())),
+                {}};
+    }
+    return {true, {}, std::move(bytes)};
+}
 
 Gelesen<std::vector<Sitzung>> OrdnerLesen(const QStringList& ordner)
 {

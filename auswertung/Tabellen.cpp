@@ -1,5 +1,6 @@
 #include "auswertung/Tabellen.h"
 
+#include "auswertung/Bids.h"
 #include "dateien/Textdatei.h"
 #include "results/Ergebnisdatei.h"
 
@@ -162,25 +163,83 @@ QString AlsTextzelle(const QString& text)
     return text;
 }
 
+QString Maschinenkopf(const QString& kopf)
+{
+    QString text = kopf;
+    text.replace(QLatin1Char('%'), QStringLiteral(" prozent "));
+    QStringList woerter;
+    QString wort;
+    const auto wortEnde = [&] {
+        const QString ascii = BidsExport::Kennung(wort).toLower();
+        if (!ascii.isEmpty())
+            woerter.append(ascii);
+        wort.clear();
+    };
+    for (const char32_t z : text.toUcs4()) {
+        if (QChar::isLetterOrNumber(z) || QChar::isMark(z))
+            wort += QString::fromUcs4(&z, 1);
+        else
+            wortEnde();
+    }
+    wortEnde();
+    QString k = woerter.join(QLatin1Char('_'));
+    if (k.isEmpty())
+        return QStringLiteral("spalte");
+    if (k.front().isDigit())
+        k.prepend(QLatin1Char('x'));
+    return k;
+}
+
+QStringList Maschinenkoepfe(const QStringList& koepfe)
+{
+    QStringList grund;
+    for (const QString& k : koepfe)
+        grund.append(Maschinenkopf(k));
+    QStringList vergeben;
+    for (const QString& g : grund) {
+        QString k = g;
+        for (int n = 2; vergeben.contains(k) || (k != g && grund.contains(k)); ++n)
+            k = QStringLiteral("%1_%2").arg(g).arg(n);
+        vergeben.append(k);
+    }
+    return vergeben;
+}
+
+QChar Dezimalzeichen(const QString& trennzeichen)
+{
+    return trennzeichen == QStringLiteral(";") ? QLatin1Char(',') : QLatin1Char('.');
+}
+
 QByteArray TabelleAlsText(const Tabelle& tabelle, const Tabellenformat& format)
 {
+    const QChar dezimal = Dezimalzeichen(format.trennzeichen);
     QString text;
     const auto zeile = [&](const QStringList& felder, bool kopf) {
         for (qsizetype i = 0; i < felder.size(); ++i) {
             if (i > 0)
                 text += format.trennzeichen;
+            const auto spalte = static_cast<std::size_t>(i);
+            const std::optional<Spaltentyp> typ = !kopf && spalte < tabelle.typen.size()
+                                                      ? std::optional(tabelle.typen[spalte])
+                                                      : std::nullopt;
+            if (typ == Spaltentyp::Zahl) {
+                QString zahl = felder[i];
+                zahl.replace(QLatin1Char('.'), dezimal);
+                text += CsvFeld(zahl, format.trennzeichen);
+                continue;
+            }
             // Names from older files may begin like a formula; only a text cell can.
-            const bool alsText =
-                kopf || (static_cast<std::size_t>(i) < tabelle.typen.size() &&
-                         tabelle.typen[static_cast<std::size_t>(i)] == Spaltentyp::Text);
+            const bool alsText = kopf || typ == Spaltentyp::Text;
             text += CsvFeld(alsText ? AlsTextzelle(felder[i]) : felder[i], format.trennzeichen);
         }
         text += QStringLiteral("\r\n");
     };
-    zeile(tabelle.kopf, true);
+    zeile(format.maschinenkoepfe ? Maschinenkoepfe(tabelle.kopf) : tabelle.kopf, true);
     for (const QStringList& z : tabelle.zeilen)
         zeile(z, false);
-    return format.utf8 ? text.toUtf8() : alsWindows1252(text);
+    if (format.kodierung == Tabellenkodierung::Windows1252)
+        return alsWindows1252(text);
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
 std::vector<double> KorrekteSequenzen(const Sitzungskennwerte& k)
@@ -246,7 +305,7 @@ Tabelle DurchgangsTabelle(const Studie& studie)
               [](const Z& z) { return QString::number(z.d->durchgang); }},
              {QStringLiteral("Sequenzen insgesamt"), G,
               QStringLiteral("Getippte Sequenzen (Tasten geteilt durch die Sequenzlänge, "
-                             "abgerundet), aus der Ergebnisdatei."),
+                             "gerundet, ein halbes zur geraden Zahl), aus der Ergebnisdatei."),
               [](const Z& z) { return QString::number(z.d->wertung.SequenzenInsgesamt); }},
              {QStringLiteral("korrekte Sequenzen"), G,
               QStringLiteral("Vorkommen der Zielsequenz in den Tasten des Durchgangs."),
@@ -260,7 +319,7 @@ Tabelle DurchgangsTabelle(const Studie& studie)
               [](const Z& z) { return ganz(z.d->tasten); }},
              {QStringLiteral("Tasten pro Sekunde"), R,
               QStringLiteral("Tasten geteilt durch die Länge des Testintervalls."),
-              [](const Z& z) { return Zahl(z.d->tastenProSekunde, 2); }},
+              [](const Z& z) { return Zahl(z.d->tastenProSekunde, 3); }},
              {QStringLiteral("Sequenzdauer Mittelwert [ms]"), R,
               QStringLiteral("Mittlere Dauer einer korrekten Sequenz, erste bis letzte Taste."),
               [](const Z& z) { return Zahl(z.d->dauerMittel, 1); }},
@@ -338,23 +397,23 @@ Tabelle SitzungsTabelle(const Studie& studie)
                    [](const Z& z) { return ganzText(z.k->durchgaenge.size()); }},
                   {QStringLiteral("korrekte Sequenzen Mittelwert"), R,
                    QStringLiteral("Mittel der korrekten Sequenzen über alle Durchgänge."),
-                   [](const Z& z) { return Zahl(z.mittel, 2); }},
+                   [](const Z& z) { return Zahl(z.mittel, 6); }},
                   {QStringLiteral("erste N"), R,
                    QStringLiteral("Mittel der korrekten Sequenzen der ersten N Durchgänge."),
-                   [](const Z& z) { return Zahl(z.rand.erste, 2); }},
+                   [](const Z& z) { return Zahl(z.rand.erste, 6); }},
                   {QStringLiteral("letzte N"), R,
                    QStringLiteral("Mittel der korrekten Sequenzen der letzten N Durchgänge."),
-                   [](const Z& z) { return Zahl(z.rand.letzte, 2); }},
+                   [](const Z& z) { return Zahl(z.rand.letzte, 6); }},
                   {QStringLiteral("beste N"), R,
                    QStringLiteral("Mittel der korrekten Sequenzen der N besten Durchgänge."),
-                   [](const Z& z) { return Zahl(z.rand.beste, 2); }},
+                   [](const Z& z) { return Zahl(z.rand.beste, 6); }},
                   {QStringLiteral("Steigung [korrekte Sequenzen je Durchgang]"), R,
                    QStringLiteral("Steigung der Ausgleichsgeraden der korrekten Sequenzen über die "
                                   "Durchgangsnummer."),
-                   [](const Z& z) { return Zahl(z.k->steigung, 3); }},
+                   [](const Z& z) { return Zahl(z.k->steigung, 4); }},
                   {QStringLiteral("Zuwachs letzte N - erste N"), R,
                    QStringLiteral("Mittel der letzten N minus Mittel der ersten N Durchgänge."),
-                   [](const Z& z) { return Zahl(z.k->zuwachs, 2); }},
+                   [](const Z& z) { return Zahl(z.k->zuwachs, 6); }},
                   {QStringLiteral("N"), G, QStringLiteral("Durchgänge je Mittelwert (Option --n)."),
                    [n = studie.n](const Z&) { return QString::number(n); }}});
     std::vector<Z> zeilen;
@@ -421,7 +480,7 @@ Tabelle ProbandenTabelle(const Studie& studie)
         spalten.push_back(
             {v + QStringLiteral(" korrekte Sequenzen Mittelwert"), R,
              QStringLiteral("Mittel der korrekten Sequenzen") + von + '.', [s, hat](const Z& z) {
-                 return hat(z) ? Zahl(Mittelwert(KorrekteSequenzen(*z.kennwerte[s])), 2)
+                 return hat(z) ? Zahl(Mittelwert(KorrekteSequenzen(*z.kennwerte[s])), 6)
                                : QString();
              }});
         const auto rand = [&](const QString& kopf, const QString& was,
@@ -430,7 +489,7 @@ Tabelle ProbandenTabelle(const Studie& studie)
                 {v + ' ' + kopf, R,
                  QStringLiteral("Mittel der korrekten Sequenzen der ") + was + von + '.',
                  [s, hat, feld](const Z& z) {
-                     return hat(z) ? Zahl(z.rand[s].*feld, 2) : QString();
+                     return hat(z) ? Zahl(z.rand[s].*feld, 6) : QString();
                  }});
         };
         rand(QStringLiteral("erste N"), QStringLiteral("ersten N Durchgänge"), &Randmittel::erste);
@@ -451,16 +510,16 @@ Tabelle ProbandenTabelle(const Studie& studie)
         };
         gewinn(QStringLiteral("letzte N"),
                QStringLiteral("Erste N der späteren minus letzte N der früheren Sitzung"),
-               &Paarkennwerte::gewinnLetzte, 2);
+               &Paarkennwerte::gewinnLetzte, 6);
         gewinn(QStringLiteral("letzte N [%]"),
                QStringLiteral("Der Gewinn gegen die letzten N in Prozent von deren Mittel"),
-               &Paarkennwerte::gewinnLetzteProzent, 1);
+               &Paarkennwerte::gewinnLetzteProzent, 4);
         gewinn(QStringLiteral("beste N"),
                QStringLiteral("Erste N der späteren minus beste N der früheren Sitzung"),
-               &Paarkennwerte::gewinnBeste, 2);
+               &Paarkennwerte::gewinnBeste, 6);
         gewinn(QStringLiteral("beste N [%]"),
                QStringLiteral("Der Gewinn gegen die besten N in Prozent von deren Mittel"),
-               &Paarkennwerte::gewinnBesteProzent, 1);
+               &Paarkennwerte::gewinnBesteProzent, 4);
     }
     std::vector<Z> zeilen;
     for (const Proband& p : studie.aufbau.probanden) {
@@ -621,6 +680,7 @@ Tabelle SpaltenTabelle(const std::vector<Tabelle>& tabellen)
     struct Z {
         const Tabelle* t;
         qsizetype i;
+        QString maschinenkopf;
     };
     const std::vector<Spalte<Z>> spalten = {
         {QStringLiteral("Tabelle"), Spaltentyp::Text, QStringLiteral("Der Dateiname der Tabelle."),
@@ -629,8 +689,9 @@ Tabelle SpaltenTabelle(const std::vector<Tabelle>& tabellen)
          QStringLiteral("Der Spaltenkopf, wie er in der Tabelle steht."),
          [](const Z& z) { return z.t->kopf[z.i]; }},
         {QStringLiteral("Typ"), Spaltentyp::Text,
-         QStringLiteral("Text, ganze Zahl, Zahl (Dezimalpunkt), Zeitpunkt (JJJJ-MM-TT hh:mm:ss) "
-                        "oder 0 oder 1. Einem Text, der mit =, +, -, @, Tabulator oder "
+         QStringLiteral("Text, ganze Zahl, Zahl (Dezimalkomma bei Semikolon als Trennzeichen, "
+                        "Dezimalpunkt bei Komma), Zeitpunkt (JJJJ-MM-TT hh:mm:ss) oder 0 oder 1. "
+                        "Einem Text, der mit =, +, -, @, Tabulator oder "
                         "Wagenrücklauf beginnt, ist ein ' vorangestellt, damit eine "
                         "Tabellenkalkulation ihn nicht als Formel rechnet."),
          [](const Z& z) { return typText(z.t->typen[static_cast<std::size_t>(z.i)]); }},
@@ -638,19 +699,27 @@ Tabelle SpaltenTabelle(const std::vector<Tabelle>& tabellen)
          QStringLiteral("Die Einheit, wo der Kopf eine in eckigen Klammern nennt."),
          [](const Z& z) { return einheit(z.t->kopf[z.i]); }},
         {QStringLiteral("Bedeutung"), Spaltentyp::Text, QStringLiteral("Was die Spalte enthält."),
-         [](const Z& z) { return z.t->bedeutungen[z.i]; }}};
+         [](const Z& z) { return z.t->bedeutungen[z.i]; }},
+        {QStringLiteral("Maschinenkopf"), Spaltentyp::Text,
+         QStringLiteral("Der Spaltenkopf für Programme: Kleinbuchstaben a-z, Ziffern und _, aus "
+                        "dem deutschen Kopf gebildet (ä als ae, % als prozent), in der Tabelle "
+                        "eindeutig; mit --maschinenkoepfe steht er statt des deutschen Kopfs in "
+                        "der Tabelle."),
+         [](const Z& z) { return z.maschinenkopf; }}};
     std::vector<Z> zeilen;
     for (const Tabelle& t : tabellen) {
+        const QStringList maschinenkoepfe = Maschinenkoepfe(t.kopf);
         for (qsizetype i = 0; i < t.kopf.size(); ++i)
-            zeilen.push_back({&t, i});
+            zeilen.push_back({&t, i, maschinenkoepfe[i]});
     }
     Tabelle woerterbuch = TabelleBauen(QStringLiteral("Spalten.csv"), spalten, zeilen);
     // The dictionary names its own columns too.
     const Tabelle selbst = woerterbuch;
+    const QStringList eigene = Maschinenkoepfe(selbst.kopf);
     for (qsizetype i = 0; i < selbst.kopf.size(); ++i)
         woerterbuch.zeilen.push_back({selbst.dateiname, selbst.kopf[i],
                                       typText(selbst.typen[static_cast<std::size_t>(i)]), QString(),
-                                      selbst.bedeutungen[i]});
+                                      selbst.bedeutungen[i], eigene[i]});
     return woerterbuch;
 }
 

@@ -53,12 +53,28 @@ Tabelle TabelleBauen(const QString& dateiname, const std::vector<Spalte<Zeile>>&
     return t;
 }
 
-// As the keystroke-times file: the delimiter, RFC 4180 quoting where needed, Windows-1252 with
-// CRLF; or UTF-8 (still CRLF).
+// How a table's text becomes bytes: UTF-8 behind a byte-order mark (a spreadsheet then sees
+// UTF-8 without being told), or Windows-1252 for older readers.
+enum class Tabellenkodierung { Utf8MitBom, Windows1252 };
+
+// The delimiter, RFC 4180 quoting where needed, CRLF; the decimal mark of number cells follows
+// the delimiter.
 struct Tabellenformat {
     QString trennzeichen = QStringLiteral(";");
-    bool utf8 = false;
+    Tabellenkodierung kodierung = Tabellenkodierung::Utf8MitBom;
+    bool maschinenkoepfe = false; // the headers of Maschinenkoepfe in place of the German ones
 };
+
+// "," with ";" between fields, as a German spreadsheet reads numbers; "." otherwise.
+QChar Dezimalzeichen(const QString& trennzeichen);
+
+// A header as a program takes it: the words of the German header, letters beyond ASCII spelled
+// in ASCII (ä → ae, ß → ss), "%" as "prozent", in small letters joined by "_"; "x" in front of
+// a leading digit, "spalte" for a header without a letter or digit.
+QString Maschinenkopf(const QString& kopf);
+// Those of a table's headers, each once: a header met again gets "_2", "_3", ..., a suffix no
+// other header of the table has.
+QStringList Maschinenkoepfe(const QStringList& koepfe);
 
 // A text cell as a spreadsheet shows it, never computes it: one that begins like a formula
 // gets an apostrophe in front.
@@ -66,7 +82,8 @@ QString AlsTextzelle(const QString& text);
 
 QByteArray TabelleAlsText(const Tabelle& tabelle, const Tabellenformat& format);
 
-// A number with a decimal point and `stellen` places; empty when there is none.
+// A number with a decimal point and `stellen` places; empty when there is none. The writer
+// gives a number cell the decimal mark of its delimiter.
 QString Zahl(const std::optional<double>& wert, int stellen);
 
 // What the sessions of a study give, and which participant each belongs to.
@@ -100,7 +117,7 @@ Tabelle SitzungsTabelle(const Studie& studie);
 Tabelle ProbandenTabelle(const Studie& studie);
 Tabelle GruppenTabelle(const Studie& studie);
 Tabelle PruefTabelle(const Studie& studie);
-// Every column of the given tables: table, column, type, unit, meaning.
+// Every column of the given tables: table, column, type, unit, meaning, machine header.
 Tabelle SpaltenTabelle(const std::vector<Tabelle>& tabellen);
 
 } // namespace korvelin::auswertung

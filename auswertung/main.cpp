@@ -1,6 +1,7 @@
 // korvelin-auswertung: tables, learning curves and a BIDS export from the Auswertungen folders
 // of one or more laboratory machines.
 #include "auswertung/Auswertung.h"
+#include "auswertung/Einlesen.h"
 #include "platform/Kopflos.h"
 #include "platform/Systemgrund.h"
 
@@ -31,11 +32,23 @@ struct Kommandozeile {
     const QCommandLineOption ueberschreiben{
         QStringLiteral("ueberschreiben"),
         QStringLiteral("Einen nicht leeren Zielordner und BIDS-Ordner als Ganzes ersetzen.")};
-    const QCommandLineOption utf8{QStringLiteral("utf8"),
-                                  QStringLiteral("Tabellen in UTF-8 statt Windows-1252.")};
+    const QCommandLineOption windows1252{
+        QStringLiteral("windows1252"),
+        QStringLiteral("Tabellen in Windows-1252 statt UTF-8 mit Byte-Order-Mark (Vorgabe).")};
+    const QCommandLineOption maschinenkoepfe{
+        QStringLiteral("maschinenkoepfe"),
+        QStringLiteral("Spaltenköpfe für Programme (a-z, Ziffern und _, wie in Spalten.csv) "
+                       "statt der deutschen.")};
+    // UTF-8 was once on request; old command lines keep working.
+    const QCommandLineOption utf8 = [] {
+        QCommandLineOption o(QStringLiteral("utf8"), QStringLiteral("Wie die Vorgabe."));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        return o;
+    }();
     const QCommandLineOption trennzeichen{
         QStringLiteral("trennzeichen"),
-        QStringLiteral("Trennzeichen der Tabellen: semikolon (Vorgabe) oder komma."),
+        QStringLiteral("Trennzeichen der Tabellen: semikolon (Vorgabe; Zahlen mit "
+                       "Dezimalkomma) oder komma (Zahlen mit Dezimalpunkt)."),
         QStringLiteral("ART"), QStringLiteral("semikolon")};
     const QCommandLineOption paar{
         QStringLiteral("paar"),
@@ -77,8 +90,8 @@ struct Kommandozeile {
         p.addPositionalArgument(QStringLiteral("ordner"),
                                 QStringLiteral("Ein oder mehrere Ordner Auswertungen."),
                                 QStringLiteral("ORDNER..."));
-        p.addOptions({ziel, ueberschreiben, utf8, trennzeichen, studie, paar, paare, n, bids,
-                      ohneBilder, hilfe});
+        p.addOptions({ziel, ueberschreiben, windows1252, utf8, trennzeichen, maschinenkoepfe,
+                      studie, paar, paare, n, bids, ohneBilder, hilfe});
     }
 };
 
@@ -123,14 +136,13 @@ bool paareLesen(const Kommandozeile& k, std::vector<Paar>& paare, QString& fehle
     if (!k.p.isSet(k.paare))
         return true;
     const QString pfad = k.p.value(k.paare);
-    QFile datei(pfad);
-    if (!datei.open(QIODevice::ReadOnly)) {
-        fehler = QStringLiteral("Die Paardatei „%1“ kann nicht gelesen werden: %2")
-                     .arg(pfad, SystemGrund(datei.errorString()));
+    const Gelesen<QByteArray> bytes = DateiLesen(pfad);
+    if (!bytes.ok) {
+        fehler = QStringLiteral("Paardatei: %1").arg(bytes.meldung);
         return false;
     }
     QString grund;
-    if (!PaarDateiLesen(datei.readAll(), paare, grund)) {
+    if (!PaarDateiLesen(bytes.daten, paare, grund)) {
         fehler = QStringLiteral("Paardatei „%1“: %2").arg(pfad, grund);
         return false;
     }
@@ -143,7 +155,12 @@ bool optionenLesen(const Kommandozeile& k, Optionen& o, QString& fehler)
     o.ordner = p.positionalArguments();
     o.ziel = p.value(k.ziel);
     o.ueberschreiben = p.isSet(k.ueberschreiben);
-    o.utf8 = p.isSet(k.utf8);
+    o.windows1252 = p.isSet(k.windows1252);
+    o.maschinenkoepfe = p.isSet(k.maschinenkoepfe);
+    if (o.windows1252 && p.isSet(k.utf8)) {
+        fehler = QStringLiteral("--windows1252 und --utf8 schließen einander aus.");
+        return false;
+    }
     o.ohneBilder = p.isSet(k.ohneBilder);
     o.bids = p.value(k.bids);
     o.studienbogen = p.value(k.studie);

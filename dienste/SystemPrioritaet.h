@@ -37,14 +37,18 @@ public:
     SystemPrioritaet& operator=(const SystemPrioritaet&) = delete;
 
     // A thread to raise. `kennung` is asked at every raise: a thread such as the audio
-    // callback may only exist once its stream runs (nothing: not there, left out).
-    void fadenHinzufuegen(Rolle rolle, std::function<std::optional<Fadenkennung>()> kennung);
+    // callback may only exist once its stream runs (nothing: not there, left out). `name` is
+    // what the description calls it (empty: the role's name), so two threads of one role stay
+    // apart.
+    void fadenHinzufuegen(Rolle rolle, std::function<std::optional<Fadenkennung>()> kennung,
+                          QString name = {});
 
     void anheben() override;
     void absenken() override;
     bool angehoben() const override { return m_angehoben; }
     Stufe stufe() const override { return m_stufe; }
     QString beschreibung() const override { return m_beschreibung; }
+    QString abhilfe() const override;
 
     struct System;
     // Each system's file makes and destroys its own state.
@@ -58,7 +62,10 @@ private:
     struct Faden {
         Rolle rolle;
         std::function<std::optional<Fadenkennung>()> kennung;
+        QString name;
     };
+    static QString rollenName(Rolle rolle);
+    static QString fadenName(const Faden& faden);
     std::vector<Faden> m_faeden;
     std::unique_ptr<System, SystemEntfernen> m_system;
     bool m_angehoben = false;
@@ -67,7 +74,8 @@ private:
 };
 
 // The program's timing threads: the calling thread (the GUI thread), the X event reader,
-// the audio callback (`audio`, once its stream runs) and the sound server client's loop.
+// the audio callback (`audio`, once its stream runs) and the sound server client's loop (same
+// role as the callback, under its own name).
 void programmFaedenEintragen(SystemPrioritaet& prioritaet,
                              std::function<std::optional<Fadenkennung>()> audio);
 

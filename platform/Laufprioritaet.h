@@ -21,6 +21,9 @@ public:
     virtual Stufe stufe() const = 0;
     // The same in German, with the policy and priorities, for the benchmark and the system check.
     virtual QString beschreibung() const = 0;
+    // What the machine's administrator can do to obtain real time where the last raise fell
+    // short, in German (empty: nothing to do, or nothing this system allows).
+    virtual QString abhilfe() const { return {}; }
 };
 
 // Lowers a raised priority when it goes out of scope, whatever path leaves that scope.

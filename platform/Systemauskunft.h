@@ -43,12 +43,33 @@ public:
         QString grund;
     };
 
+    // How a process is scheduled: policy, real-time priority, nice value.
+    struct Planung {
+        QString name;
+        long long pid = 0;
+        QString politik; // "SCHED_OTHER", "SCHED_FIFO", ...
+        int prioritaet = 0;
+        int nice = 0;
+        bool echtzeit = false;
+    };
+    // The kernel's preemption model: "none", "voluntary", "full", "rt"; empty when it cannot
+    // be told. `quelle` says where it was read.
+    struct Vorrang {
+        QString modell;
+        QString quelle;
+    };
+
     virtual ~Systemauskunft() = default;
     virtual Bildschirm bildschirm() const = 0;
     virtual Audio audio() = 0;
     // Writes and syncs a test file of `bytes` in `ordner` (created if missing) and removes it.
     virtual Ablage ablage(const QString& ordner, std::int64_t bytes) = 0;
     virtual Sperrmoeglichkeit sperrmoeglichkeit() const = 0;
+    // The display server's processes (X server, compositor) as they are scheduled; empty when
+    // none was found, nothing where the system has no such thing to ask.
+    virtual std::optional<std::vector<Planung>> anzeigeserver() const = 0;
+    // Nothing where the system has no such setting (Windows).
+    virtual std::optional<Vorrang> kernelvorrang() const = 0;
 };
 
 } // namespace korvelin

@@ -1,5 +1,6 @@
 #include "pruefung/QtSystemauskunft.h"
 
+#include "dienste/Systemzustand.h"
 #include "platform/Dateidienste.h"
 
 #include <QDir>
@@ -91,6 +92,16 @@ Systemauskunft::Sperrmoeglichkeit QtSystemauskunft::sperrmoeglichkeit() const
         return {false,
                 QStringLiteral("kein Fenstersystem, das eine Sperre kennt (%1)").arg(plattform)};
     return {};
+}
+
+std::optional<std::vector<Systemauskunft::Planung>> QtSystemauskunft::anzeigeserver() const
+{
+    return anzeigeserverPlanung();
+}
+
+std::optional<Systemauskunft::Vorrang> QtSystemauskunft::kernelvorrang() const
+{
+    return korvelin::kernelvorrang();
 }
 
 } // namespace korvelin

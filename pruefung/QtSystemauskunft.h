@@ -16,6 +16,8 @@ public:
     Audio audio() override;
     Ablage ablage(const QString& ordner, std::int64_t bytes) override;
     Sperrmoeglichkeit sperrmoeglichkeit() const override;
+    std::optional<std::vector<Planung>> anzeigeserver() const override;
+    std::optional<Vorrang> kernelvorrang() const override;
 
 private:
     std::function<Audio()> m_audio;

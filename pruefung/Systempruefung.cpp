@@ -55,21 +55,6 @@ Systempruefung::Zeile nichtPruefbar(const QString& pruefung, const QString& grun
     return {pruefung, QStringLiteral("nicht prüfbar: %1").arg(grund), ziel, std::nullopt, true};
 }
 
-// Each thread once: two threads of one role that fared alike (the audio callback's two
-// threads) are one part of the description, not two of the same words.
-QString teileEinmal(const QString& beschreibung)
-{
-    const qsizetype auf = beschreibung.indexOf(QLatin1Char('('));
-    if (auf < 0 || !beschreibung.endsWith(QLatin1Char(')')))
-        return beschreibung;
-    QStringList teile;
-    for (const QString& teil :
-         beschreibung.mid(auf + 1, beschreibung.size() - auf - 2).split(QStringLiteral("; ")))
-        if (!teile.contains(teil))
-            teile << teil;
-    return beschreibung.left(auf + 1) + teile.join(QStringLiteral("; ")) + QLatin1Char(')');
-}
-
 } // namespace
 
 QString Systempruefung::anzahl(long long n, const QString& einzahl, const QString& mehrzahl)
@@ -92,6 +77,8 @@ std::vector<Systempruefung::Zeile> Systempruefung::ausfuehren(const Fortschritt&
     // The timers are measured at the priority a run gets, as a run would see them.
     melden(QStringLiteral("Priorität anheben"), 0);
     zeilen.push_back(prioritaetZeile());
+    if (std::optional<Zeile> kernel = kernelZeile())
+        zeilen.push_back(std::move(*kernel));
     {
         Prioritaetswaechter waechter(&m_d.prioritaet);
         m_d.prioritaet.anheben();
@@ -109,6 +96,8 @@ std::vector<Systempruefung::Zeile> Systempruefung::ausfuehren(const Fortschritt&
     zeilen.push_back(sperrZeile());
     melden(QStringLiteral("Bildschirm"), 96);
     zeilen.push_back(bildschirmZeile());
+    if (std::optional<Zeile> server = anzeigeserverZeile())
+        zeilen.push_back(std::move(*server));
     melden(QStringLiteral("Ergebnisordner"), 97);
     for (Zeile& z : ablageZeilen())
         zeilen.push_back(std::move(z));
@@ -260,9 +249,71 @@ Systempruefung::Zeile Systempruefung::prioritaetZeile()
     Prioritaetswaechter waechter(&m_d.prioritaet);
     m_d.prioritaet.anheben();
     const bool echtzeit = m_d.prioritaet.stufe() == Laufprioritaet::Stufe::Echtzeit;
-    const QString text = teileEinmal(m_d.prioritaet.beschreibung());
-    return {QStringLiteral("Priorität während eines Laufs"), text, QStringLiteral("Echtzeit"),
-            echtzeit};
+    Zeile z{QStringLiteral("Priorität während eines Laufs"), m_d.prioritaet.beschreibung(),
+            QStringLiteral("Echtzeit"), echtzeit};
+    if (!echtzeit)
+        z.abhilfe = m_d.prioritaet.abhilfe();
+    return z;
+}
+
+std::optional<Systempruefung::Zeile> Systempruefung::kernelZeile()
+{
+    const std::optional<Systemauskunft::Vorrang> v = m_d.auskunft.kernelvorrang();
+    if (!v)
+        return std::nullopt;
+    const QString name = QStringLiteral("Kernel: Vorrang (preemption)");
+    const QString ziel = QStringLiteral("full oder Echtzeitkernel");
+    if (v->modell.isEmpty())
+        return nichtPruefbar(name, v->quelle, ziel);
+    const bool ok = v->modell == QStringLiteral("full") || v->modell == QStringLiteral("rt") ||
+                    v->modell == QStringLiteral("lazy");
+    Zeile z{name, QStringLiteral("%1 (%2)").arg(v->modell, v->quelle), ziel, ok};
+    if (!ok)
+        z.abhilfe = QStringLiteral(
+            "Ohne Vorrang wartet ein geweckter Faden, bis der Kernel einen anderen loslässt "
+            "(hier bis 6,5 ms), und PipeWire verliert bei Quantum 64 und 256 Zyklen. Den "
+            "Debian-Kernel mit „preempt=full“ starten (in /etc/default/grub an "
+            "GRUB_CMDLINE_LINUX_DEFAULT anfügen, „update-grub“ ausführen, neu starten) oder "
+            "den Echtzeitkernel linux-image-rt-amd64 installieren; bis dahin PipeWire mit "
+            "Quantum 1024 betreiben.");
+    return z;
+}
+
+std::optional<Systempruefung::Zeile> Systempruefung::anzeigeserverZeile()
+{
+    const std::optional<std::vector<Systemauskunft::Planung>> server = m_d.auskunft.anzeigeserver();
+    if (!server)
+        return std::nullopt;
+    const QString name = QStringLiteral("Anzeigeserver: Planung");
+    const QString ziel = QStringLiteral("wahlweise Echtzeit");
+    if (server->empty())
+        return nichtPruefbar(name, QStringLiteral("kein X-Server und kein Compositor gefunden"),
+                             ziel);
+    QStringList teile;
+    bool alleEchtzeit = true;
+    for (const Systemauskunft::Planung& p : *server) {
+        alleEchtzeit = alleEchtzeit && p.echtzeit;
+        teile << (p.echtzeit ? QStringLiteral("%1 (PID %2): %3 %4")
+                                   .arg(p.name)
+                                   .arg(p.pid)
+                                   .arg(p.politik)
+                                   .arg(p.prioritaet)
+                             : QStringLiteral("%1 (PID %2): %3, nice %4")
+                                   .arg(p.name)
+                                   .arg(p.pid)
+                                   .arg(p.politik)
+                                   .arg(p.nice));
+    }
+    // For information: the laboratory decides; the program never raises another process.
+    Zeile z{name, teile.join(QStringLiteral("; ")), ziel, std::nullopt};
+    if (!alleEchtzeit)
+        z.abhilfe = QStringLiteral(
+            "Unter Last wartet das Zeichnen der Punkte auf den Anzeigeserver. Wer das "
+            "ausdrücklich will, gibt ihm Echtzeit, für die laufende Sitzung als root: „chrt -f "
+            "-p 5 PID“ (PID aus dieser Zeile), oder einen Vorrang: „renice -n -10 -p PID“. "
+            "Ein Anzeigeserver in Echtzeit, der hängt, kann den Rechner blockieren; Korvelin "
+            "ändert ihn nie selbst.");
+    return z;
 }
 
 Systempruefung::Zeile Systempruefung::bildschirmZeile()
@@ -373,6 +424,19 @@ QString Systempruefung::alsText(const std::vector<Zeile>& zeilen, const QString&
     if (offen > 0)
         text += QStringLiteral(", %1 nicht prüfbar").arg(offen);
     text += QStringLiteral(".\n");
+    bool ueberschrift = false;
+    for (const Zeile& z : zeilen) {
+        if (z.abhilfe.isEmpty())
+            continue;
+        if (!ueberschrift) {
+            text += QStringLiteral("\nWas sich verbessern lässt:\n");
+            ueberschrift = true;
+        }
+        const QStringList absatz = umbrechen(z.pruefung + QStringLiteral(": ") + z.abhilfe, 76);
+        for (qsizetype i = 0; i < absatz.size(); ++i)
+            text += (i == 0 ? QStringLiteral("- ") : QStringLiteral("  ")) + absatz[i] +
+                    QLatin1Char('\n');
+    }
     return text;
 }
 

@@ -37,6 +37,8 @@ public:
         std::optional<bool> erfuellt; // nothing: for information, or not measurable
         // What could not be measured here, said in the verdict column ("nicht prüfbar").
         bool nichtPruefbar = false;
+        // What the laboratory can do where the row falls short, listed below the table.
+        QString abhilfe = {};
     };
     struct Optionen {
         // Per timer period.
@@ -76,6 +78,8 @@ private:
     std::vector<Zeile> audioZeilen();
     Zeile sperrZeile();
     Zeile prioritaetZeile();
+    std::optional<Zeile> kernelZeile();
+    std::optional<Zeile> anzeigeserverZeile();
     Zeile bildschirmZeile();
     std::vector<Zeile> ablageZeilen();
 

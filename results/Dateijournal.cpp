@@ -1,6 +1,7 @@
 #include "results/Dateijournal.h"
 
 #include "platform/Dateidienste.h"
+#include "platform/Systemgrund.h"
 #include "results/Ablageordner.h"
 #include "results/Ergebnisablage.h"
 #include "results/Ergebnisdatei.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace korvelin {
 
@@ -83,6 +85,65 @@ QString Dateijournal::pfad() const
     return m_pfad;
 }
 
+QString Dateijournal::bereitschaft(std::chrono::milliseconds frist)
+{
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t nummer = ++m_pruefungen;
+    m_auftraege.push_back({Art::Pruefen, {}});
+    m_neu.notify_one();
+    if (!m_erledigt.wait_for(lock, frist, [&] { return m_beantwortet >= nummer; }))
+        return QStringLiteral("der Datenträger von „%1“ antwortet nicht (nach %2 s)")
+            .arg(anzeige(QFileInfo(m_ordner).absolutePath()))
+            .arg(std::chrono::duration<double>(frist).count());
+    return m_pruefergebnis;
+}
+
+QString Dateijournal::stoerung() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stoerung;
+}
+
+void Dateijournal::stoeren(const QString& grund)
+{
+    qWarning("Korvelin: %s", qUtf8Printable(grund));
+    std::lock_guard lock(m_mutex);
+    m_stoerung = grund;
+}
+
+QString Dateijournal::pruefen() const
+{
+    // Auswertungen itself is made at ENTER: until then the nearest folder that exists must
+    // take a new file.
+    const QString auswertungen = QFileInfo(m_ordner).absolutePath();
+    QString stufe = auswertungen;
+    while (!QFileInfo::exists(stufe) && !QFileInfo(stufe).isSymLink()) {
+        const QString oben = QFileInfo(stufe).absolutePath();
+        if (oben == stufe)
+            break;
+        stufe = oben;
+    }
+    const QFileInfo info(stufe);
+    if (!info.isDir() || info.isSymLink())
+        return QStringLiteral("„%1“ ist kein Ordner").arg(anzeige(stufe));
+    QString ort = stufe;
+    if (stufe == auswertungen) {
+        const QFileInfo arbeit(m_ordner);
+        if (arbeit.isSymLink())
+            return QStringLiteral("an der Stelle des Ordners „%1“ steht ein Verweis")
+                .arg(anzeige(m_ordner));
+        if (arbeit.exists() && !arbeit.isDir())
+            return QStringLiteral("„%1“ ist kein Ordner").arg(anzeige(m_ordner));
+        if (arbeit.exists())
+            ort = m_ordner;
+    }
+    QTemporaryFile probe(QDir(ort).filePath(QStringLiteral(".korvelin-probe-XXXXXX")));
+    if (!probe.open())
+        return QStringLiteral("in „%1“ lässt sich keine Datei anlegen: %2")
+            .arg(anzeige(ort), SystemGrund(probe.errorString()));
+    return {};
+}
+
 void Dateijournal::arbeiten()
 {
     std::unique_lock lock(m_mutex);
@@ -123,16 +184,29 @@ void Dateijournal::ausfuehren(const Auftrag& auftrag)
         m_pfad.clear();
     };
     switch (auftrag.art) {
+    case Art::Pruefen: {
+        const QString ergebnis = pruefen();
+        std::lock_guard lock(m_mutex);
+        // A new run is about to start: the last one's trouble is told already.
+        m_stoerung.clear();
+        m_pruefergebnis = ergebnis;
+        ++m_beantwortet;
+        return;
+    }
     case Art::Schliessen:
         entfernen();
         return;
     case Art::Beginnen: {
         m_datei.reset();
+        {
+            std::lock_guard lock(m_mutex);
+            m_stoerung.clear();
+        }
         const QString auswertungen = QFileInfo(m_ordner).absolutePath();
         m_auswertungenAngelegt = m_auswertungenAngelegt || !QFileInfo::exists(auswertungen);
         if (!QDir().mkpath(auswertungen)) {
-            qWarning("Korvelin: Ordner %s für das Laufjournal nicht angelegt",
-                     qUtf8Printable(auswertungen));
+            stoeren(QStringLiteral("Der Ordner „%1“ für das Laufjournal ließ sich nicht anlegen.")
+                        .arg(anzeige(auswertungen)));
             return;
         }
         const QString stamm =
@@ -148,9 +222,8 @@ void Dateijournal::ausfuehren(const Auftrag& auftrag)
             const Ordnerzugang oben = Ordnerzugang::oeffnen(auswertungen);
             m_arbeit = oben.ok() ? oben.unterordner(OrdnerJournal, true) : Ordnerzugang{};
             if (!m_arbeit.ok()) {
-                qWarning(
-                    "Korvelin: kein Laufjournal: %s",
-                    qUtf8Printable(oben.ok() ? m_arbeit.fehler().meldung : oben.fehler().meldung));
+                stoeren(QStringLiteral("Kein Laufjournal: %1")
+                            .arg(oben.ok() ? m_arbeit.fehler().meldung : oben.fehler().meldung));
                 m_arbeit = {};
                 return;
             }
@@ -170,8 +243,8 @@ void Dateijournal::ausfuehren(const Auftrag& auftrag)
                 r = Dateiergebnis::fehler(QStringLiteral("von einem anderen Start übernommen"));
             }
             if (versuch == 3) {
-                qWarning("Korvelin: Laufjournal in %s nicht angelegt: %s", qUtf8Printable(m_ordner),
-                         qUtf8Printable(r.meldung));
+                stoeren(QStringLiteral("Das Laufjournal in „%1“ ließ sich nicht anlegen: %2")
+                            .arg(anzeige(m_ordner), r.meldung));
                 m_arbeit = {};
                 return;
             }
@@ -189,12 +262,13 @@ void Dateijournal::ausfuehren(const Auftrag& auftrag)
         break;
     }
     if (m_datei->write(auftrag.daten) != auftrag.daten.size() || !m_datei->flush()) {
-        qWarning("Korvelin: Laufjournal %s nicht geschrieben: %s",
-                 qUtf8Printable(m_arbeit.pfadVon(m_name)), qUtf8Printable(m_datei->errorString()));
+        stoeren(QStringLiteral("Das Laufjournal „%1“ ließ sich nicht schreiben: %2")
+                    .arg(anzeige(m_arbeit.pfadVon(m_name)), SystemGrund(m_datei->errorString())));
         return;
     }
     if (auto r = dateiSichern(*m_datei); !r.ok)
-        qWarning("Korvelin: Laufjournal nicht gesichert: %s", qUtf8Printable(r.meldung));
+        stoeren(QStringLiteral("Das Laufjournal „%1“ ließ sich nicht auf die Platte sichern: %2")
+                    .arg(anzeige(m_arbeit.pfadVon(m_name)), r.meldung));
     if (auftrag.art == Art::Beginnen)
         m_arbeit.sichern();
 }

@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -35,12 +37,15 @@ public:
     void abwarten();
     // The open journal's path, once the thread has created it; empty otherwise.
     QString pfad() const override;
+    // Asked of the thread, so a stalled disk holds it, not the caller.
+    QString bereitschaft(std::chrono::milliseconds frist) override;
+    QString stoerung() const override;
 
     // The hidden working folder inside `auswertungsordner`.
     static QString Arbeitsordner(const QString& auswertungsordner);
 
 private:
-    enum class Art { Beginnen, Anhaengen, Schliessen };
+    enum class Art { Beginnen, Anhaengen, Schliessen, Pruefen };
     struct Auftrag {
         Art art;
         QByteArray daten;
@@ -48,6 +53,8 @@ private:
     void arbeiten();
     void ausfuehren(const Auftrag& auftrag);
     void einstellen(Art art, QByteArray daten);
+    void stoeren(const QString& grund);
+    QString pruefen() const;
 
     const QString m_ordner;
     mutable std::mutex m_mutex;
@@ -56,7 +63,12 @@ private:
     std::deque<Auftrag> m_auftraege;
     bool m_beschaeftigt = false;
     bool m_ende = false;
-    QString m_pfad; // guarded by m_mutex; written by the thread
+    QString m_pfad;     // guarded by m_mutex; written by the thread
+    QString m_stoerung; // guarded by m_mutex
+    // The answers to Pruefen, by their number; guarded by m_mutex.
+    std::uint64_t m_pruefungen = 0;
+    std::uint64_t m_beantwortet = 0;
+    QString m_pruefergebnis;
     // Only the thread touches the open file, its folder and its name there.
     std::unique_ptr<QFile> m_datei;
     Ordnerzugang m_arbeit;

@@ -339,12 +339,20 @@ Fehltexte fehltexte(Dateien fehlt, const QString& proband)
 QStringList Ergebnisablage::NotkopieOrte()
 {
     QStringList orte;
-    // Qt gives an empty path for a temporary folder that names none: never the current folder.
-    for (const QString& ort :
-         {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::tempPath()}) {
-        if (!ort.isEmpty() && QDir::isAbsolutePath(ort))
+    const auto dazu = [&orte](const QString& ort) {
+        if (!ort.isEmpty() && QDir::isAbsolutePath(ort) && !orte.contains(ort))
             orte.append(ort);
-    }
+    };
+    dazu(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+#ifdef Q_OS_UNIX
+    // Qt resolves a relative TMPDIR (".", "tmp") against the current folder, wherever the
+    // program was started from: then the system's own temporary folder.
+    const QString tmpdir = qEnvironmentVariable("TMPDIR");
+    dazu(tmpdir.isEmpty() || QDir::isAbsolutePath(tmpdir) ? QDir::tempPath()
+                                                          : QStringLiteral("/tmp"));
+#else
+    dazu(QDir::tempPath());
+#endif
     return orte;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <vector>
 
 namespace korvelin {
@@ -37,6 +38,16 @@ public:
     virtual void schliessen() = 0;
     // Where the open journal lies, for messages; empty where there is none.
     virtual QString pfad() const { return {}; }
+    // Before a run: empty when a journal can be kept for it, else why not, in German. Waits at
+    // most `frist` for the disk; one that does not answer within it is a reason too.
+    virtual QString bereitschaft(std::chrono::milliseconds frist)
+    {
+        (void)frist;
+        return {};
+    }
+    // Why the journal of the latest run failed (it could not be made, written or synced), in
+    // German; empty while it has kept every trial handed to it.
+    virtual QString stoerung() const { return {}; }
 };
 
 } // namespace korvelin

@@ -205,8 +205,39 @@ void MainForm::StartButtonClick()
         const auto box = meldungsfenster(this, hinweis, QMessageBox::Warning);
         dialogAusfuehren(*box);
     }
+    // Before every run: where no crash journal can be kept, a crash would lose every trial.
+    const QString ungeschuetzt =
+        m_dienste.journal ? m_dienste.journal->bereitschaft(std::chrono::seconds(2)) : QString();
+    if (!ungeschuetzt.isEmpty()) {
+        const auto box = meldungsfenster(
+            this,
+            QStringLiteral("Absturzschutz aus: %1.\n\nEndet das Programm während dieses "
+                           "Versuchs unerwartet, gehen seine Durchgänge verloren. Am Ende werden "
+                           "die Ergebnisdateien wie sonst gespeichert, oder Korvelin fragt, "
+                           "wohin.")
+                .arg(ungeschuetzt),
+            QMessageBox::Warning);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+        box->button(QMessageBox::Yes)->setText(QStringLiteral("Trotzdem starten"));
+        box->button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+        box->setDefaultButton(QMessageBox::Cancel);
+        if (dialogAusfuehren(*box) != QMessageBox::Yes)
+            return;
+    }
     versuchsFormLaden();
     m_versuchsForm->modalZeigen();
+    // A journal that failed during the run (a disk full or gone) is told when it is over.
+    if (const QString stoerung = m_dienste.journal ? m_dienste.journal->stoerung() : QString();
+        ungeschuetzt.isEmpty() && !stoerung.isEmpty()) {
+        const auto box = meldungsfenster(
+            this,
+            QStringLiteral("Während dieses Versuchs war der Absturzschutz aus: %1\n\nDie "
+                           "Ergebnisdateien betrifft das nicht; Korvelin hat gemeldet, ob sie "
+                           "gespeichert sind.")
+                .arg(stoerung),
+            QMessageBox::Warning);
+        dialogAusfuehren(*box);
+    }
 }
 
 void MainForm::versuchsFormLaden()

@@ -39,18 +39,6 @@ constexpr int niceWunsch = -10;
 const QString dienstName = QStringLiteral("org.freedesktop.RealtimeKit1");
 const QString dienstPfad = QStringLiteral("/org/freedesktop/RealtimeKit1");
 
-QString rollenName(SystemPrioritaet::Rolle rolle)
-{
-    switch (rolle) {
-    case SystemPrioritaet::Rolle::Audio:
-        return QStringLiteral("Audio");
-    case SystemPrioritaet::Rolle::Eingabe:
-        return QStringLiteral("Eingabe");
-    default:
-        return QStringLiteral("Bedienung");
-    }
-}
-
 QString politikName(int politik)
 {
     switch (politik & ~SCHED_RESET_ON_FORK) {
@@ -246,13 +234,13 @@ void SystemPrioritaet::anheben()
     for (const Faden& f : m_faeden) {
         const std::optional<Fadenkennung> kennung = f.kennung ? f.kennung() : std::nullopt;
         if (!kennung) {
-            teile << QStringLiteral("%1: nicht vorhanden").arg(rollenName(f.rolle));
+            teile << QStringLiteral("%1: nicht vorhanden").arg(fadenName(f));
             continue;
         }
         const auto tid = static_cast<pid_t>(*kennung);
         System::Vorher v{*kennung, ::sched_getscheduler(tid), {}, 0};
         if (v.politik < 0 || ::sched_getparam(tid, &v.parameter) != 0) {
-            teile << QStringLiteral("%1: nicht vorhanden").arg(rollenName(f.rolle));
+            teile << QStringLiteral("%1: nicht vorhanden").arg(fadenName(f));
             continue;
         }
         errno = 0;
@@ -300,10 +288,10 @@ void SystemPrioritaet::anheben()
         errno = 0;
         const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
         teile << (istEchtzeit(politik) ? QStringLiteral("%1: %2 %3")
-                                             .arg(rollenName(f.rolle), politikName(politik))
+                                             .arg(fadenName(f), politikName(politik))
                                              .arg(jetzt.sched_priority)
                                        : QStringLiteral("%1: %2, nice %3")
-                                             .arg(rollenName(f.rolle), politikName(politik))
+                                             .arg(fadenName(f), politikName(politik))
                                              .arg(errno == 0 ? nice : 0));
     }
     m_stufe = irgendeiner ? gesamt : Stufe::Normal;
@@ -335,6 +323,18 @@ void SystemPrioritaet::absenken()
     m_system->vorher.clear();
 }
 
+QString SystemPrioritaet::abhilfe() const
+{
+    if (!m_angehoben || m_stufe == Stufe::Echtzeit)
+        return {};
+    return QStringLiteral(
+        "Echtzeit erlauben, auf eine von zwei Arten: RealtimeKit installieren (apt install "
+        "rtkit; es wirkt in einer grafischen Anmeldung), oder dem Versuchskonto über eine Gruppe "
+        "eine Grenze geben: die Datei /etc/security/limits.d/korvelin.conf mit den Zeilen "
+        "„@korvelin - rtprio 10“ und „@korvelin - nice -10“ anlegen, dann „groupadd -f "
+        "korvelin“ und „adduser KONTO korvelin“ ausführen und das Konto neu anmelden.");
+}
+
 void programmFaedenEintragen(SystemPrioritaet& prioritaet,
                              std::function<std::optional<Fadenkennung>()> audio)
 {
@@ -345,7 +345,8 @@ void programmFaedenEintragen(SystemPrioritaet& prioritaet,
                                 gemerkterFaden(QStringLiteral("QXcbEventQueue")));
     prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Audio, std::move(audio));
     prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Audio,
-                                gemerkterFaden(QStringLiteral("threaded-ml")));
+                                gemerkterFaden(QStringLiteral("threaded-ml")),
+                                QStringLiteral("Tonserver-Schleife"));
 }
 
 } // namespace korvelin

@@ -39,6 +39,11 @@ void SystemPrioritaet::absenken()
     m_angehoben = false;
 }
 
+QString SystemPrioritaet::abhilfe() const
+{
+    return {};
+}
+
 void programmFaedenEintragen(SystemPrioritaet& prioritaet,
                              std::function<std::optional<Fadenkennung>()> audio)
 {
@@ -48,8 +53,9 @@ void programmFaedenEintragen(SystemPrioritaet& prioritaet,
     prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Eingabe,
                                 [] { return fadenNamens(QStringLiteral("QXcbEventQueue")); });
     prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Audio, std::move(audio));
-    prioritaet.fadenHinzufuegen(SystemPrioritaet::Rolle::Audio,
-                                [] { return fadenNamens(QStringLiteral("threaded-ml")); });
+    prioritaet.fadenHinzufuegen(
+        SystemPrioritaet::Rolle::Audio, [] { return fadenNamens(QStringLiteral("threaded-ml")); },
+        QStringLiteral("Tonserver-Schleife"));
 }
 
 } // namespace korvelin

@@ -16,18 +16,6 @@ int wunsch(SystemPrioritaet::Rolle rolle)
                                                    : THREAD_PRIORITY_HIGHEST;
 }
 
-QString rollenName(SystemPrioritaet::Rolle rolle)
-{
-    switch (rolle) {
-    case SystemPrioritaet::Rolle::Audio:
-        return QStringLiteral("Audio");
-    case SystemPrioritaet::Rolle::Eingabe:
-        return QStringLiteral("Eingabe");
-    default:
-        return QStringLiteral("Bedienung");
-    }
-}
-
 QString klassenName(DWORD klasse)
 {
     switch (klasse) {
@@ -123,7 +111,7 @@ void SystemPrioritaet::anheben()
         if (vorher == THREAD_PRIORITY_ERROR_RETURN) {
             if (faden)
                 CloseHandle(faden);
-            teile << QStringLiteral("%1: nicht vorhanden").arg(rollenName(f.rolle));
+            teile << QStringLiteral("%1: nicht vorhanden").arg(fadenName(f));
             continue;
         }
         int jetzt = vorher;
@@ -136,7 +124,7 @@ void SystemPrioritaet::anheben()
         }
         irgendeiner = irgendeiner || jetzt >= wunsch(f.rolle);
         teile << QStringLiteral("%1: %2%3")
-                     .arg(rollenName(f.rolle), fadenPrioritaetName(jetzt),
+                     .arg(fadenName(f), fadenPrioritaetName(jetzt),
                           jetzt < wunsch(f.rolle) ? QStringLiteral(", nicht gewährt") : QString());
     }
     m_stufe = klasseErhoeht || irgendeiner ? Stufe::Erhoeht : Stufe::Normal;
@@ -159,6 +147,16 @@ void SystemPrioritaet::absenken()
     if (m_system->klasseVorher != 0)
         SetPriorityClass(GetCurrentProcess(), m_system->klasseVorher);
     m_system->klasseVorher = 0;
+}
+
+QString SystemPrioritaet::abhilfe() const
+{
+    if (!m_angehoben || m_stufe != Stufe::Normal)
+        return {};
+    return QStringLiteral(
+        "Windows gewährte keine höhere Priorität: eine Richtlinie des Rechners (etwa eines "
+        "Virenscanners oder der Domäne) beschränkt sie; die Verwaltung des Rechners kann sie für "
+        "korvelin.exe aufheben.");
 }
 
 void programmFaedenEintragen(SystemPrioritaet& prioritaet,

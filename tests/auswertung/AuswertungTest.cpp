@@ -105,13 +105,13 @@ TEST_F(Studie, TrialRowsHoldTheHandWorkedFigures)
         zeilenVon(t, QStringLiteral("Anna Beispiel;")),
         (QStringList{
             QStringLiteral(
-                "Anna Beispiel;41324;2026-12-21 20:15:01;1;3;2;5;15;1.50;850.0;850.0;60.0;60.0;"
+                "Anna Beispiel;41324;2026-12-21 20:15:01;1;3;2;5;15;1,500;850,0;850,0;60,0;60,0;"
                 "Anna Beispiel;1;"),
             QStringLiteral(
-                "Anna Beispiel;41324;2026-12-21 20:15:01;2;3;3;0;15;1.50;400.0;400.0;50.0;50.0;"
+                "Anna Beispiel;41324;2026-12-21 20:15:01;2;3;3;0;15;1,500;400,0;400,0;50,0;50,0;"
                 "Anna Beispiel;1;"),
             QStringLiteral(
-                "Anna Beispiel;41324;2026-12-21 20:15:01;3;1;1;1;6;0.60;400.0;400.0;91.7;75.0;"
+                "Anna Beispiel;41324;2026-12-21 20:15:01;3;1;1;1;6;0,600;400,0;400,0;91,7;75,0;"
                 "Anna Beispiel;1;")}));
     // A pair is one participant: its code is the words both names begin with.
     const QStringList morgen = zeilenVon(t, QStringLiteral("P01 Morgen;"));
@@ -145,7 +145,7 @@ TEST_F(Studie, NamesThatBeginLikeAFormulaStayText)
                     continue;
                 // A minus sign may begin a number, which a spreadsheet reads as one.
                 bool zahl = false;
-                zelle.toDouble(&zahl);
+                QString(zelle).replace(u',', u'.').toDouble(&zahl);
                 EXPECT_TRUE(zahl || !QStringView(u"=+-@\t\r").contains(zelle.front()))
                     << datei.toStdString() << ": " << zelle.toStdString();
             }
@@ -163,20 +163,20 @@ TEST_F(Studie, TransitionRowsWithinAndBetweenCorrectSequences)
                                          "Intervall Median [ms];Proband;Sitzung;Gruppe"));
     const QString v = QStringLiteral("Anna Beispiel;41324;2026-12-21 20:15:01;");
     const QString w = QStringLiteral(";Anna Beispiel;1;");
-    EXPECT_EQ(zeilenVon(t, v), (QStringList{v + QStringLiteral("1;1;4-1;0;2;175.0;175.0") + w,
-                                            v + QStringLiteral("1;2;1-3;0;2;175.0;175.0") + w,
-                                            v + QStringLiteral("1;3;3-2;0;2;250.0;250.0") + w,
-                                            v + QStringLiteral("1;4;2-4;0;2;250.0;250.0") + w,
-                                            v + QStringLiteral("1;5;4-4;1;1;300.0;300.0") + w,
-                                            v + QStringLiteral("2;1;4-1;0;3;100.0;100.0") + w,
-                                            v + QStringLiteral("2;2;1-3;0;3;100.0;100.0") + w,
-                                            v + QStringLiteral("2;3;3-2;0;3;100.0;100.0") + w,
-                                            v + QStringLiteral("2;4;2-4;0;3;100.0;100.0") + w,
-                                            v + QStringLiteral("2;5;4-4;1;2;600.0;600.0") + w,
-                                            v + QStringLiteral("3;1;4-1;0;1;100.0;100.0") + w,
-                                            v + QStringLiteral("3;2;1-3;0;1;100.0;100.0") + w,
-                                            v + QStringLiteral("3;3;3-2;0;1;100.0;100.0") + w,
-                                            v + QStringLiteral("3;4;2-4;0;1;100.0;100.0") + w,
+    EXPECT_EQ(zeilenVon(t, v), (QStringList{v + QStringLiteral("1;1;4-1;0;2;175,0;175,0") + w,
+                                            v + QStringLiteral("1;2;1-3;0;2;175,0;175,0") + w,
+                                            v + QStringLiteral("1;3;3-2;0;2;250,0;250,0") + w,
+                                            v + QStringLiteral("1;4;2-4;0;2;250,0;250,0") + w,
+                                            v + QStringLiteral("1;5;4-4;1;1;300,0;300,0") + w,
+                                            v + QStringLiteral("2;1;4-1;0;3;100,0;100,0") + w,
+                                            v + QStringLiteral("2;2;1-3;0;3;100,0;100,0") + w,
+                                            v + QStringLiteral("2;3;3-2;0;3;100,0;100,0") + w,
+                                            v + QStringLiteral("2;4;2-4;0;3;100,0;100,0") + w,
+                                            v + QStringLiteral("2;5;4-4;1;2;600,0;600,0") + w,
+                                            v + QStringLiteral("3;1;4-1;0;1;100,0;100,0") + w,
+                                            v + QStringLiteral("3;2;1-3;0;1;100,0;100,0") + w,
+                                            v + QStringLiteral("3;3;3-2;0;1;100,0;100,0") + w,
+                                            v + QStringLiteral("3;4;2-4;0;1;100,0;100,0") + w,
                                             v + QStringLiteral("3;5;4-4;1;0;;") + w}));
 }
 
@@ -197,10 +197,12 @@ TEST_F(Studie, OfflineGainOfAPairAgainstLastAndBestTraining)
     // stands once in the table.
     EXPECT_EQ(t, (QStringList{t.value(0),
                               QStringLiteral("P01;;2;2;Training;P01 Abend;2026-12-21 20:15:01;4;"
-                                             "3.50;3.00;4.00;4.50;Retest;P01 Morgen;2026-12-21 "
-                                             "20:15:01;3;6.00;5.50;6.00;6.50;1.50;37.5;1.00;22.2"),
+                                             "3,500000;3,000000;4,000000;4,500000;Retest;P01 "
+                                             "Morgen;2026-12-21 20:15:01;3;6,000000;5,500000;"
+                                             "6,000000;6,500000;1,500000;37,5000;1,000000;22,2222"),
                               QStringLiteral("Anna Beispiel;;1;2;1;Anna Beispiel;2026-12-21 "
-                                             "20:15:01;3;2.00;2.50;2.00;2.50;;;;;;;;;;;;")}));
+                                             "20:15:01;3;2,000000;2,500000;2,000000;2,500000;;;;;;;"
+                                             ";;;;;")}));
     // Per session: the slope and the growth within it.
     const QStringList s = ausgabe(QStringLiteral("Sitzungen.csv"));
     EXPECT_EQ(s.value(0), QStringLiteral("Proband;Sitzung;Gruppe;Sitzung Nummer;Name;Sequenz;"
@@ -209,11 +211,12 @@ TEST_F(Studie, OfflineGainOfAPairAgainstLastAndBestTraining)
                                          "Durchgang];Zuwachs letzte N - erste N;N"));
     EXPECT_EQ(s.mid(1),
               (QStringList{QStringLiteral("P01;Training;;1;P01 Abend;41324;2026-12-21 20:15:01;4;"
-                                          "3.50;3.00;4.00;4.50;0.400;1.00;2"),
+                                          "3,500000;3,000000;4,000000;4,500000;0,4000;1,000000;2"),
                            QStringLiteral("P01;Retest;;2;P01 Morgen;41324;2026-12-21 20:15:01;3;"
-                                          "6.00;5.50;6.00;6.50;0.500;0.50;2"),
+                                          "6,000000;5,500000;6,000000;6,500000;0,5000;0,500000;2"),
                            QStringLiteral("Anna Beispiel;1;;1;Anna Beispiel;41324;2026-12-21 "
-                                          "20:15:01;3;2.00;2.50;2.00;2.50;-0.500;-0.50;2")}));
+                                          "20:15:01;3;2,000000;2,500000;2,000000;2,500000;-0,5000;"
+                                          "-0,500000;2")}));
 }
 
 TEST(Offline, GainWithTheDefaultNAndTooFewTrials)
@@ -245,7 +248,7 @@ TEST_F(Studie, APairShorterThanNIsSaid)
     EXPECT_TRUE(
         zeilenVon(ausgabe(QStringLiteral("Probanden.csv")), QStringLiteral("P01;"))
             .value(0)
-            .endsWith(QStringLiteral(";Retest;P01 Morgen;2026-12-21 20:15:01;3;6.00;;;;;;;")));
+            .endsWith(QStringLiteral(";Retest;P01 Morgen;2026-12-21 20:15:01;3;6,000000;;;;;;;")));
 }
 
 TEST_F(Studie, EveryCheckLineAgreesForFilesAsTheProgramWroteThem)
@@ -303,7 +306,7 @@ TEST_F(Studie, AMissingPartnerFileIsReportedNotHidden)
               QStringLiteral("P01 Morgen;41324;;1;6;6;0;;;;;;;P01;Retest;"));
     EXPECT_EQ(
         zeilenVon(t, QStringLiteral("P01 Abend;")).value(1),
-        QStringLiteral("P01 Abend;41324;2026-12-21 20:15:01;2;4;4;0;20;;600.0;600.0;75.0;75.0;P01;"
+        QStringLiteral("P01 Abend;41324;2026-12-21 20:15:01;2;4;4;0;20;;600,0;600,0;75,0;75,0;P01;"
                        "Training;"));
 }
 
@@ -687,21 +690,29 @@ TEST_F(StudieMitAbbruch, NoPairTakesAnInterruptedSession)
     EXPECT_FALSE(QFileInfo::exists(QDir(ziel()).filePath(QStringLiteral("Durchgaenge.csv"))));
 }
 
-TEST_F(Studie, Utf8AndCommaOnRequest)
+// UTF-8 behind a byte-order mark with ";" and a decimal comma by default; "," with a decimal
+// point; Windows-1252 on request.
+TEST_F(Studie, EncodingDelimiterAndDecimalMark)
 {
     virtuellerLauf(a(), QStringLiteral("Jörg, M."), 3, 2, {sequenzen(1)});
     Optionen o = optionen();
-    o.utf8 = true;
+    ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
+    const QByteArray vorgabe = lesen(QDir(ziel()).filePath(QStringLiteral("Durchgaenge.csv")));
+    EXPECT_TRUE(vorgabe.startsWith("\xEF\xBB\xBFName;Sequenz;Beginn;Durchgang;"));
+    EXPECT_TRUE(vorgabe.contains("\r\nJ\xC3\xB6rg, M.;41324;2026-12-21 20:15:01;1;1;1;0;5;1,667;"));
+    o.ueberschreiben = true;
     o.trennzeichen = QStringLiteral(",");
     ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
-    const QByteArray t = lesen(QDir(ziel()).filePath(QStringLiteral("Durchgaenge.csv")));
-    EXPECT_TRUE(t.startsWith("Name,Sequenz,Beginn,Durchgang,"));
-    EXPECT_TRUE(t.contains("\r\n\"J\xC3\xB6rg, M.\",41324,2026-12-21 20:15:01,1,1,1,0,5,1.67,"));
-    o.utf8 = false;
-    o.ueberschreiben = true;
+    const QByteArray komma = lesen(QDir(ziel()).filePath(QStringLiteral("Durchgaenge.csv")));
+    EXPECT_TRUE(komma.startsWith("\xEF\xBB\xBFName,Sequenz,Beginn,Durchgang,"));
+    EXPECT_TRUE(
+        komma.contains("\r\n\"J\xC3\xB6rg, M.\",41324,2026-12-21 20:15:01,1,1,1,0,5,1.667,"));
+    o.windows1252 = true;
+    o.trennzeichen = QStringLiteral(";");
     ASSERT_EQ(AuswertungAusfuehren(o).rueckgabe, 0);
-    EXPECT_TRUE(lesen(QDir(ziel()).filePath(QStringLiteral("Durchgaenge.csv")))
-                    .contains("\r\n\"J\xF6rg, M.\",41324,"));
+    const QByteArray alt = lesen(QDir(ziel()).filePath(QStringLiteral("Durchgaenge.csv")));
+    EXPECT_TRUE(alt.startsWith("Name;Sequenz;"));
+    EXPECT_TRUE(alt.contains("\r\nJ\xF6rg, M.;41324;2026-12-21 20:15:01;1;1;1;0;5;1,667;"));
 }
 
 // The x extent of the pixels of one colour.
@@ -1252,7 +1263,7 @@ TEST(GrosseEingabe, TwoHundredFiftyFiveTrialsOf255Seconds)
     ASSERT_EQ(t.size(), 256);
     EXPECT_EQ(t[255],
               QStringLiteral(
-                  "Lang;41324;2026-12-21 20:15:01;255;400;400;0;2000;7.84;500.0;500.0;62.0;62.0;"
+                  "Lang;41324;2026-12-21 20:15:01;255;400;400;0;2000;7,843;500,0;500,0;62,0;62,0;"
                   "Lang;1;"));
     EXPECT_EQ(tabelle(QDir(o.ziel).filePath(QStringLiteral("Uebergaenge.csv"))).size(),
               1 + 255 * 5);

@@ -128,11 +128,11 @@ TEST_F(Bogenstudie, OneRowPerParticipantEachGainOnce)
     EXPECT_EQ(spalte(t, QStringLiteral("Sitzung 3")), (QStringList{"Nachmittag", "", "", ""}));
     // First two of the later minus last two of the earlier session.
     EXPECT_EQ(spalte(t, QStringLiteral("Offline-Gewinn 1-2 letzte N")),
-              (QStringList{"1.50", "2.00", "0.50", "-0.50"}));
+              (QStringList{"1,500000", "2,000000", "0,500000", "-0,500000"}));
     EXPECT_EQ(spalte(t, QStringLiteral("Offline-Gewinn 2-3 letzte N")),
-              (QStringList{"1.50", "", "", ""}));
+              (QStringList{"1,500000", "", "", ""}));
     EXPECT_EQ(spalte(t, QStringLiteral("Offline-Gewinn 1-2 beste N [%]")),
-              (QStringList{"22.2", "50.0", "16.7", "-12.5"}));
+              (QStringList{"22,2222", "50,0000", "16,6667", "-12,5000"}));
 }
 
 TEST_F(Bogenstudie, GroupTableGivesNMeanSdSeAndConfidenceInterval)
@@ -145,20 +145,20 @@ TEST_F(Bogenstudie, GroupTableGivesNMeanSdSeAndConfidenceInterval)
     // Sleep: gains 1.5 and 2.0: SD 0.354, SE 0.25, t(0.975; 1) = 12.706. Wake: 0.5 and -0.5.
     // The third session only S1 has: n = 1, no spread.
     EXPECT_EQ(zeilenVon(t, QStringLiteral("Schlaf;Offline-Gewinn letzte N;")),
-              (QStringList{"Schlaf;Offline-Gewinn letzte N;1-2;Abend-Morgen;2;1.750;0.354;0.250;"
-                           "-1.427;4.927",
-                           "Schlaf;Offline-Gewinn letzte N;2-3;Morgen-Nachmittag;1;1.500;;;;"}));
+              (QStringList{"Schlaf;Offline-Gewinn letzte N;1-2;Abend-Morgen;2;1,750;0,354;0,250;"
+                           "-1,427;4,927",
+                           "Schlaf;Offline-Gewinn letzte N;2-3;Morgen-Nachmittag;1;1,500;;;;"}));
     EXPECT_EQ(zeilenVon(t, QStringLiteral("Wach;Offline-Gewinn letzte N;")),
-              (QStringList{"Wach;Offline-Gewinn letzte N;1-2;Morgen-Abend;2;0.000;0.707;0.500;"
-                           "-6.353;6.353"}));
+              (QStringList{"Wach;Offline-Gewinn letzte N;1-2;Morgen-Abend;2;0,000;0,707;0,500;"
+                           "-6,353;6,353"}));
     // Each session's mean correct sequences: S1 3.5 and S2 3.5 in the evening; mornings 6.0
     // and 6.0.
     EXPECT_EQ(zeilenVon(t, QStringLiteral("Schlaf;korrekte Sequenzen Mittelwert;")),
-              (QStringList{"Schlaf;korrekte Sequenzen Mittelwert;1;Abend;2;3.500;0.000;0.000;"
-                           "3.500;3.500",
-                           "Schlaf;korrekte Sequenzen Mittelwert;2;Morgen;2;6.000;0.000;0.000;"
-                           "6.000;6.000",
-                           "Schlaf;korrekte Sequenzen Mittelwert;3;Nachmittag;1;7.500;;;;"}));
+              (QStringList{"Schlaf;korrekte Sequenzen Mittelwert;1;Abend;2;3,500;0,000;0,000;"
+                           "3,500;3,500",
+                           "Schlaf;korrekte Sequenzen Mittelwert;2;Morgen;2;6,000;0,000;0,000;"
+                           "6,000;6,000",
+                           "Schlaf;korrekte Sequenzen Mittelwert;3;Nachmittag;1;7,500;;;;"}));
     // Both groups, five figures each for the one step they share, three or two session rows.
     EXPECT_EQ(zeilenVon(t, QStringLiteral("Wach;")).size(), 2 + 4);
     EXPECT_EQ(zeilenVon(t, QStringLiteral("Schlaf;")).size(), 3 + 2 * 4);
@@ -217,7 +217,8 @@ TEST_F(Bogenstudie, EveryColumnOfEveryTableIsInTheDataDictionary)
 {
     ASSERT_EQ(AuswertungAusfuehren(optionen()).rueckgabe, 0);
     const QStringList woerterbuch = ausgabe(QStringLiteral("Spalten.csv"));
-    ASSERT_EQ(woerterbuch.value(0), QStringLiteral("Tabelle;Spalte;Typ;Einheit;Bedeutung"));
+    ASSERT_EQ(woerterbuch.value(0),
+              QStringLiteral("Tabelle;Spalte;Typ;Einheit;Bedeutung;Maschinenkopf"));
     QStringList eintraege;
     for (qsizetype i = 1; i < woerterbuch.size(); ++i) {
         const QStringList f = woerterbuch[i].split(QLatin1Char(';'));
@@ -237,7 +238,7 @@ TEST_F(Bogenstudie, EveryColumnOfEveryTableIsInTheDataDictionary)
     }
     EXPECT_TRUE(woerterbuch.contains(
         QStringLiteral("Uebergaenge.csv;Intervall Mittelwert [ms];Zahl;ms;Mittleres Intervall "
-                       "zwischen den beiden Tastendrücken.")));
+                       "zwischen den beiden Tastendrücken.;intervall_mittelwert_ms")));
 }
 
 // The x extent of the pixels of one colour below row `ab`.

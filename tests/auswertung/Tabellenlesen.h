@@ -16,14 +16,19 @@ inline QByteArray lesen(const QString& pfad)
     return f.readAll();
 }
 
-// The lines of a written table, decoded from Windows-1252; each must end in CRLF.
+// The lines of a written table, decoded from UTF-8 behind its byte-order mark or, without one,
+// from Windows-1252; each must end in CRLF.
 inline QStringList tabelle(const QString& pfad)
 {
     const QByteArray bytes = lesen(pfad);
     EXPECT_TRUE(bytes.endsWith("\r\n")) << pfad.toStdString();
     QString text;
-    for (const char c : bytes)
-        text += zeichenAusWindows1252(static_cast<unsigned char>(c));
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.mid(3));
+    } else {
+        for (const char c : bytes)
+            text += zeichenAusWindows1252(static_cast<unsigned char>(c));
+    }
     QStringList zeilen = text.split(QStringLiteral("\r\n"));
     zeilen.removeLast();
     for (const QString& z : zeilen)

@@ -64,7 +64,32 @@ grep -q 'Unbekannte Option „--unbekannt“' fehler.txt || fehler "keine Meldun
 grep -q 'fehlt.csv“ kann nicht gelesen werden: die Datei oder der Ordner fehlt' fehler.txt ||
     fehler "kein deutscher Grund: $(cat fehler.txt)"
 [ ! -e z1 ] && [ ! -e z2 ] && [ ! -e z3 ] && [ ! -e z4 ] || fehler "abgelehnter Aufruf legte einen Zielordner an"
+# Tables in UTF-8 with a byte-order mark unless Windows-1252 is asked for; the old --utf8 still
+# accepted, but not beside --windows1252.
+"$programm" "$A" --utf8 --ziel alt-utf8 >/dev/null 2>fehler.txt || fehler "--utf8 abgelehnt: $(cat fehler.txt)"
+[ "$(head -c 3 alt-utf8/Sitzungen.csv | od -An -tx1 | tr -d ' ')" = efbbbf ] || fehler "--utf8: kein Byte-Order-Mark"
+"$programm" "$A" --windows1252 --ziel w1252 >/dev/null 2>fehler.txt || fehler "--windows1252 abgelehnt: $(cat fehler.txt)"
+head -c 8 w1252/Sitzungen.csv | grep -q '^Proband;' || fehler "--windows1252: Byte-Order-Mark oder falscher Anfang"
+grep -q $'Durchg\xe4nge' w1252/Sitzungen.csv || fehler "--windows1252: kein ä in Windows-1252"
+"$programm" "$A" --windows1252 --utf8 --ziel z5 2>fehler.txt && fehler "--windows1252 mit --utf8 angenommen"
+grep -q 'schließen einander aus' fehler.txt || fehler "keine Meldung zu --windows1252 --utf8: $(cat fehler.txt)"
+[ ! -e z5 ] || fehler "abgelehnter Aufruf legte einen Zielordner an"
+# A pipe, a device or a huge file as the sheet or the pairs file is refused at once, never read.
+mkfifo rohr
+truncate -s 65M riesig.csv
+for datei in rohr /dev/zero riesig.csv; do
+    for option in --studie --paare; do
+        status=0
+        timeout 60 "$programm" "$A" "$option" "$datei" --ziel z6 >/dev/null 2>fehler.txt || status=$?
+        [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && [ "$status" -lt 128 ] ||
+            fehler "$option $datei: Status $status"
+        grep -Eq 'keine gewöhnliche Datei|größer als jede Datei des Programms' fehler.txt ||
+            fehler "$option $datei: keine Meldung: $(cat fehler.txt)"
+    done
+done
+[ ! -e z1 ] && [ ! -e z2 ] && [ ! -e z3 ] && [ ! -e z4 ] && [ ! -e z6 ] || fehler "abgelehnter Aufruf legte einen Zielordner an"
 "$programm" --hilfe >hilfe.txt || fehler "--hilfe scheitert"
+grep -q -- '--windows1252' hilfe.txt || fehler "Hilfe nennt --windows1252 nicht"
 grep -q '^Aufruf: .*\[Optionen\] ORDNER' hilfe.txt && grep -q -- '--ueberschreiben' hilfe.txt ||
     fehler "Hilfe unvollständig: $(cat hilfe.txt)"
 

@@ -6,6 +6,7 @@
 #include "setup/DialogRueckfrage.h"
 #include "setup/Dialoge.h"
 #include "tests/support/FakeAblage.h"
+#include "tests/support/FakeJournal.h"
 #include "tests/support/FakeSperre.h"
 #include "tests/support/FakeTon.h"
 #include "tests/support/FakeUhr.h"
@@ -68,6 +69,9 @@ private:
     const Systemtasten m_tasten{};
     std::unique_ptr<MainForm> m_form;
     std::vector<Meldung> m_meldungen;
+    FakeJournal m_journal;
+    // The button the dialog hook clicks where a box has it (else OK).
+    QMessageBox::StandardButton m_antwort = QMessageBox::Ok;
 
     template <typename T> T* kind(const char* name)
     {
@@ -85,7 +89,8 @@ private:
                                                         .sperre = *m_sperre,
                                                         .uhr = m_uhr,
                                                         .timer = m_timer,
-                                                        .tasten = m_tasten});
+                                                        .tasten = m_tasten,
+                                                        .journal = &m_journal});
         m_form->show();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     }
@@ -108,13 +113,16 @@ private slots:
         m_ablage = std::make_unique<FakeAblage>(m_sperre.get());
         m_einstellungen = {};
         m_meldungen.clear();
+        m_journal = FakeJournal{};
+        m_antwort = QMessageBox::Ok;
         setzeDialoghaken([this](QDialog& dialog) {
             auto* box = qobject_cast<QMessageBox*>(&dialog);
             IM_RUECKRUF(box);
             VersuchsForm* vf = m_form ? m_form->versuchsForm() : nullptr;
             m_meldungen.push_back({box->windowTitle(), box->text(), box->icon(),
                                    static_cast<int>(box->buttons().size()), vf && vf->isVisible()});
-            box->button(QMessageBox::Ok)->click();
+            QAbstractButton* knopf = box->button(m_antwort);
+            (knopf ? knopf : box->button(QMessageBox::Ok))->click();
         });
         neuesFenster(std::make_unique<FakeTon>(m_uhr));
     }
@@ -501,6 +509,49 @@ private slots:
         kind<QPushButton>("StartButton")->click();
         QCOMPARE(m_meldungen.size(), std::size_t{1});
         QCOMPARE(m_meldungen[0].text, QStringLiteral("Bitte alle Felder ausfüllen!"));
+    }
+
+    // Where no crash journal can be kept the experimenter is asked before the run, and may
+    // turn back; one that failed during the run is told after it.
+    void absturzschutzAusVorDemLauf()
+    {
+        m_journal.grundVorher = QStringLiteral("„/labor/Auswertungen“ ist kein Ordner");
+        m_antwort = QMessageBox::Cancel;
+        kind<QPushButton>("StartButton")->click();
+        QCOMPARE(m_meldungen.size(), std::size_t{1});
+        QVERIFY2(m_meldungen[0].text.startsWith(
+                     QStringLiteral("Absturzschutz aus: „/labor/Auswertungen“ ist kein Ordner.")),
+                 qPrintable(m_meldungen[0].text));
+        QCOMPARE(m_meldungen[0].symbol, QMessageBox::Warning);
+        QCOMPARE(m_meldungen[0].knoepfe, 2);
+        QVERIFY(!m_form->versuchsForm() || !m_form->versuchsForm()->isVisible());
+
+        // Started anyway: the trial window shows; nothing more is said after it.
+        m_meldungen.clear();
+        m_antwort = QMessageBox::Yes;
+        plusSobaldSichtbar();
+        kind<QPushButton>("StartButton")->click();
+        QCOMPARE(m_meldungen.size(), std::size_t{1});
+        QVERIFY(m_form->versuchsForm());
+        QCOMPARE(m_journal.gefragt, 2);
+    }
+
+    void absturzschutzWaehrendDesLaufsAusgefallen()
+    {
+        m_journal.stoerungNachher =
+            QStringLiteral("Das Laufjournal „/labor/x.journal“ ließ sich nicht schreiben.");
+        plusSobaldSichtbar();
+        kind<QPushButton>("StartButton")->click();
+        QCOMPARE(m_meldungen.size(), std::size_t{1});
+        QVERIFY(m_meldungen[0].text.startsWith(
+            QStringLiteral("Während dieses Versuchs war der Absturzschutz aus: Das Laufjournal")));
+        QVERIFY(!m_meldungen[0].versuchsfensterSichtbar);
+        // A journal that works says nothing.
+        m_meldungen.clear();
+        m_journal.stoerungNachher.clear();
+        plusSobaldSichtbar();
+        kind<QPushButton>("StartButton")->click();
+        QVERIFY(m_meldungen.empty());
     }
 
     void schliessenVorEinemLauf()

@@ -29,29 +29,19 @@ public:
         return platte;
     }
     Sperrmoeglichkeit sperrmoeglichkeit() const override { return sperre; }
+    std::optional<std::vector<Planung>> anzeigeserver() const override { return server; }
+    std::optional<Vorrang> kernelvorrang() const override { return vorrang; }
 
     Bildschirm schirm{QStringLiteral("HDMI-1"), 1920, 1080, 60.0};
     Audio ton{QStringLiteral("default (ALSA)"),     4.0,  8.0,      {0.01, -0.01, 0.0},
               std::vector<double>{0.1, 0.12, 0.08}, true, QString()};
     Ablage platte{true, QString(), 20LL * 1024 * 1024 * 1024, 12.0, 40.0};
     Sperrmoeglichkeit sperre{};
+    std::optional<std::vector<Planung>> server =
+        std::vector<Planung>{{QStringLiteral("Xorg"), 1, QStringLiteral("SCHED_FIFO"), 5, 0, true}};
+    std::optional<Vorrang> vorrang = Vorrang{QStringLiteral("full"), QStringLiteral("debugfs")};
     QString gefragterOrdner;
     std::int64_t gefragteBytes = 0;
-};
-
-// A priority whose description is given, as the system's words it.
-class BeschriebenePrioritaet final : public Laufprioritaet {
-public:
-    explicit BeschriebenePrioritaet(QString text) : m_text(std::move(text)) {}
-    void anheben() override { m_angehoben = true; }
-    void absenken() override { m_angehoben = false; }
-    bool angehoben() const override { return m_angehoben; }
-    Stufe stufe() const override { return Stufe::Echtzeit; }
-    QString beschreibung() const override { return m_text; }
-
-private:
-    QString m_text;
-    bool m_angehoben = false;
 };
 
 struct Umgebung {
@@ -60,7 +50,6 @@ struct Umgebung {
     // Instead of the tone: one that cannot be heard, as without an audio device.
     StummerTon stumm;
     bool ohneTon = false;
-    std::optional<BeschriebenePrioritaet> beschrieben;
     QString ohneAnzeige;
     FakeSperre sperre{uhr};
     bool grabGelingt = true;
@@ -93,7 +82,7 @@ struct Umgebung {
                 ohneTon ? static_cast<Tongeber&>(stumm) : ton,
                 sperre,
                 [this] { return sperre.gesperrt() && grabGelingt; },
-                beschrieben ? static_cast<Laufprioritaet&>(*beschrieben) : prioritaet,
+                prioritaet,
                 auskunft};
     }
     std::vector<Systempruefung::Zeile>
@@ -299,42 +288,118 @@ INSTANTIATE_TEST_SUITE_P(
                       Zaehlfall{"VieleTakte", 1000, "Zeitgeber 100 ms: Verspätung über 10 Takte"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Each thread once, however many of one role the system registered; two that fared
-// differently are both named.
-struct Prioritaetsfall {
+// Where a row falls short it says what the laboratory can do, below the table; a row that is
+// met, or does not apply on this system, says nothing.
+struct Abhilfefall {
     const char* name;
-    const char* beschreibung;
-    const char* ergebnis;
+    Laufprioritaet::Stufe gewaehrt;
+    std::optional<Systemauskunft::Vorrang> vorrang;
+    std::optional<std::vector<Systemauskunft::Planung>> server;
+    const char* kernelBewertung; // "" without a row
+    const char* serverErgebnis;  // "" without a row
+    std::vector<const char*> abhilfen;
 };
 
-class Prioritaeten : public ::testing::TestWithParam<Prioritaetsfall> {};
+class Abhilfen : public ::testing::TestWithParam<Abhilfefall> {};
 
-TEST_P(Prioritaeten, EachThreadIsNamedOnce)
+TEST_P(Abhilfen, ARowThatFallsShortSaysWhatToDo)
 {
+    const Abhilfefall& f = GetParam();
     Umgebung u;
-    u.beschrieben.emplace(QString::fromUtf8(GetParam().beschreibung));
+    u.prioritaet.setzeGewaehrt(f.gewaehrt);
+    u.auskunft.vorrang = f.vorrang;
+    u.auskunft.server = f.server;
     const auto zeilen = u.pruefen(Millisekunden(1000));
-    EXPECT_EQ(zeile(zeilen, QStringLiteral("Priorität")).ergebnis,
-              QString::fromUtf8(GetParam().ergebnis));
+    const auto finden = [&](const QString& anfang) -> const Systempruefung::Zeile* {
+        for (const auto& z : zeilen)
+            if (z.pruefung.startsWith(anfang))
+                return &z;
+        return nullptr;
+    };
+    const Systempruefung::Zeile* kernel = finden(QStringLiteral("Kernel"));
+    ASSERT_EQ(kernel != nullptr, *f.kernelBewertung != 0);
+    if (kernel) {
+        EXPECT_EQ(kernel->nichtPruefbar              ? QStringLiteral("nicht prüfbar")
+                  : kernel->erfuellt.value_or(false) ? QStringLiteral("erfüllt")
+                                                     : QStringLiteral("NICHT erfüllt"),
+                  QString::fromUtf8(f.kernelBewertung));
+    }
+    const Systempruefung::Zeile* server = finden(QStringLiteral("Anzeigeserver"));
+    ASSERT_EQ(server != nullptr, *f.serverErgebnis != 0);
+    if (server) {
+        EXPECT_EQ(server->ergebnis, QString::fromUtf8(f.serverErgebnis));
+        EXPECT_FALSE(server->erfuellt.has_value()) << "the laboratory's choice, not a verdict";
+    }
+    QStringList mitAbhilfe;
+    for (const auto& z : zeilen)
+        if (!z.abhilfe.isEmpty())
+            mitAbhilfe << z.pruefung.section(QLatin1Char(' '), 0, 0);
+    QStringList erwartet;
+    for (const char* a : f.abhilfen)
+        erwartet << QString::fromUtf8(a);
+    EXPECT_EQ(mitAbhilfe, erwartet);
+    const QString text = Systempruefung::alsText(zeilen, QStringLiteral("Titel"));
+    EXPECT_EQ(text.contains(QStringLiteral("Was sich verbessern lässt:")), !erwartet.isEmpty());
+    for (const QString& zeile : text.split(QLatin1Char('\n')))
+        EXPECT_LE(zeile.size(), 80) << zeile.toStdString();
 }
 
+using Stufe = Laufprioritaet::Stufe;
+const Systemauskunft::Planung xorg{
+    QStringLiteral("Xorg"), 812, QStringLiteral("SCHED_OTHER"), 0, 0, false};
+const Systemauskunft::Planung xorgEchtzeit{
+    QStringLiteral("Xorg"), 812, QStringLiteral("SCHED_FIFO"), 5, 0, true};
+const Systemauskunft::Vorrang ohneVorrang{QStringLiteral("none"),
+                                          QStringLiteral("Kernel-Befehlszeile preempt=none")};
+const Systemauskunft::Vorrang voll{QStringLiteral("full"), QStringLiteral("debugfs")};
+
 INSTANTIATE_TEST_SUITE_P(
-    Faelle, Prioritaeten,
+    Faelle, Abhilfen,
     ::testing::Values(
-        Prioritaetsfall{"OhneAudio",
-                        "normal (Bedienung: SCHED_OTHER; Eingabe: SCHED_OTHER; Audio: nicht "
-                        "vorhanden; Audio: nicht vorhanden)",
-                        "normal (Bedienung: SCHED_OTHER; Eingabe: SCHED_OTHER; Audio: nicht "
-                        "vorhanden)"},
-        Prioritaetsfall{"Echtzeit",
-                        "Echtzeit (Bedienung: SCHED_FIFO 2; Eingabe: SCHED_FIFO 3; Audio: "
-                        "SCHED_FIFO 4; Audio: SCHED_FIFO 4)",
-                        "Echtzeit (Bedienung: SCHED_FIFO 2; Eingabe: SCHED_FIFO 3; Audio: "
-                        "SCHED_FIFO 4)"},
-        Prioritaetsfall{"VerschiedenBehandelt", "erhöht (Audio: SCHED_FIFO 4; Audio: nice -10)",
-                        "erhöht (Audio: SCHED_FIFO 4; Audio: nice -10)"},
-        Prioritaetsfall{"OhneFaeden", "normal (noch nicht angehoben)",
-                        "normal (noch nicht angehoben)"}),
+        Abhilfefall{"AllesGut",
+                    Stufe::Echtzeit,
+                    voll,
+                    std::vector<Systemauskunft::Planung>{xorgEchtzeit},
+                    "erfüllt",
+                    "Xorg (PID 812): SCHED_FIFO 5",
+                    {}},
+        Abhilfefall{"OhneEchtzeit",
+                    Stufe::Normal,
+                    voll,
+                    std::vector<Systemauskunft::Planung>{xorgEchtzeit},
+                    "erfüllt",
+                    "Xorg (PID 812): SCHED_FIFO 5",
+                    {"Priorität"}},
+        Abhilfefall{"KernelOhneVorrang",
+                    Stufe::Echtzeit,
+                    ohneVorrang,
+                    std::vector<Systemauskunft::Planung>{xorgEchtzeit},
+                    "NICHT erfüllt",
+                    "Xorg (PID 812): SCHED_FIFO 5",
+                    {"Kernel:"}},
+        Abhilfefall{"AnzeigeserverNormal",
+                    Stufe::Echtzeit,
+                    voll,
+                    std::vector<Systemauskunft::Planung>{xorg},
+                    "erfüllt",
+                    "Xorg (PID 812): SCHED_OTHER, nice 0",
+                    {"Anzeigeserver:"}},
+        Abhilfefall{"VorrangUnbekannt",
+                    Stufe::Echtzeit,
+                    Systemauskunft::Vorrang{QString(), QStringLiteral("nicht lesbar")},
+                    std::vector<Systemauskunft::Planung>{},
+                    "nicht prüfbar",
+                    "nicht prüfbar: kein X-Server und kein Compositor gefunden",
+                    {}},
+        // Windows: neither row applies.
+        Abhilfefall{"OhneBeides", Stufe::Echtzeit, std::nullopt, std::nullopt, "", "", {}},
+        Abhilfefall{"AllesKnapp",
+                    Stufe::Erhoeht,
+                    ohneVorrang,
+                    std::vector<Systemauskunft::Planung>{xorg},
+                    "NICHT erfüllt",
+                    "Xorg (PID 812): SCHED_OTHER, nice 0",
+                    {"Priorität", "Kernel:", "Anzeigeserver:"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without a display the screen and the lock are not measured and say why; the rest is, and
@@ -356,7 +421,7 @@ TEST(Systempruefung, WithoutADisplayScreenAndLockAreNotMeasurableAndSayWhy)
     EXPECT_EQ(zeile(zeilen, QStringLiteral("Ergebnisordner: 16 MB")).erfuellt, true);
     const QString text = Systempruefung::alsText(zeilen, QStringLiteral("Titel"));
     EXPECT_TRUE(text.contains(QStringLiteral("| nicht prüfbar\n"))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("\n9 erfüllt, 0 nicht erfüllt, 2 nicht prüfbar.\n")))
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n10 erfüllt, 0 nicht erfüllt, 2 nicht prüfbar.\n")))
         << text.toStdString();
 }
 
@@ -515,9 +580,10 @@ TEST(Systempruefung, ProgressRisesToAHundredAndTheTableCountsTheVerdicts)
     const QString text = Systempruefung::alsText(zeilen, QStringLiteral("Titel"));
     EXPECT_TRUE(text.startsWith(QStringLiteral("Titel\n\nPrüfung ")));
     EXPECT_TRUE(text.contains(QStringLiteral("| NICHT erfüllt\n")));
-    // Priority, three timers, screen, lock, two folder lines and the two onset lines met; the
-    // tone's hold not; the device and the start tone's latency are for information.
-    EXPECT_TRUE(text.endsWith(QStringLiteral("\n10 erfüllt, 1 nicht erfüllt.\n")))
+    // Priority, the kernel, three timers, screen, lock, two folder lines and the two onset
+    // lines met; the tone's hold not; the device, the start tone's latency and the display
+    // server are for information.
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n11 erfüllt, 1 nicht erfüllt.\n")))
         << text.toStdString();
 }
 

@@ -38,11 +38,14 @@ for zeile in 'Zeitgeber 100 ms: *\| mittel' 'Zeitgeber 700 ms: *\| mittel' \
     'Startton: Aufruf bis *\| [0-9]+,[0-9]+ ms' 'Ton: Einsatz am Wandler *\| mittel' \
     'Ton: Einsatz am Eingang *\| mittel' 'Systemweite *\| gesetzt und gelöst' \
     'Priorität während eines *\|' 'Bildschirm *\| [0-9]+ × [0-9]+ Pixel' \
-    'Ergebnisordner *\|' 'Ergebnisordner: [0-9]+ MB *\|' "$@"; do
+    'Ergebnisordner *\|' 'Ergebnisordner: [0-9]+ MB *\|' 'Kernel: Vorrang *\|' \
+    'Anzeigeserver: Planung *\| Xvfb \(PID [0-9]+\):' "$@"; do
     grep -Eq "^$zeile" "$datei" || fehler "Zeile fehlt in der Datei: $zeile"
 done
-# The saved table is the printed one.
-tabelle=$(sed -n '/^Korvelin-Systemprüfung vom/,/nicht erfüllt\.$/p' <<<"$ausgabe")
+# The X server this test started runs at normal priority: the advice names what to do.
+grep -q '^- Anzeigeserver: Planung: Unter Last' "$datei" || fehler "kein Rat zum Anzeigeserver"
+# The saved table is the printed one, with what can be improved.
+tabelle=$(sed -n '/^Korvelin-Systemprüfung vom/,/^Gespeichert: /p' <<<"$ausgabe" | sed '$d')
 [ "$tabelle" = "$(cat "$datei")" ] || fehler "gespeicherte und ausgegebene Tabelle unterscheiden sich"
 grep -Eq '^[0-9]+ erfüllt, [0-9]+ nicht erfüllt\.$' "$datei" || fehler "keine Zusammenfassung"
 # It fits an 80-column terminal.

@@ -984,5 +984,34 @@ TEST(AblageortDesProgramms, DokumenteAusDenXdgBenutzerordnern)
     EXPECT_TRUE(ort.grund.contains(QStringLiteral("Bauordner"))) << ort.grund.toStdString();
 }
 
+#ifdef Q_OS_UNIX
+// The emergency copy's places are never the folder the program was started from, whatever the
+// environment says of the temporary folder.
+TEST(NotkopieOrte, NeverTheCurrentFolder)
+{
+    QTemporaryDir start;
+    const QString vorher = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(start.path()));
+    const bool gesetzt = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    for (const char* wert : {".", "tmp", "", "./"}) {
+        qputenv("TMPDIR", wert);
+        const QStringList orte = Ergebnisablage::NotkopieOrte();
+        EXPECT_FALSE(orte.isEmpty()) << wert;
+        for (const QString& ort : orte) {
+            EXPECT_TRUE(QDir::isAbsolutePath(ort)) << wert << " " << ort.toStdString();
+            EXPECT_FALSE(QDir(ort).canonicalPath() == QDir(start.path()).canonicalPath() ||
+                         ort.startsWith(QDir(start.path()).canonicalPath()))
+                << wert << " " << ort.toStdString();
+        }
+    }
+    if (gesetzt)
+        qputenv("TMPDIR", tmpdir);
+    else
+        qunsetenv("TMPDIR");
+    ASSERT_TRUE(QDir::setCurrent(vorher));
+}
+#endif
+
 } // namespace
 } // namespace korvelin

@@ -41,6 +41,11 @@ public:
         return m_stufe == Stufe::Echtzeit ? QStringLiteral("Echtzeit (Attrappe)")
                                           : QStringLiteral("normal (Attrappe)");
     }
+    QString abhilfe() const override
+    {
+        return m_stufe == Stufe::Echtzeit ? QString()
+                                          : QStringLiteral("Echtzeit erlauben (Attrappe)");
+    }
     void setzeGewaehrt(Stufe gewaehrt) { m_gewaehrt = gewaehrt; }
     const std::vector<Wechsel>& wechsel() const { return m_wechsel; }
 

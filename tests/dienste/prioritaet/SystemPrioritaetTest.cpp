@@ -225,5 +225,24 @@ TEST(SystemPrioritaet, TheGuiThreadIsRealTimeWhileARunLasts)
     EXPECT_EQ(standVon(gui), vorher);
 }
 
+// Two threads of one role stay apart in the description: the audio callback and the sound
+// server client's loop, each named once even where neither is there.
+TEST(SystemPrioritaet, TwoThreadsOfOneRoleAreNamedApart)
+{
+    SystemPrioritaet p;
+    programmFaedenEintragen(p, [] { return std::nullopt; });
+    p.anheben();
+    const QString text = p.beschreibung();
+    EXPECT_EQ(text.count(QStringLiteral("Audio: ")), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Tonserver-Schleife: nicht vorhanden")), 1)
+        << text.toStdString();
+    // What the administrator can do is said exactly where real time was not obtained.
+    EXPECT_EQ(p.abhilfe().isEmpty(), p.stufe() == Laufprioritaet::Stufe::Echtzeit)
+        << p.abhilfe().toStdString();
+    if (p.stufe() != Laufprioritaet::Stufe::Echtzeit) {
+        EXPECT_TRUE(p.abhilfe().contains(QStringLiteral("/etc/security/limits.d/")));
+    }
+}
+
 } // namespace
 } // namespace korvelin
