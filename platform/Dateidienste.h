@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace korvelin {
@@ -107,6 +108,13 @@ public:
                              const QString& neu) const;
     // Removes a file or a link (never what it points to).
     Dateiergebnis entfernen(const QString& name) const;
+    // Removes the empty folder `name` (never one a link stands for).
+    Dateiergebnis ordnerEntfernen(const QString& name) const;
+    // The names in this very folder, sorted; empty when it cannot be listed.
+    QStringList eintraege() const;
+    // The content of the ordinary file `name` (never through a link, never a pipe or a
+    // device); refused when it holds more than `hoechstens` bytes.
+    Dateiergebnis lesen(const QString& name, qint64 hoechstens, QByteArray& inhalt) const;
     // Makes the renames in this folder durable (see ordnerSichern).
     Dateiergebnis sichern() const;
 

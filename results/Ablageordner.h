@@ -13,5 +13,8 @@ inline const QString OrdnerTastenzeiten = QStringLiteral("Tastenzeiten");
 inline const QString OrdnerErsetzt = QStringLiteral("Ersetzt");
 // Inside Auswertungen: the runs recovered from their journal after an interruption.
 inline const QString OrdnerUnterbrochen = QStringLiteral("Unterbrochen");
+// Inside Unterbrochen: the journals recovery could not read whole or would not trust, kept as
+// they were.
+inline const QString OrdnerUnlesbar = QStringLiteral("Unlesbar");
 
 } // namespace korvelin

@@ -92,7 +92,9 @@ struct Wiederherstellung {
 // At program start, before any run: turns every journal left behind in the working folder of
 // `auswertungsordner` into the files of its completed trials in Auswertungen/Unterbrochen, and
 // removes it once they are in place. Only journals whose lock it takes: one that another
-// program holds belongs to a run that is going, and the message says so.
+// program holds belongs to a run that is going, and the message says so. A journal it cannot
+// read, whose settings the setup would refuse, or that holds more than the files do moves as it
+// is into Unterbrochen/Unlesbar; a run whose files are in place already is not written again.
 Wiederherstellung JournaleWiederherstellen(const QString& auswertungsordner);
 
 } // namespace korvelin

@@ -3,6 +3,7 @@
 #include "platform/Dateigrenzen.h"
 #include "platform/Programmende.h"
 #include "results/Ergebnisdatei.h"
+#include "results/Haltepunkt.h"
 #include "results/Laufjournal.h"
 
 #include <QDateTime>
@@ -137,7 +138,20 @@ private:
     Dateiergebnis m_ergebnis;
 };
 
+void (*haltepunkt)(Haltepunkt) = nullptr;
+
 } // namespace
+
+void HaltepunktSetzen(void (*halt)(Haltepunkt))
+{
+    haltepunkt = halt;
+}
+
+void HaltepunktErreicht(Haltepunkt punkt)
+{
+    if (haltepunkt)
+        haltepunkt(punkt);
+}
 
 Ergebnisablage::Ergebnisablage(QString programmordner, Rueckfrage& rueckfrage)
     : Ergebnisablage(Ablageort{Ablageort::Art::Programmordner, std::move(programmordner), {}},
@@ -163,6 +177,11 @@ QString Ergebnisablage::ErsetztName(const QString& stamm, const QString& zeit, i
 
 Dateiablage Ergebnisablage::dateiablage() const
 {
+    return DateiablageIn(m_ort.ordner.isEmpty() ? QString() : auswertungsordner());
+}
+
+Dateiablage Ergebnisablage::DateiablageIn(const QString& auswertungsordner)
+{
     const Dateigrenzen grenzen = DateigrenzenDesSystems();
     Dateiablage a;
     a.system = grenzen.system;
@@ -174,9 +193,9 @@ Dateiablage Ergebnisablage::dateiablage() const
     a.zusatz = static_cast<int>(
         ErsetztName(QString(), QString(Zeitformat.size(), u'0'), kHoechsterZaehler).size());
     // The deepest folder is that of the earlier keystroke files of a recovered run.
-    if (!m_ort.ordner.isEmpty()) {
+    if (!auswertungsordner.isEmpty()) {
         a.tiefsterOrdner =
-            anzeige(QDir(auswertungsordner())
+            anzeige(QDir(auswertungsordner)
                         .filePath(OrdnerUnterbrochen + QLatin1Char('/') + OrdnerTastenzeiten +
                                   QLatin1Char('/') + OrdnerErsetzt));
     }
@@ -220,13 +239,17 @@ Schreibergebnis Ergebnisablage::schreiben(const Laufdaten& daten)
 Schreibergebnis Ergebnisablage::inOrdnerSchreiben(const QString& ordner, const Laufdaten& daten,
                                                   Dateien welche)
 {
-    const QString name = Dateiname(daten.einstellungen.Proband);
+    return inOrdnerSchreiben(Ordnerzugang::oeffnen(ordner), daten, welche,
+                             Dateiname(daten.einstellungen.Proband));
+}
+
+Schreibergebnis Ergebnisablage::inOrdnerSchreiben(const Ordnerzugang& auswertungen,
+                                                  const Laufdaten& daten, Dateien welche,
+                                                  const QString& name)
+{
     const QString stamm = name.chopped(4);
-    const QDir basis(ordner);
-    const QString tastenOrdner = basis.filePath(OrdnerTastenzeiten);
-    const QString ergebnisPfad = basis.filePath(name);
-    const QString tastenPfad = QDir(tastenOrdner).filePath(name);
-    const Ordnerzugang auswertungen = Ordnerzugang::oeffnen(ordner);
+    const QString ergebnisPfad = auswertungen.pfadVon(name);
+    const QString tastenPfad = QDir(auswertungen.pfadVon(OrdnerTastenzeiten)).filePath(name);
 
     // The results file first: it is the one the laboratory cannot do without.
     Dateiergebnis e;
@@ -234,6 +257,8 @@ Schreibergebnis Ergebnisablage::inOrdnerSchreiben(const QString& ordner, const L
         Entwurf ergebnis(auswertungen, name,
                          [&](Textschreiber& aus) { return ErgebnisdateiSchreiben(aus, daten); });
         e = ergebnis.festschreiben(OrdnerErsetzt, stamm);
+        if (e.ok)
+            HaltepunktErreicht(Haltepunkt::ErgebnisdateiFestgeschrieben);
     }
     Dateiergebnis t;
     if (welche != Dateien::Ergebnisdatei) {
@@ -244,6 +269,8 @@ Schreibergebnis Ergebnisablage::inOrdnerSchreiben(const QString& ordner, const L
                 return TastenzeitenSchreiben(aus, daten);
             });
             t = tastenzeiten.festschreiben(OrdnerErsetzt, stamm);
+            if (t.ok)
+                HaltepunktErreicht(Haltepunkt::TastenzeitenFestgeschrieben);
         }
     }
     if (e.ok && t.ok)
@@ -335,6 +362,11 @@ std::optional<QString> Ergebnisablage::notkopieSchreiben(const Laufdaten& daten,
     const QString zeit = QDateTime::currentDateTime().toString(Zeitformat);
     QStringList gruende;
     for (const QString& ort : orte) {
+        if (ort.isEmpty() || QDir::isRelativePath(ort)) {
+            gruende.append(QStringLiteral("„%1“ ist kein vollständiger Pfad eines Ordners.")
+                               .arg(anzeige(ort)));
+            continue;
+        }
         // A folder of its own, never one that is there already.
         QString ordner;
         for (int n = 1; n <= kHoechsterZaehler && ordner.isEmpty(); ++n) {

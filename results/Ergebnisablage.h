@@ -2,6 +2,7 @@
 
 #include "dateien/Ablageort.h"
 #include "dateien/Textdatei.h"
+#include "platform/Dateidienste.h"
 #include "results/Ablageordner.h"
 #include "results/Laufdaten.h"
 #include "results/Rueckfrage.h"
@@ -33,6 +34,9 @@ public:
     // The files into an existing folder laid out as Auswertungen is.
     static Schreibergebnis inOrdnerSchreiben(const QString& ordner, const Laufdaten& daten,
                                              Dateien welche = Dateien::Beide);
+    // The same into a folder held open, under the file name `dateiname`.
+    static Schreibergebnis inOrdnerSchreiben(const Ordnerzugang& ordner, const Laufdaten& daten,
+                                             Dateien welche, const QString& dateiname);
     // The participant's name with ".csv"; characters that would lead out of the folder are
     // replaced by "_".
     static QString Dateiname(const QString& proband);
@@ -41,6 +45,8 @@ public:
     // The folder Auswertungen with the deepest folder the files go to and the limits of this
     // system's file names.
     Dateiablage dateiablage() const override;
+    // The same for the folder Auswertungen at that path.
+    static Dateiablage DateiablageIn(const QString& auswertungsordner);
     // The name an earlier file gets in Ersetzt: stem, time of its last change, from the second
     // on a counter up to 999.
     static QString ErsetztName(const QString& stamm, const QString& zeit, int n);

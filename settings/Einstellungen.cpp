@@ -70,3 +70,29 @@ Uebernahme EinstellungenUebernehmen(const QString& proband, const QString& seque
 }
 
 } // namespace korvelin
+
+namespace korvelin {
+
+std::optional<QString> EinstellungenNachpruefen(const Schnittstelle& e, const Dateiablage& ablage)
+{
+    if (e.Proband.isEmpty())
+        return QStringLiteral("„Proband“ ist leer.");
+    if (e.Sequenz.isEmpty())
+        return QStringLiteral("„Sequenz“ ist leer.");
+    const QLocale c = QLocale::c();
+    Schnittstelle neu;
+    const Uebernahme u = EinstellungenUebernehmen(
+        e.Proband, e.Sequenz, c.toString(e.TestIntervall), c.toString(e.PausenIntervall),
+        c.toString(e.Wiederholungen), e.Trennzeichen == QStringLiteral(","),
+        e.Trennzeichen == QStringLiteral(";"), c, neu, ablage);
+    if (!u)
+        return u.meldung();
+    if (neu.Trennzeichen != e.Trennzeichen)
+        return QStringLiteral("Das Trennzeichen ist weder Semikolon noch Komma.");
+    if (neu.Sequenz != e.Sequenz)
+        return QStringLiteral("„Sequenz“ ist nicht in Großbuchstaben, wie das Programm sie "
+                              "speichert.");
+    return std::nullopt;
+}
+
+} // namespace korvelin

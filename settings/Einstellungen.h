@@ -33,6 +33,12 @@ Uebernahme EinstellungenUebernehmen(const QString& proband, const QString& seque
                                     const QLocale& locale, Schnittstelle& ziel,
                                     const Dateiablage& ablage = {});
 
+// Why settings kept elsewhere (a crash journal) are not what a Start click would have stored
+// from the setup window: the setup's own rules, applied to the texts these settings stand for,
+// and the delimiter one of its two choices. A German message; nothing when they pass.
+std::optional<QString> EinstellungenNachpruefen(const Schnittstelle& einstellungen,
+                                                const Dateiablage& ablage = {});
+
 // Every character in upper case where its capital is one character the results file can
 // hold; all others (ß among them) stay, so the length never changes.
 QString GrossSchreiben(const QString& text);

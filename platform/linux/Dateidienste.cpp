@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <initializer_list>
 #include <sys/stat.h>
@@ -334,6 +335,73 @@ Dateiergebnis Ordnerzugang::entfernen(const QString& name) const
         return m_fehler;
     if (::unlinkat(griffVon(m_griff), eintragsname(name).constData(), 0) != 0)
         return Dateiergebnis::fehler(systemGrund(errno));
+    return {};
+}
+
+Dateiergebnis Ordnerzugang::ordnerEntfernen(const QString& name) const
+{
+    if (!ok())
+        return m_fehler;
+    if (::unlinkat(griffVon(m_griff), eintragsname(name).constData(), AT_REMOVEDIR) != 0)
+        return Dateiergebnis::fehler(systemGrund(errno));
+    return {};
+}
+
+QStringList Ordnerzugang::eintraege() const
+{
+    QStringList namen;
+    if (!ok())
+        return namen;
+    // An open file of its own for the listing, of this very folder whatever its path now names.
+    const int fd = ::openat(griffVon(m_griff), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return namen;
+    DIR* ordner = ::fdopendir(fd);
+    if (!ordner) {
+        ::close(fd);
+        return namen;
+    }
+    while (const dirent* e = ::readdir(ordner)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            namen.append(QFile::decodeName(e->d_name));
+    }
+    ::closedir(ordner);
+    namen.sort();
+    return namen;
+}
+
+Dateiergebnis Ordnerzugang::lesen(const QString& name, qint64 hoechstens, QByteArray& inhalt) const
+{
+    inhalt.clear();
+    if (!ok())
+        return m_fehler;
+    const int fd = ::openat(griffVon(m_griff), eintragsname(name).constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            return Dateiergebnis::fehler(
+                QStringLiteral("Dort steht ein Verweis (symbolischer Link) statt einer Datei"));
+        return Dateiergebnis::fehler(systemGrund(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Dateiergebnis::fehler(QStringLiteral("Dort steht keine gewöhnliche Datei"));
+    }
+    QFile datei;
+    if (st.st_size > hoechstens ||
+        !datei.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Dateiergebnis::fehler(st.st_size > hoechstens
+                                         ? QStringLiteral("Die Datei ist größer als erwartet")
+                                         : grundAufDeutsch(datei.errorString()));
+    }
+    // One byte more than allowed tells a file that grew meanwhile.
+    inhalt = datei.read(hoechstens + 1);
+    if (inhalt.size() > hoechstens) {
+        inhalt.clear();
+        return Dateiergebnis::fehler(QStringLiteral("Die Datei ist größer als erwartet"));
+    }
     return {};
 }
 

@@ -355,6 +355,53 @@ Dateiergebnis Ordnerzugang::entfernen(const QString& name) const
     return Dateiergebnis::fehler(grundOder(QStringLiteral("unbekannter Grund")));
 }
 
+Dateiergebnis Ordnerzugang::ordnerEntfernen(const QString& name) const
+{
+    if (!ok())
+        return m_fehler;
+    if (eintrag(name) != Eintrag::Ordner)
+        return Dateiergebnis::fehler(QStringLiteral("Dort steht kein Ordner"));
+    systemfehlerLoeschen();
+    if (RemoveDirectoryW(breit(pfadVon(name)).c_str()))
+        return {};
+    return Dateiergebnis::fehler(grundOder(QStringLiteral("unbekannter Grund")));
+}
+
+QStringList Ordnerzugang::eintraege() const
+{
+    if (!ok())
+        return {};
+    return QDir(m_pfad).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+Dateiergebnis Ordnerzugang::lesen(const QString& name, qint64 hoechstens, QByteArray& inhalt) const
+{
+    inhalt.clear();
+    if (!ok())
+        return m_fehler;
+    switch (eintrag(name)) {
+    case Eintrag::Datei:
+        break;
+    case Eintrag::Verweis:
+        return Dateiergebnis::fehler(QStringLiteral(
+            "Dort steht ein Verweis (symbolischer Link oder Abzweigung) statt einer Datei"));
+    case Eintrag::Keiner:
+    case Eintrag::Ordner:
+    case Eintrag::Anderes:
+        return Dateiergebnis::fehler(QStringLiteral("Dort steht keine gewöhnliche Datei"));
+    }
+    QFile datei(pfadVon(name));
+    if (!datei.open(QIODevice::ReadOnly))
+        return Dateiergebnis::fehler(grundAufDeutsch(datei.errorString()));
+    inhalt = datei.read(hoechstens + 1);
+    if (inhalt.size() > hoechstens) {
+        inhalt.clear();
+        return Dateiergebnis::fehler(QStringLiteral("Die Datei ist größer als erwartet"));
+    }
+    return {};
+}
+
 Dateiergebnis Ordnerzugang::sichern() const
 {
     return ok() ? ordnerSichern(m_pfad) : m_fehler;

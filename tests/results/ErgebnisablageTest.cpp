@@ -453,6 +453,40 @@ TEST_F(Ablage, ProgrammendeVorDenFragenFragtNichts)
     EXPECT_EQ(QDir(temp).entryList({QStringLiteral("Korvelin-Notkopie *")}, QDir::Dirs).size(), 1);
 }
 
+// A temporary folder that names no folder (TMPDIR pointing nowhere, where Qt's temporary path
+// is empty) or a relative place is never taken for the emergency copy: the current folder,
+// wherever the program was started, is no place for results.
+TEST_F(Ablage, NotkopieNieImAktuellenOrdner)
+{
+    const QString hier = m_dir.filePath(QStringLiteral("hier"));
+    ASSERT_TRUE(QDir().mkpath(hier));
+    struct Zurueck {
+        QString ordner = QDir::currentPath();
+        QByteArray tmpdir = qgetenv("TMPDIR");
+        bool gesetzt = qEnvironmentVariableIsSet("TMPDIR");
+        ~Zurueck()
+        {
+            QDir::setCurrent(ordner);
+            if (gesetzt)
+                qputenv("TMPDIR", tmpdir);
+            else
+                qunsetenv("TMPDIR");
+        }
+    } zurueck;
+    ASSERT_TRUE(QDir::setCurrent(hier));
+    qputenv("TMPDIR", QFile::encodeName(m_dir.filePath(QStringLiteral("fehlt"))));
+    const QStringList orte = Ergebnisablage::NotkopieOrte();
+    for (const QString& ort : orte)
+        EXPECT_TRUE(!ort.isEmpty() && QDir::isAbsolutePath(ort)) << ort.toStdString();
+    QString fehler;
+    const auto ordner = Ergebnisablage::notkopieSchreiben(
+        test::lauf(QStringLiteral("Anna"), {QString()}), Dateien::Beide,
+        {QString(), QStringLiteral("relativ")}, fehler);
+    EXPECT_FALSE(ordner.has_value());
+    EXPECT_FALSE(fehler.isEmpty());
+    EXPECT_TRUE(eintraege(hier).isEmpty()) << eintraege(hier).join(u' ').toStdString();
+}
+
 // The longest name the setup accepts for this store, made of `zeichen`.
 QString laengsterName(const Ergebnisablage& ablage, QChar zeichen)
 {

@@ -1,16 +1,24 @@
 #include "results/Dateijournal.h"
+#include "results/Ergebnisablage.h"
 #include "results/Ergebnisdatei.h"
+#include "results/Haltepunkt.h"
 #include "results/Journalformat.h"
 #include "tests/support/Testlauf.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,16 +255,22 @@ TEST_P(Wiederherstellen, TheCompletedTrialsAsTheCompleteRunsFilesHeldThem)
     ASSERT_TRUE(QDir().mkpath(Dateijournal::Arbeitsordner(auswertungen)));
     const QString journalPfad = QDir(Dateijournal::Arbeitsordner(auswertungen))
                                     .filePath(QStringLiteral("a.journal.aaaaaa"));
+    // The start of a further record that a power cut tore.
+    const QByteArray rest = journalformat::Durchgang(durchgang(d, std::min(n + 1, 3)));
     {
         QFile f(journalPfad);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        // The start of a fourth record that a power cut tore.
-        const QByteArray rest = journalformat::Durchgang(durchgang(d, std::min(n + 1, 3)));
         f.write(journal(d, n) + rest.first(rest.size() / 2));
     }
     const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
     EXPECT_FALSE(QFileInfo::exists(journalPfad));
     EXPECT_FALSE(QFileInfo::exists(Dateijournal::Arbeitsordner(auswertungen)));
+    // The torn record is said to be discarded, and the journal kept as it was beside the files.
+    const QString beiseite =
+        QDir(auswertungen).filePath(QStringLiteral("Unterbrochen/Unlesbar/a.journal.aaaaaa"));
+    EXPECT_TRUE(w.meldung.contains(QStringLiteral("verworfen"))) << w.meldung.toStdString();
+    EXPECT_TRUE(w.meldung.contains(QDir::toNativeSeparators(beiseite))) << w.meldung.toStdString();
+    EXPECT_EQ(lesen(beiseite), journal(d, n) + rest.first(rest.size() / 2));
     const QString ergebnis =
         QDir(auswertungen).filePath(QStringLiteral("Unterbrochen/Jörg Ü;x.csv"));
     const QString tasten =
@@ -265,15 +279,14 @@ TEST_P(Wiederherstellen, TheCompletedTrialsAsTheCompleteRunsFilesHeldThem)
         EXPECT_EQ(w.gesichert, 0);
         EXPECT_TRUE(w.meldung.contains(QStringLiteral("keinen abgeschlossenen Durchgang")))
             << w.meldung.toStdString();
-        EXPECT_FALSE(
-            QFileInfo::exists(QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"))));
+        EXPECT_FALSE(QFileInfo::exists(ergebnis));
+        EXPECT_FALSE(QFileInfo::exists(tasten));
         return;
     }
     EXPECT_EQ(w.gesichert, 1);
     EXPECT_EQ(w.verblieben, 0);
     EXPECT_TRUE(w.meldung.contains(QDir::toNativeSeparators(ergebnis))) << w.meldung.toStdString();
     EXPECT_TRUE(w.meldung.contains(QDir::toNativeSeparators(tasten)));
-    EXPECT_TRUE(w.meldung.contains(QStringLiteral("verworfen")));
 
     // The settings lines as set and the completed rows as the complete file has them; the
     // sums over those rows only.
@@ -304,11 +317,15 @@ TEST(Wiederherstellen, AnEarlierFileGoesToErsetztAndAFailureKeepsTheJournal)
     const Laufdaten d = dreiDurchgaenge();
     const QString arbeit = Dateijournal::Arbeitsordner(auswertungen);
     ASSERT_TRUE(QDir().mkpath(arbeit));
-    const auto ablegen = [&](const QString& name) {
+    const auto ablegen = [&](const QString& name, const Laufdaten& lauf) {
         QFile f(QDir(arbeit).filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(journal(d, 2));
+        f.write(journal(lauf, 2));
     };
+    // A later run of the same name, with another score.
+    Laufdaten spaeter = d;
+    spaeter.beginn = d.beginn.addSecs(3600);
+    spaeter.tastenprotokoll[0] = QStringLiteral("41324");
     const QString unterbrochen = QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"));
 
     // A file where the folder Unterbrochen goes: nothing can be saved, the journal stays.
@@ -316,7 +333,7 @@ TEST(Wiederherstellen, AnEarlierFileGoesToErsetztAndAFailureKeepsTheJournal)
         QFile f(unterbrochen);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    ablegen(QStringLiteral("a.journal.aaaaaa"));
+    ablegen(QStringLiteral("a.journal.aaaaaa"), d);
     Wiederherstellung w = JournaleWiederherstellen(auswertungen);
     EXPECT_EQ(w.gesichert, 0);
     EXPECT_EQ(w.verblieben, 1);
@@ -325,7 +342,7 @@ TEST(Wiederherstellen, AnEarlierFileGoesToErsetztAndAFailureKeepsTheJournal)
 
     // Once the way is free both journals are saved, the second one's earlier file moved aside.
     ASSERT_TRUE(QFile::remove(unterbrochen));
-    ablegen(QStringLiteral("b.journal.bbbbbb"));
+    ablegen(QStringLiteral("b.journal.bbbbbb"), spaeter);
     w = JournaleWiederherstellen(auswertungen);
     EXPECT_EQ(w.gesichert, 2);
     EXPECT_EQ(w.verblieben, 0);
@@ -548,7 +565,8 @@ TEST(Wiederherstellen, ALinkAtTheWorkingFolderLeadsNowhere)
 }
 
 // A pipe or a link to a device at a journal's name neither holds the start nor is read
-// without end; it stays, named in the message, and a real journal beside it is recovered.
+// without end; it is moved aside as it is (never opened, never removed), named in the message,
+// so that the next start meets it no more; a real journal beside it is recovered.
 class WiederherstellenFremd : public testing::TestWithParam<const char*> {};
 
 TEST_P(WiederherstellenFremd, NeitherHoldsTheStartNorIsRemoved)
@@ -570,16 +588,549 @@ TEST_P(WiederherstellenFremd, NeitherHoldsTheStartNorIsRemoved)
     }
 
     const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
-    EXPECT_EQ(w.verblieben, 1);
+    EXPECT_EQ(w.verblieben, 0);
     EXPECT_EQ(w.gesichert, 1);
+    const QString beiseite =
+        QDir(auswertungen).filePath(QStringLiteral("Unterbrochen/Unlesbar/a.journal.fremd"));
     EXPECT_TRUE(w.meldung.contains(QDir::toNativeSeparators(fremd))) << w.meldung.toStdString();
-    EXPECT_TRUE(QFileInfo(fremd).isSymLink() || QFileInfo::exists(fremd));
+    EXPECT_TRUE(w.meldung.contains(QDir::toNativeSeparators(beiseite))) << w.meldung.toStdString();
+    EXPECT_FALSE(QFileInfo(fremd).isSymLink() || QFileInfo::exists(fremd));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(beiseite).constData(), &st), 0);
+    EXPECT_TRUE(std::string(GetParam()) == "Rohr" ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
     EXPECT_FALSE(QFileInfo::exists(QDir(arbeit).filePath(QStringLiteral("b.journal.bbbbbb"))));
+    EXPECT_TRUE(JournaleWiederherstellen(auswertungen).meldung.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Eintraege, WiederherstellenFremd,
                          testing::Values("Rohr", "VerweisAufGeraet"));
 #endif
+
+// A journal left in the working folder under a name of its own.
+QString journalAblegen(const QString& auswertungen, const QByteArray& bytes,
+                       const QString& name = QStringLiteral("a.journal.aaaaaa"))
+{
+    const QString arbeit = Dateijournal::Arbeitsordner(auswertungen);
+    QDir().mkpath(arbeit);
+    QFile f(QDir(arbeit).filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return f.fileName();
+}
+
+QStringList csvIn(const QString& ordner)
+{
+    return QDir(ordner).entryList({QStringLiteral("*.csv")}, QDir::Files);
+}
+
+// A journal that cannot be read (its first record damaged or torn, or no journal at all) is
+// never removed: it moves as it is into Unterbrochen/Unlesbar, the message says that it was
+// discarded and where it lies, and the next start says nothing more of it.
+struct Unlesbarfall {
+    const char* name;
+    QByteArray (*bytes)();
+};
+
+class WiederherstellenUnlesbar : public testing::TestWithParam<Unlesbarfall> {};
+
+TEST_P(WiederherstellenUnlesbar, IsMovedAsideNeverRemoved)
+{
+    QTemporaryDir tmp;
+    const QString auswertungen = tmp.path();
+    const QByteArray bytes = GetParam().bytes();
+    const QString pfad = journalAblegen(auswertungen, bytes);
+    ASSERT_FALSE(pfad.isEmpty());
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    const QString beiseite =
+        QDir(auswertungen).filePath(QStringLiteral("Unterbrochen/Unlesbar/a.journal.aaaaaa"));
+    EXPECT_EQ(w.gesichert, 0);
+    EXPECT_EQ(w.verblieben, 0);
+    EXPECT_TRUE(w.meldung.contains(QStringLiteral("verworfen"))) << w.meldung.toStdString();
+    EXPECT_TRUE(w.meldung.contains(QDir::toNativeSeparators(pfad))) << w.meldung.toStdString();
+    EXPECT_TRUE(w.meldung.contains(QDir::toNativeSeparators(beiseite))) << w.meldung.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pfad));
+    EXPECT_EQ(lesen(beiseite), bytes);
+    EXPECT_TRUE(csvIn(QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"))).isEmpty());
+    const Wiederherstellung danach = JournaleWiederherstellen(auswertungen);
+    EXPECT_TRUE(danach.meldung.isEmpty()) << danach.meldung.toStdString();
+    EXPECT_EQ(lesen(beiseite), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, WiederherstellenUnlesbar,
+    testing::Values(
+        // A bit flipped in the settings' record, the trials intact behind it.
+        Unlesbarfall{"KopfBeschaedigt",
+                     [] {
+                         QByteArray b = journal(dreiDurchgaenge(), 2);
+                         b[12] = static_cast<char>(b[12] ^ 0x04);
+                         return b;
+                     }},
+        // The settings' record torn by a power cut.
+        Unlesbarfall{"KopfAbgerissen",
+                     [] {
+                         const QByteArray b = journal(dreiDurchgaenge(), 0);
+                         return b.first(b.size() - 3);
+                     }},
+        // The first trial's record damaged right after the settings: nothing saved, all kept.
+        Unlesbarfall{"ErsterDurchgangBeschaedigt",
+                     [] {
+                         const Laufdaten d = dreiDurchgaenge();
+                         QByteArray b = journal(d, 2);
+                         const qsizetype k = journal(d, 0).size();
+                         b[k + 10] = static_cast<char>(b[k + 10] ^ 0x01);
+                         return b;
+                     }},
+        Unlesbarfall{"KeinJournal", [] { return QByteArray("kein Journal\n"); }}),
+    [](const testing::TestParamInfo<Unlesbarfall>& info) { return info.param.name; });
+
+// A file beyond any journal's size (a sparse one here, which costs no disk) is neither read
+// into memory nor removed: it moves aside like any journal that cannot be read.
+TEST(Wiederherstellen, AFileBeyondAnyJournalsSizeIsNotRead)
+{
+    QTemporaryDir tmp;
+    const QString auswertungen = tmp.path();
+    const QString pfad = journalAblegen(auswertungen, journal(dreiDurchgaenge(), 2));
+    ASSERT_FALSE(pfad.isEmpty());
+    {
+        QFile f(pfad);
+        ASSERT_TRUE(f.resize((qint64{1} << 30) + 1));
+    }
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    EXPECT_TRUE(w.meldung.contains(QStringLiteral("größer als 1 GiB"))) << w.meldung.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pfad));
+    EXPECT_EQ(
+        QFileInfo(
+            QDir(auswertungen).filePath(QStringLiteral("Unterbrochen/Unlesbar/a.journal.aaaaaa")))
+            .size(),
+        (qint64{1} << 30) + 1);
+}
+
+// Crafted journals whose every record checks out (valid CRCs) but whose content the setup
+// would never have made. What the setup's rules refuse moves aside untouched, with their
+// reason and the number of trials it holds; what they take is saved, and whatever the files
+// do not hold is named and the journal kept.
+struct Inhaltsfall {
+    const char* name;
+    QByteArray (*bytes)();
+    // The trials saved in Unterbrochen; 0 for none.
+    int gesichert;
+    const char* meldung;
+    // The journal kept in Unterbrochen/Unlesbar (else removed).
+    bool aufbewahrt;
+};
+
+QByteArray mitEinstellungen(void (*aendern)(Schnittstelle&), int n)
+{
+    const Laufdaten d = dreiDurchgaenge();
+    Schnittstelle e = d.einstellungen;
+    aendern(e);
+    QByteArray b = journalformat::Kopf(e, d.beginn, d.beginnMonoton);
+    for (int i = 1; i <= n; ++i)
+        b += journalformat::Durchgang(durchgang(d, i));
+    return b;
+}
+
+class WiederherstellenInhalt : public testing::TestWithParam<Inhaltsfall> {};
+
+TEST_P(WiederherstellenInhalt, TheSetupsRulesDecide)
+{
+    const Inhaltsfall& fall = GetParam();
+    QTemporaryDir tmp;
+    const QString auswertungen = tmp.path();
+    const QByteArray bytes = fall.bytes();
+    const QString pfad = journalAblegen(auswertungen, bytes);
+    ASSERT_FALSE(pfad.isEmpty());
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    const QString unterbrochen = QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"));
+    const QString beiseite =
+        QDir(unterbrochen).filePath(QStringLiteral("Unlesbar/a.journal.aaaaaa"));
+    EXPECT_TRUE(w.meldung.contains(QString::fromUtf8(fall.meldung))) << w.meldung.toStdString();
+    EXPECT_EQ(w.gesichert, fall.gesichert > 0 ? 1 : 0);
+    EXPECT_EQ(w.verblieben, 0);
+    EXPECT_FALSE(QFileInfo::exists(pfad));
+    EXPECT_EQ(QFileInfo::exists(beiseite), fall.aufbewahrt);
+    if (fall.aufbewahrt) {
+        EXPECT_EQ(lesen(beiseite), bytes);
+        EXPECT_TRUE(w.meldung.contains(QDir::toNativeSeparators(beiseite)))
+            << w.meldung.toStdString();
+    }
+    const QStringList dateien = csvIn(unterbrochen);
+    const QStringList tastendateien =
+        csvIn(QDir(unterbrochen).filePath(QStringLiteral("Tastenzeiten")));
+    if (fall.gesichert == 0) {
+        EXPECT_TRUE(dateien.isEmpty()) << dateien.join(u' ').toStdString();
+        EXPECT_TRUE(tastendateien.isEmpty());
+    } else {
+        ASSERT_EQ(dateien.size(), 1);
+        EXPECT_EQ(tastendateien, dateien);
+        // A file name the file system takes, of characters the setup takes.
+        EXPECT_LE(dateien.front().toUtf8().size(), 255 - 30 + 4);
+        for (const QChar c : dateien.front())
+            EXPECT_NE(c.category(), QChar::Other_Control);
+        const QList<QByteArray> z = zeilen(lesen(QDir(unterbrochen).filePath(dateien.front())));
+        EXPECT_EQ(z.size(), 7 + fall.gesichert + 2);
+        // No key before its trial's start: no negative time anywhere.
+        const QByteArray tasten =
+            lesen(QDir(unterbrochen).filePath(QStringLiteral("Tastenzeiten/") + dateien.front()));
+        EXPECT_FALSE(tasten.contains(";-")) << tasten.toStdString();
+        const int tastenJeDurchgang[] = {10, 5, 9};
+        EXPECT_EQ(zeilen(tasten).size(),
+                  1 + std::accumulate(tastenJeDurchgang, tastenJeDurchgang + fall.gesichert, 0));
+    }
+    // Nothing said twice: the next start finds nothing more to do.
+    const Wiederherstellung danach = JournaleWiederherstellen(auswertungen);
+    EXPECT_TRUE(danach.meldung.isEmpty()) << danach.meldung.toStdString();
+    EXPECT_EQ(csvIn(unterbrochen), dateien);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, WiederherstellenInhalt,
+    testing::Values(
+        Inhaltsfall{
+            "ZeilenumbruchImNamen",
+            [] {
+                return mitEinstellungen(
+                    [](Schnittstelle& e) { e.Proband = QStringLiteral("Anna\r\nSumme;=1+1"); }, 2);
+            },
+            0, "Steuerzeichen", true},
+        Inhaltsfall{"LeererName",
+                    [] { return mitEinstellungen([](Schnittstelle& e) { e.Proband.clear(); }, 2); },
+                    0, "„Proband“ ist leer", true},
+        Inhaltsfall{"FormelImNamen",
+                    [] {
+                        return mitEinstellungen(
+                            [](Schnittstelle& e) { e.Proband = QStringLiteral("=CHAR(72)"); }, 2);
+                    },
+                    0, "Formel", true},
+        Inhaltsfall{"AnfuehrungszeichenAlsTrenner",
+                    [] {
+                        return mitEinstellungen(
+                            [](Schnittstelle& e) { e.Trennzeichen = QStringLiteral("\""); }, 2);
+                    },
+                    0, "Trennzeichen", true},
+        Inhaltsfall{
+            "LeererTrenner",
+            [] { return mitEinstellungen([](Schnittstelle& e) { e.Trennzeichen.clear(); }, 2); }, 0,
+            "Trennzeichen", true},
+        Inhaltsfall{"LeereSequenz",
+                    [] { return mitEinstellungen([](Schnittstelle& e) { e.Sequenz.clear(); }, 2); },
+                    0, "„Sequenz“ ist leer", true},
+        // The trials are kept, counted in the message, not deleted as "none completed".
+        Inhaltsfall{
+            "NullWiederholungenMitZweiDurchgaengen",
+            [] { return mitEinstellungen([](Schnittstelle& e) { e.Wiederholungen = 0; }, 2); }, 0,
+            "2 abgeschlossene Durchgänge", true},
+        Inhaltsfall{"DurchgangUeberDieAnzahl",
+                    [] {
+                        const Laufdaten d = dreiDurchgaenge();
+                        Journaldurchgang vierter = durchgang(d, 3);
+                        vierter.nummer = 4;
+                        return journal(d, 3) + journalformat::Durchgang(vierter);
+                    },
+                    3, "Durchgang 4, denn der Lauf hatte 3 Durchgänge", true},
+        Inhaltsfall{"Luecke",
+                    [] {
+                        const Laufdaten d = dreiDurchgaenge();
+                        return journal(d, 1) + journalformat::Durchgang(durchgang(d, 3));
+                    },
+                    1, "Durchgang 3, denn Durchgang 2 fehlt", true},
+        // The trials before it are saved; that trial and the rest are kept in the journal.
+        Inhaltsfall{"TasteVorDemBeginn",
+                    [] {
+                        const Laufdaten d = dreiDurchgaenge();
+                        Journaldurchgang zwei = durchgang(d, 2);
+                        zwei.tasten[0].ereignis.zeit = zwei.beginn - std::chrono::milliseconds(40);
+                        return journal(d, 1) + journalformat::Durchgang(zwei) +
+                               journalformat::Durchgang(durchgang(d, 3));
+                    },
+                    1, "vor dem Beginn des Durchgangs", true},
+        // Too long for a file name: saved under its start, the whole name inside the file.
+        Inhaltsfall{"NameVon300Bytes",
+                    [] {
+                        return mitEinstellungen(
+                            [](Schnittstelle& e) { e.Proband = QString(300, u'a'); }, 2);
+                    },
+                    2, "zu lang für einen Dateinamen", false}),
+    [](const testing::TestParamInfo<Inhaltsfall>& info) { return info.param.name; });
+
+// The files as written for the first `n` trials of `d`, as recovery writes them.
+Laufdaten ersteDurchgaenge(Laufdaten d, int n)
+{
+    d.abgeschlossen = n;
+    d.tastenprotokoll.resize(static_cast<std::size_t>(n));
+    d.tasten.resize(static_cast<std::size_t>(n));
+    d.durchgangsBeginn.resize(static_cast<std::size_t>(n));
+    return d;
+}
+
+#ifdef Q_OS_UNIX
+QStringList alleDateien(const QString& ordner)
+{
+    QStringList namen;
+    QDirIterator it(ordner, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        namen << QDir(ordner).relativeFilePath(it.next());
+    namen.sort();
+    return namen;
+}
+#endif
+
+#ifdef Q_OS_UNIX
+// A kill at each moment of a run's final write and of a recovery where the disk holds a state
+// of its own: afterwards the run is in exactly one place, each file once, nothing in Ersetzt.
+struct Haltefall {
+    const char* name;
+    // Stopped in a recovery of two of three trials (else in a complete run's final write).
+    bool inWiederherstellung;
+    Haltepunkt punkt;
+};
+
+Haltepunkt gesuchterHalt = Haltepunkt::ErgebnisdateiFestgeschrieben;
+
+void anhalten(Haltepunkt punkt)
+{
+    if (punkt == gesuchterHalt)
+        ::kill(::getpid(), SIGKILL);
+}
+
+class Halt : public testing::TestWithParam<Haltefall> {};
+
+TEST_P(Halt, TheRunEndsUpInExactlyOnePlace)
+{
+    const Haltefall& fall = GetParam();
+    QTemporaryDir tmp;
+    const QString auswertungen = tmp.path();
+    const Laufdaten d = dreiDurchgaenge();
+    if (fall.inWiederherstellung) {
+        ASSERT_FALSE(journalAblegen(auswertungen, journal(d, 2)).isEmpty());
+    }
+    const pid_t kind = ::fork();
+    ASSERT_GE(kind, 0);
+    if (kind == 0) {
+        gesuchterHalt = fall.punkt;
+        if (fall.inWiederherstellung) {
+            HaltepunktSetzen(anhalten);
+            JournaleWiederherstellen(auswertungen);
+        } else {
+            Dateijournal j(auswertungen);
+            j.beginnen(d.einstellungen, d.beginn, d.beginnMonoton);
+            for (int n = 1; n <= 3; ++n)
+                j.durchgangBeendet(durchgang(d, n));
+            j.abwarten();
+            HaltepunktSetzen(anhalten);
+            Ergebnisablage::inOrdnerSchreiben(auswertungen, d);
+            j.schliessen();
+            j.abwarten();
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(kind, &status, 0), kind);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "nicht angehalten";
+    ASSERT_EQ(QDir(Dateijournal::Arbeitsordner(auswertungen)).entryList(QDir::Files).size(), 1);
+
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    const QString name = QStringLiteral("Jörg Ü;x.csv");
+    QStringList erwartet;
+    if (fall.inWiederherstellung) {
+        // The recovery's files once, none moved to Ersetzt, however far it had come.
+        const Laufdaten zwei = ersteDurchgaenge(d, 2);
+        const QString u = QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"));
+        EXPECT_EQ(lesen(QDir(u).filePath(name)), geschrieben(ErgebnisdateiSchreiben, zwei));
+        EXPECT_EQ(lesen(QDir(u).filePath(QStringLiteral("Tastenzeiten/") + name)),
+                  geschrieben(TastenzeitenSchreiben, zwei));
+        EXPECT_EQ(w.gesichert, 1);
+        EXPECT_TRUE(w.meldung.contains(QStringLiteral("Gesichert: 2 abgeschlossene Durchgänge")))
+            << w.meldung.toStdString();
+        erwartet = {QStringLiteral("Unterbrochen"), QStringLiteral("Unterbrochen/") + name,
+                    QStringLiteral("Unterbrochen/Tastenzeiten"),
+                    QStringLiteral("Unterbrochen/Tastenzeiten/") + name};
+    } else {
+        // The complete run in place and nowhere else, not called interrupted.
+        EXPECT_EQ(lesen(QDir(auswertungen).filePath(name)), geschrieben(ErgebnisdateiSchreiben, d));
+        EXPECT_EQ(lesen(QDir(auswertungen).filePath(QStringLiteral("Tastenzeiten/") + name)),
+                  geschrieben(TastenzeitenSchreiben, d));
+        EXPECT_EQ(w.gesichert, 0);
+        EXPECT_FALSE(w.meldung.contains(QStringLiteral("wurde unterbrochen")))
+            << w.meldung.toStdString();
+        if (fall.punkt == Haltepunkt::TastenzeitenFestgeschrieben) {
+            EXPECT_TRUE(w.meldung.isEmpty()) << w.meldung.toStdString();
+        } else {
+            EXPECT_TRUE(w.meldung.contains(QStringLiteral("ist es jetzt auch")))
+                << w.meldung.toStdString();
+        }
+        erwartet = {name, QStringLiteral("Tastenzeiten"), QStringLiteral("Tastenzeiten/") + name};
+    }
+    EXPECT_EQ(w.verblieben, 0);
+    // No journal, no draft, nothing else anywhere.
+    erwartet.sort();
+    EXPECT_EQ(alleDateien(auswertungen), erwartet);
+    const Wiederherstellung danach = JournaleWiederherstellen(auswertungen);
+    EXPECT_TRUE(danach.meldung.isEmpty()) << danach.meldung.toStdString();
+    EXPECT_EQ(alleDateien(auswertungen), erwartet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Punkte, Halt,
+                         testing::Values(Haltefall{"LaufNachDerErgebnisdatei", false,
+                                                   Haltepunkt::ErgebnisdateiFestgeschrieben},
+                                         Haltefall{"LaufVorDemEntfernenDesJournals", false,
+                                                   Haltepunkt::TastenzeitenFestgeschrieben},
+                                         Haltefall{"WiederherstellungNachDerErgebnisdatei", true,
+                                                   Haltepunkt::ErgebnisdateiFestgeschrieben},
+                                         Haltefall{"WiederherstellungVorDemEntfernenDesJournals",
+                                                   true, Haltepunkt::TastenzeitenFestgeschrieben}),
+                         [](const testing::TestParamInfo<Haltefall>& info) {
+                             return info.param.name;
+                         });
+#endif
+
+#ifdef Q_OS_LINUX
+// Another process (here a thread) swaps a link in for Unterbrochen and for the working folder,
+// again and again, while recovery runs: whatever it meets at their names, it reaches them only
+// through the Auswertungen it opened, never through a link, and writes, moves and removes
+// nothing where the links point. Every journal is recovered once the swapping stops.
+TEST(Wiederherstellen, ALinkSwappedInWhileItRunsLeadsNowhere)
+{
+    QTemporaryDir tmp;
+    const QDir basis(tmp.path());
+    const QString auswertungen = basis.filePath(QStringLiteral("Auswertungen"));
+    const QString anderswo = basis.filePath(QStringLiteral("anderswo"));
+    const QString fremdJournale = basis.filePath(QStringLiteral("fremd"));
+    const QString unterbrochen = QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"));
+    const QString arbeit = Dateijournal::Arbeitsordner(auswertungen);
+    const QString verweisU = QDir(auswertungen).filePath(QStringLiteral("U-Verweis"));
+    const QString verweisJ = QDir(auswertungen).filePath(QStringLiteral("J-Verweis"));
+    for (const QString& o : {unterbrochen, arbeit, anderswo, fremdJournale})
+        ASSERT_TRUE(QDir().mkpath(o));
+    const Laufdaten d = dreiDurchgaenge();
+    const auto ablegen = [](const QString& pfad, const QByteArray& inhalt) {
+        QFile f(pfad);
+        return f.open(QIODevice::WriteOnly) && f.write(inhalt) == inhalt.size();
+    };
+    // What a recovery through a link would move aside or take: a file of the run's name there,
+    // a journal and a file of no journal at the other.
+    ASSERT_TRUE(ablegen(QDir(anderswo).filePath(QStringLiteral("Jörg Ü;x.csv")), "fremd"));
+    ASSERT_TRUE(
+        ablegen(QDir(fremdJournale).filePath(QStringLiteral("f.journal.ffffff")), journal(d, 2)));
+    ASSERT_TRUE(ablegen(QDir(fremdJournale).filePath(QStringLiteral("g.journal.gggggg")), "x"));
+    const QStringList vorherAnderswo = alleDateien(anderswo);
+    const QStringList vorherFremd = alleDateien(fremdJournale);
+    ASSERT_TRUE(QFile::link(anderswo, verweisU));
+    ASSERT_TRUE(QFile::link(fremdJournale, verweisJ));
+    // The real working folder, whatever its name names meanwhile; a folder in it keeps it from
+    // going when its journals have gone.
+    ASSERT_TRUE(QDir().mkpath(QDir(arbeit).filePath(QStringLiteral("bleibt"))));
+    const int arbeitFd = ::open(QFile::encodeName(arbeit).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(arbeitFd, 0);
+
+    const QByteArray u = QFile::encodeName(unterbrochen);
+    const QByteArray vu = QFile::encodeName(verweisU);
+    const QByteArray j = QFile::encodeName(arbeit);
+    const QByteArray vj = QFile::encodeName(verweisJ);
+    std::atomic<bool> ende = false;
+    std::atomic<long> tausche = 0;
+    std::thread faden([&] {
+        while (!ende) {
+            if (::renameat2(AT_FDCWD, u.constData(), AT_FDCWD, vu.constData(), RENAME_EXCHANGE) ==
+                0)
+                ++tausche;
+            if (::renameat2(AT_FDCWD, j.constData(), AT_FDCWD, vj.constData(), RENAME_EXCHANGE) ==
+                0)
+                ++tausche;
+        }
+    });
+    // Stopped on every way out of the test, a failed assertion too.
+    struct Stopp {
+        std::atomic<bool>& ende;
+        std::thread& faden;
+        void operator()()
+        {
+            ende = true;
+            if (faden.joinable())
+                faden.join();
+        }
+        ~Stopp() { (*this)(); }
+    } tauscher{ende, faden};
+    constexpr int Laeufe = 400;
+    int gesichert = 0;
+    for (int i = 0; i < Laeufe; ++i) {
+        Laufdaten lauf = d;
+        lauf.beginn = d.beginn.addSecs(60 * i);
+        const QByteArray bytes = journal(lauf, 2);
+        const QByteArray name = QStringLiteral("%1.journal.aaaaaa").arg(i).toUtf8();
+        const int fd = ::openat(arbeitFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                  bytes.size());
+        ::close(fd);
+        gesichert += JournaleWiederherstellen(auswertungen).gesichert;
+    }
+    tauscher();
+    // Each name back where it belongs.
+    if (QFileInfo(unterbrochen).isSymLink()) {
+        ASSERT_EQ(::renameat2(AT_FDCWD, u.constData(), AT_FDCWD, vu.constData(), RENAME_EXCHANGE),
+                  0);
+    }
+    if (QFileInfo(arbeit).isSymLink()) {
+        ASSERT_EQ(::renameat2(AT_FDCWD, j.constData(), AT_FDCWD, vj.constData(), RENAME_EXCHANGE),
+                  0);
+    }
+    ::close(arbeitFd);
+    EXPECT_GT(tausche.load(), Laeufe);
+    EXPECT_EQ(alleDateien(anderswo), vorherAnderswo);
+    EXPECT_EQ(lesen(QDir(anderswo).filePath(QStringLiteral("Jörg Ü;x.csv"))), "fremd");
+    EXPECT_EQ(alleDateien(fremdJournale), vorherFremd);
+    EXPECT_EQ(lesen(QDir(fremdJournale).filePath(QStringLiteral("f.journal.ffffff"))),
+              journal(d, 2));
+
+    // Nothing lost: what was left for later is recovered now, each run once.
+    gesichert += JournaleWiederherstellen(auswertungen).gesichert;
+    EXPECT_EQ(gesichert, Laeufe);
+    EXPECT_EQ(alleDateien(arbeit), QStringList{QStringLiteral("bleibt")});
+    EXPECT_TRUE(QFileInfo(unterbrochen).isDir() && !QFileInfo(unterbrochen).isSymLink());
+    EXPECT_EQ(QDir(QDir(unterbrochen).filePath(QStringLiteral("Tastenzeiten/Ersetzt")))
+                  .entryList(QDir::Files)
+                  .size(),
+              Laeufe - 1);
+}
+#endif
+
+// One of the two files failing at every start: the other is written once, never again and
+// never moved to Ersetzt, and the journal stays until the way is free.
+TEST(Wiederherstellen, OneFileFailingEveryTimeWritesTheOtherOnce)
+{
+    QTemporaryDir tmp;
+    const QString auswertungen = tmp.path();
+    const Laufdaten d = dreiDurchgaenge();
+    const QString pfad = journalAblegen(auswertungen, journal(d, 2));
+    ASSERT_FALSE(pfad.isEmpty());
+    const QString u = QDir(auswertungen).filePath(QStringLiteral("Unterbrochen"));
+    ASSERT_TRUE(QDir().mkpath(u));
+    const QString sperre = QDir(u).filePath(QStringLiteral("Tastenzeiten"));
+    {
+        QFile f(sperre);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString name = QStringLiteral("Jörg Ü;x.csv");
+    const Laufdaten zwei = ersteDurchgaenge(d, 2);
+    for (int start = 1; start <= 4; ++start) {
+        SCOPED_TRACE(start);
+        const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+        EXPECT_EQ(w.verblieben, 1);
+        EXPECT_TRUE(QFileInfo::exists(pfad));
+        EXPECT_EQ(lesen(QDir(u).filePath(name)), geschrieben(ErgebnisdateiSchreiben, zwei));
+        EXPECT_FALSE(QFileInfo::exists(QDir(u).filePath(QStringLiteral("Ersetzt"))));
+    }
+    ASSERT_TRUE(QFile::remove(sperre));
+    const Wiederherstellung w = JournaleWiederherstellen(auswertungen);
+    EXPECT_EQ(w.gesichert, 1);
+    EXPECT_FALSE(QFileInfo::exists(pfad));
+    EXPECT_EQ(lesen(QDir(u).filePath(QStringLiteral("Tastenzeiten/") + name)),
+              geschrieben(TastenzeitenSchreiben, zwei));
+    EXPECT_FALSE(QFileInfo::exists(QDir(u).filePath(QStringLiteral("Ersetzt"))));
+}
 
 TEST(Wiederherstellen, NoWorkingFolderNoMessage)
 {
