@@ -161,7 +161,11 @@ class AufzeichnenderTon final : public Tongeber {
 public:
     AufzeichnenderTon(Protokoll& p, PortAudioTon& innen) : m_p(p), m_innen(innen) {}
     void beep(int hz, int ms) override { spielen(hz, ms, {}); }
-    void beepAb(int hz, int ms, Zeit ausloeser) override { spielen(hz, ms, ausloeser); }
+    Zeit fruehesterBeginn(Zeit ausloeser) const override
+    {
+        return m_innen.fruehesterBeginn(ausloeser);
+    }
+    void beepAb(int hz, int ms, Zeit beginn) override { spielen(hz, ms, beginn); }
     void planen(int hz, int ms, Zeit faellig) override { m_innen.planen(hz, ms, faellig); }
     void planVerwerfen() override { m_innen.planVerwerfen(); }
     bool hoerbar() const override { return m_innen.hoerbar(); }
@@ -169,11 +173,11 @@ public:
     Zeit letztesTonende() const override { return m_innen.letztesTonende(); }
 
 private:
-    void spielen(int hz, int ms, std::optional<Zeit> ausloeser)
+    void spielen(int hz, int ms, std::optional<Zeit> beginn)
     {
         const Zeit a = m_p.uhr.jetzt();
-        if (ausloeser)
-            m_innen.beepAb(hz, ms, *ausloeser);
+        if (beginn)
+            m_innen.beepAb(hz, ms, *beginn);
         else
             m_innen.beep(hz, ms);
         const Zeit r = m_p.uhr.jetzt();

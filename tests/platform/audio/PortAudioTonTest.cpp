@@ -632,10 +632,11 @@ TEST_F(VieleToene, TheStreamPlacedEveryToneAtItsDueTime)
     }
 }
 
-// The start tone answers the ENTER: it counts from the key's moment, as far as the stream's
-// latency leaves room for it, so that the handler's work before the call shifts neither its
-// sound nor its hold; an event handled later than that counts from the call.
-TEST(TonAufEreignis, CountsFromTheEventWhileTheLatencyLeavesRoom)
+// The start tone answers the ENTER: it is placed at the earliest moment the stream allows, the
+// stream's lead after the key's moment as far as the lead leaves room for it (else after the
+// call), so that the handler's work before the call shifts neither its sound nor its hold; the
+// run counts from that moment.
+TEST(TonAufEreignis, StartsTheLeadAfterTheEventWhileTheLeadLeavesRoom)
 {
     static int argc = 1;
     static char name[] = "portaudioton_test";
@@ -646,6 +647,8 @@ TEST(TonAufEreignis, CountsFromTheEventWhileTheLatencyLeavesRoom)
     ASSERT_TRUE(ton.hoerbar()) << ton.hinweis().toStdString();
     bereitWarten(ton);
     const SystemUhr uhr;
+    const auto vorlauf = Zeit(static_cast<Zeit::rep>(ton.stromzeiten().zielLatenz * 1e9));
+    ASSERT_GT(vorlauf, Zeit::zero());
     struct Fall {
         const char* wie;
         Zeit zurueck;
@@ -656,19 +659,27 @@ TEST(TonAufEreignis, CountsFromTheEventWhileTheLatencyLeavesRoom)
         SCOPED_TRACE(f.wie);
         const Zeit vorher = uhr.jetzt();
         const Zeit ereignis = vorher - f.zurueck;
-        ton.beepAb(1000, 60, ereignis);
+        const Zeit beginn = ton.fruehesterBeginn(ereignis);
+        if (f.vomEreignis) {
+            EXPECT_EQ(beginn, ereignis + vorlauf);
+        } else {
+            EXPECT_GE(beginn, vorher + vorlauf);
+            EXPECT_LE(beginn, uhr.jetzt() + vorlauf);
+        }
+        // Placed as a run places it: planned, then called for ahead of its time.
+        ton.planen(1000, 60, beginn);
+        ton.beepAb(1000, 60, beginn);
         const Zeit nachher = uhr.jetzt();
+        EXPECT_EQ(ton.letztesTonende(), beginn + 60ms);
+        EXPECT_GE(nachher, beginn + 60ms);
         const auto messung = ton.letzteMessung();
         ASSERT_TRUE(messung.has_value()) << "the stream reported no start of the tone";
-        if (f.vomEreignis) {
-            EXPECT_EQ(ton.letztesTonende(), ereignis + 60ms);
-            EXPECT_GE(nachher, ereignis + 60ms);
-            // The synthesis aims its first sample at this moment plus the stream's latency.
-            EXPECT_EQ(messung->aufruf, ereignis);
-        } else {
-            EXPECT_GE(ton.letztesTonende(), vorher + 60ms);
-            EXPECT_LE(ton.letztesTonende(), nachher);
-            EXPECT_GE(messung->aufruf, vorher);
+        ASSERT_TRUE(messung->faellig.has_value());
+        EXPECT_EQ(*messung->faellig, beginn);
+        if (ton.stromzeiten().wandlerzeitGemeldet && !unterWine()) {
+            const std::chrono::duration<double, std::milli> daneben =
+                messung->erstesProbeAmWandler - beginn;
+            EXPECT_NEAR(daneben.count(), 0.0, 0.02);
         }
         // Not joined to the next.
         std::this_thread::sleep_for(100ms);
