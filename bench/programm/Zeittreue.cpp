@@ -107,7 +107,7 @@ struct Protokoll {
         int hz, ms;
         Zeit aufruf, rueckkehr;
         // First sample at the converter, as the stream reports it, and the time it was planned
-        // for (none for the start tone, which is played at its call).
+        // for.
         std::optional<Zeit> amWandler, faellig;
     };
     std::vector<Ton> toene;
@@ -304,22 +304,23 @@ private:
 };
 
 // ---- Ideal timeline ---------------------------------------------------------------------
-// The shared model, in seconds since the ENTER. The first run of a freshly loaded window
-// inherits a 1000 ms period.
+// The shared model, in seconds since the ENTER, with the run's zero where the tone placed the
+// start tone's first sample (`vorlauf` after the ENTER). The first run of a freshly loaded
+// window inherits a 1000 ms period.
 
 struct Soll {
     std::vector<Ereignis> takte; // in order of delivery
-    std::vector<Ereignis> toeneBeginn, toeneEnde;
+    std::vector<Ereignis> toeneBeginn, toeneWandler, toeneEnde;
     std::vector<Ereignis> sperren; // Sperre / Freigabe, in order
     std::vector<Ereignis> farbwechsel;
     std::vector<double> durchgangsbeginn; // trial 2 onwards
     double dateiUndEnde = 0;
 };
 
-Soll idealerAblauf(int test, int pause, int durchgaenge)
+Soll idealerAblauf(int test, int pause, int durchgaenge, Zeit vorlauf)
 {
     using modell::IdealerAblauf;
-    const auto m = IdealerAblauf::berechnen(Zeit{}, 1000, test, pause, durchgaenge);
+    const auto m = IdealerAblauf::berechnen(Zeit{}, 1000, test, pause, durchgaenge, vorlauf);
     const auto s = [](Zeit z) { return std::chrono::duration<double>(z).count(); };
     Soll soll;
     for (const auto& t : m.takte) {
@@ -329,7 +330,10 @@ Soll idealerAblauf(int test, int pause, int durchgaenge)
         soll.takte.push_back({art, s(t.zeit)});
     }
     for (const auto& t : m.toene) {
-        soll.toeneBeginn.push_back({Art::TonBeginn, s(t.beginn)});
+        soll.toeneWandler.push_back({Art::TonWandler, s(t.beginn)});
+        // The start tone is called for at the ENTER, ahead of its time; every other at its time.
+        soll.toeneBeginn.push_back(
+            {Art::TonBeginn, s(soll.toeneBeginn.empty() ? m.enter : t.beginn)});
         soll.toeneEnde.push_back({Art::TonEnde, s(t.ende())});
     }
     for (const auto& w : m.sperre)
@@ -453,7 +457,11 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
         std::printf("  FEHLER: der Lauf endete nicht in %d ms\n", grenzeMs);
         return false;
     }
-    const Soll soll = idealerAblauf(k.test, k.pause, k.durchgaenge);
+    // The run's zero, where the tone placed the start tone's first sample.
+    const Zeit vorlauf = logik.zustand().BeginnMonoton - p.null;
+    const Soll soll = idealerAblauf(k.test, k.pause, k.durchgaenge, vorlauf);
+    std::printf("  Nullpunkt (Startton am Wandler, wie geplant): %.3f ms nach dem ENTER\n",
+                std::chrono::duration<double, std::milli>(vorlauf).count());
     bool ok = true;
     std::map<std::string, std::vector<double>> abw;
     const auto paaren = [&](const char* was, const std::vector<Ereignis>& ideal,
@@ -496,15 +504,15 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
         tonE.push_back(t.rueckkehr);
     }
     paaren("Toene", soll.toeneBeginn, tonA, eigeneArt);
-    // Where the sound begins: the first sample at the converter of each planned tone, against
-    // the ideal time of its tone. The start tone follows the ENTER, which nothing foresees.
+    // Where the sound begins: the first sample at the converter of each planned tone, the start
+    // tone's included, against the ideal time of its tone.
     {
         std::vector<Ereignis> ideal;
         std::vector<Zeit> gemessen;
-        for (std::size_t i = 0; i < p.toene.size() && i < soll.toeneBeginn.size(); ++i) {
+        for (std::size_t i = 0; i < p.toene.size() && i < soll.toeneWandler.size(); ++i) {
             if (!p.toene[i].faellig || !p.toene[i].amWandler)
                 continue;
-            ideal.push_back({Art::TonWandler, soll.toeneBeginn[i].t});
+            ideal.push_back(soll.toeneWandler[i]);
             gemessen.push_back(*p.toene[i].amWandler);
         }
         paaren("Toene am Wandler", ideal, gemessen, eigeneArt);
@@ -641,13 +649,13 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
                     summe / double(abstand.size()),
                     soll.durchgangsbeginn[1] - soll.durchgangsbeginn[0]);
     }
-    // The start tone from the ENTER it answers, and every planned tone against the time it was
-    // planned for, as the stream reports its first sample at the converter.
+    // The start tone from the ENTER it answers, and every tone against the time it was planned
+    // for, as the stream reports its first sample at the converter.
     std::vector<double> startLatenz, gegenFaellig;
     for (const auto& t : p.toene) {
         if (t.amWandler && t.faellig)
             gegenFaellig.push_back(msZwischen(*t.faellig, *t.amWandler));
-        else if (t.amWandler)
+        if (t.amWandler && &t == &p.toene.front())
             startLatenz.push_back(msZwischen(p.null, *t.amWandler));
         if (einzeln)
             std::printf("    Ton %4d Hz %3d ms bei %8.3f s: am Wandler %s%.3f ms\n", t.hz, t.ms,
