@@ -94,6 +94,8 @@ lastAus() {
     last=()
 }
 
+# Each run also recorded at the null sink: every tone against the timeline from the start
+# tone's onset ("Ton i.d. Aufnahme ab Startt.").
 titel "1. Zeittreue realer Läufe"
 echo "Leerlauf:"
 "$b/bench/programm/bench_zeittreue" $voll || fehler=1
@@ -102,6 +104,14 @@ echo "Alle $(nproc) Kerne belegt (die kurzen Läufe):"
 lastAn
 "$b/bench/programm/bench_zeittreue" || fehler=1
 lastAus
+for lastfall in leerlauf voll; do
+    echo
+    [ "$lastfall" = voll ] && lastAn
+    echo "PipeWire-Nullsenke (48 kHz, Quantum 128)${last:+, alle $(nproc) Kerne belegt} (die kurzen Läufe):"
+    "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/programm/bench_zeittreue" \
+        2> >(grep -v 'dbus-daemon' >&2) || fehler=1
+    lastAus
+done
 
 titel "2. Taste bis Punkt (XTest -> XGetImage der Punktzeile), 200 Tasten"
 echo "Ganzer Weg (XTest-Aufruf bis Punkt im Bild, ms):"

@@ -4,6 +4,7 @@
 // (tests/support/IdealerAblauf.h).
 // Run on an X server with an audio server (tests/support/mit_xvfb.sh and mit_pulse.sh).
 // Usage: bench_zeittreue [--voll]
+#include "Signalanalyse.h"
 #include "dienste/QtZeitgeber.h"
 #include "dienste/SystemPrioritaet.h"
 #include "dienste/Systemdienste.h"
@@ -20,9 +21,12 @@
 #include "trial_window/VersuchsForm.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -89,6 +93,8 @@ const char* name(Art a)
 
 // The end of the paint that puts a colour change on screen.
 constexpr const char* kFarbeGezeigt = "  gezeigt (Malen fertig)";
+// Each sound's onset in the null sink's recording, against the timeline from the start tone's.
+constexpr const char* kInDerAufnahme = "Ton i.d. Aufnahme ab Startt.";
 
 struct Ereignis {
     Art art;
@@ -378,6 +384,60 @@ void zeile(const char* art, const std::vector<double>& ms)
                 summe / double(ms.size()), quantil(betrag, 0.95), maxBetrag, ms.back());
 }
 
+// Every tone of the run as the null sink's recording has it, the start tone included, against
+// the run's timeline counted from the start tone's onset there. A tone due at the end of the one
+// before joins it into one sound. The sink's clock runs a little apart from the monotonic one;
+// its rate comes from the sounds after the start tone, so that no offset of the start tone can
+// hide in it.
+void aufnahmeMessen(const QString& wav, const Soll& soll,
+                    std::map<std::string, std::vector<double>>& abw)
+{
+    const char* name = kInDerAufnahme;
+    const auto a = test::wavLesen(wav);
+    if (!a) {
+        std::printf("  Aufnahme nicht lesbar\n");
+        return;
+    }
+    std::vector<double> erwartet;
+    for (std::size_t i = 0; i < soll.toeneWandler.size(); ++i)
+        if (i == 0 || std::abs(soll.toeneWandler[i].t - soll.toeneEnde[i - 1].t) > 1e-9)
+            erwartet.push_back(soll.toeneWandler[i].t * 1000.0);
+    // A split needs a millisecond of near silence, so joined tones stay one sound.
+    const auto k = test::abschnitte(a->proben, 1e-3 * TonSynthese::amplitude,
+                                    static_cast<std::size_t>(a->abtastrate / 1000));
+    if (k.size() != erwartet.size() || k.size() < 3) {
+        std::printf("  FEHLER: Aufnahme: %zu Klänge gehört, %zu erwartet\n", k.size(),
+                    erwartet.size());
+        return;
+    }
+    const auto msVon = [&](std::size_t probe) {
+        return static_cast<double>(probe) * 1000.0 / a->abtastrate;
+    };
+    std::vector<double> sollAb, istAb;
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        sollAb.push_back(erwartet[i] - erwartet[0]);
+        istAb.push_back(msVon(k[i].beginn) - msVon(k[0].beginn));
+    }
+    const double n = static_cast<double>(k.size() - 1);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = 1; i < k.size(); ++i) {
+        sx += sollAb[i];
+        sy += istAb[i];
+        sxx += sollAb[i] * sollAb[i];
+        sxy += sollAb[i] * istAb[i];
+    }
+    const double gang = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    std::vector<double> fehler{0.0};
+    for (std::size_t i = 1; i < k.size(); ++i) {
+        fehler.push_back(istAb[i] - gang * sollAb[i]);
+        if (einzeln)
+            std::printf("    Klang %2zu bei %9.3f s ab Startton: %+.3f ms\n", i + 1,
+                        sollAb[i] / 1000.0, fehler.back());
+    }
+    auto& v = abw[name];
+    v.insert(v.end(), fehler.begin(), fehler.end());
+}
+
 struct Konfiguration {
     int test, pause, durchgaenge;
 };
@@ -431,8 +491,24 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
     echteSperre.setzeFenster(fenster.windowHandle());
     logik.aktivieren();
 
+    // Under a sound server of the tests' own (mit_pulse.sh, mit_pipewire.sh) its null sink's
+    // monitor is recorded: where the participant would hear each tone.
+    const QString senke = qEnvironmentVariable("KORVELIN_PULSE_DIR");
+    const QString wav = QDir(ordner.path()).filePath(QStringLiteral("aufnahme.wav"));
+    QProcess parec;
+    if (!senke.isEmpty()) {
+        parec.start(QStringLiteral("parec"),
+                    {QStringLiteral("-d"), QStringLiteral("nullsink.monitor"),
+                     QStringLiteral("--latency-msec=10"), QStringLiteral("--file-format=wav"),
+                     QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                     QStringLiteral("--rate=44100"), wav});
+        if (!parec.waitForStarted(5000))
+            std::printf("  Hinweis: parec startet nicht, keine Aufnahme\n");
+    }
+    const bool aufnehmen = parec.state() == QProcess::Running;
+
     QEventLoop schleife;
-    QTimer::singleShot(300, [&] {
+    QTimer::singleShot(aufnehmen ? 1500 : 300, [&] {
         p.null = p.uhr.jetzt();
         p.laeuft = true;
         logik.tasteGedrueckt({13, false, p.null});
@@ -450,6 +526,14 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
     p.laeuft = false;
     fenster.hide();
     echteSperre.setzeFenster(nullptr);
+    if (aufnehmen) {
+        // The last tone has reached the sink; the recorder writes what it has.
+        QEventLoop nachlauf;
+        QTimer::singleShot(400, &nachlauf, &QEventLoop::quit);
+        nachlauf.exec();
+        parec.terminate();
+        parec.waitForFinished(5000);
+    }
 
     std::printf("\nLauf: %d Durchgaenge, Testintervall %d s, Pause %d s, %s Journal\n",
                 k.durchgaenge, k.test, k.pause, mitJournal ? "mit" : "ohne");
@@ -666,6 +750,12 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
     if (gegenFaellig.empty() && startLatenz.empty())
         std::printf("  Toene am Wandler: keine Meldung (%s)\n",
                     echterTon.hinweis().toUtf8().constData());
+    if (aufnehmen) {
+        aufnahmeMessen(wav, soll, abw);
+        const auto& v = abw[kInDerAufnahme];
+        zeile(kInDerAufnahme, v);
+        gesamt[kInDerAufnahme].insert(gesamt[kInDerAufnahme].end(), v.begin(), v.end());
+    }
     zeile("Ton am Wandler - faellig", gegenFaellig);
     zeile("Startton: ENTER -> Wandler", startLatenz);
     gesamt["Ton am Wandler - faellig"].insert(gesamt["Ton am Wandler - faellig"].end(),
@@ -689,6 +779,13 @@ int main(int argc, char* argv[])
     PortAudioTon ton;
     if (!ton.hoerbar())
         std::printf("Hinweis: %s\n", ton.hinweis().toUtf8().constData());
+    // As while the experimenter fills in the setup window: an idle null sink holds a new stream
+    // for up to two seconds, and a start tone planned meanwhile would come that much late.
+    const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (auto z = ton.stromzeiten(); ton.hoerbar() && !(z.gelernt && z.eingeschwungen) &&
+                                     std::chrono::steady_clock::now() < grenze;
+         z = ton.stromzeiten())
+        QThread::msleep(50);
     X11Eingabesperre sperre;
     SystemPrioritaet prioritaet;
     programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
@@ -733,6 +830,7 @@ int main(int argc, char* argv[])
                               "Start: ENTER bis Zeichnen",
                               "  Zeichnen der Sequenz",
                               "  Sperraufruf (Griff)",
+                              kInDerAufnahme,
                               "Ton am Wandler - faellig",
                               "Startton: ENTER -> Wandler"})
             zeile(a, gesamt[mitJournal][a]);
