@@ -39,9 +39,13 @@ public:
         m_ton.beep(frequenzHz, dauerMs);
         m_vorrang.tonBeendet();
     }
-    void beepAb(int frequenzHz, int dauerMs, Zeit ausloeser) override
+    Zeit fruehesterBeginn(Zeit ausloeser) const override
     {
-        m_ton.beepAb(frequenzHz, dauerMs, ausloeser);
+        return m_ton.fruehesterBeginn(ausloeser);
+    }
+    void beepAb(int frequenzHz, int dauerMs, Zeit beginn) override
+    {
+        m_ton.beepAb(frequenzHz, dauerMs, beginn);
         m_vorrang.tonBeendet();
     }
     void planen(int frequenzHz, int dauerMs, Zeit faellig) override

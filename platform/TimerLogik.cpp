@@ -11,10 +11,10 @@ void TimerLogik::setzeAktiv(bool aktiv, Zeit jetzt)
     m_aktiv = aktiv;
 }
 
-void TimerLogik::setzeAktivAb(Zeit ereignis, Zeit jetzt)
+void TimerLogik::setzeAktivAb(Zeit ab, Zeit jetzt)
 {
-    const bool frisch = ereignis <= jetzt && jetzt - ereignis <= kNachlauf;
-    setzeAktiv(true, frisch ? ereignis : jetzt);
+    const bool gilt = ab >= jetzt || jetzt - ab <= kNachlauf;
+    setzeAktiv(true, gilt ? ab : jetzt);
 }
 
 void TimerLogik::setzePeriode(int millisekunden, Zeit jetzt)

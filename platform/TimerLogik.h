@@ -15,9 +15,9 @@ public:
     // Enabling a disabled timer starts a new period at `jetzt`; enabling an enabled one
     // changes nothing.
     void setzeAktiv(bool aktiv, Zeit jetzt);
-    // Enabling as of `ereignis`, the time stamp of the event being handled, when that lies at
-    // most 25 ms before `jetzt`.
-    void setzeAktivAb(Zeit ereignis, Zeit jetzt);
+    // Enabling as of `ab`: the time stamp of the event being handled when that lies at most
+    // 25 ms before `jetzt`, or a moment ahead of `jetzt`.
+    void setzeAktivAb(Zeit ab, Zeit jetzt);
     bool aktiv() const { return m_aktiv; }
     // While enabled, a new period starts at `jetzt`; inside a tick handler, at the tick's own
     // moment, so that the handler's run time and a late delivery do not add up over a run.

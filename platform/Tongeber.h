@@ -12,14 +12,19 @@ class Tongeber {
 public:
     virtual ~Tongeber() = default;
     virtual void beep(int frequenzHz, int dauerMs) = 0;
-    // As beep(), for a tone that answers an input event of time `ausloeser` (the ENTER that
-    // starts a run), which no plan can foresee: the tone's latency and its hold count from that
-    // moment rather than from the call, so that the handler's work before the call (a paint, a
-    // grab that waits for the display server) shifts neither. A generator that cannot do so
-    // plays it as beep().
-    virtual void beepAb(int frequenzHz, int dauerMs, Zeit ausloeser)
+    // The earliest moment on the monotonic clock at which the first sample of a tone asked for
+    // now, in answer to an input event of time `ausloeser` (the ENTER that starts a run), can
+    // reach the converter: the event's moment plus the stream's lead, while the lead still
+    // leaves room to count from the event, else the call's. A run counts its time from there.
+    // A generator that cannot place tones ahead answers the event's moment.
+    virtual Zeit fruehesterBeginn(Zeit ausloeser) const { return ausloeser; }
+    // As beep(), for the tone planned for `beginn` (a time fruehesterBeginn gave), called
+    // before that time: it takes that plan, or places the tone there when there is none, and
+    // holds the thread until `beginn` plus the duration. A generator that cannot place tones
+    // ahead plays it as beep().
+    virtual void beepAb(int frequenzHz, int dauerMs, Zeit beginn)
     {
-        (void)ausloeser;
+        (void)beginn;
         beep(frequenzHz, dauerMs);
     }
     // Places a tone that a later beep() of the same frequency and duration will ask for, so

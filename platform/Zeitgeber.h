@@ -16,10 +16,11 @@ class Zeitgeber {
 public:
     virtual ~Zeitgeber() = default;
     virtual void setzeAktiv(bool aktiv) = 0;
-    // Enables the timer as of an input event's own time stamp (the ENTER that starts a run):
-    // its first period counts from the key press, not from when it was handled. A stamp
-    // more than 25 ms back counts as now.
-    virtual void setzeAktivAb(Zeit ereignis) = 0;
+    // Enables the timer as of `ab`: an input event's own time stamp, so that its first period
+    // counts from the key press, not from when it was handled (a stamp more than 25 ms back
+    // counts as now); or a moment ahead, the start tone's first sample, from which a run
+    // counts.
+    virtual void setzeAktivAb(Zeit ab) = 0;
     virtual bool aktiv() const = 0;
     virtual void setzePeriode(int millisekunden) = 0;
     virtual int periode() const = 0;

@@ -181,9 +181,10 @@ std::vector<Systempruefung::Zeile> Systempruefung::audioZeilen()
         return zeilen;
     }
     zeilen.push_back({QStringLiteral("Audiogerät"), a.geraet, QString(), std::nullopt});
-    // The start tone follows ENTER and cannot be planned: it comes this long after its call.
+    // The start tone follows ENTER, which nothing foresees: it comes the stream's lead after
+    // the key, and a run counts from its first sample.
     zeilen.push_back(
-        {QStringLiteral("Startton: Aufruf bis Wandler"),
+        {QStringLiteral("Startton (Nullpunkt des Laufs): ENTER bis Wandler"),
          QStringLiteral("%1 (Gerät meldet %2)").arg(ms(a.tonLatenzMs), ms(a.gemeldeteLatenzMs)),
          QString(), std::nullopt});
     const QString ziel =
@@ -213,7 +214,8 @@ std::vector<Systempruefung::Zeile> Systempruefung::audioZeilen()
     else
         zeilen.push_back({QStringLiteral("Ton: Einsatz am Wandler − Fälligkeit"),
                           QStringLiteral("das Gerät meldet keine Wandlerzeit: die Töne beginnen, "
-                                         "so früh der Strom es erlaubt"),
+                                         "so früh der Strom es erlaubt; der Nullpunkt eines "
+                                         "Laufs (der Startton) ebenso"),
                           ziel, false});
     if (a.einsatzEingangMs)
         zeilen.push_back(einsatz(QStringLiteral("am Eingang (Rückführung)"), *a.einsatzEingangMs));

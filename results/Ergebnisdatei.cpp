@@ -198,7 +198,7 @@ bool TastenzeitenSchreiben(Textschreiber& aus, const Laufdaten& daten)
         const QString protokoll =
             d < daten.tastenprotokoll.size() ? daten.tastenprotokoll[d] : QString();
         const std::vector<bool> korrekt = KorrekteTasten(protokoll, e.Sequenz);
-        // Without its own start (never so in a finished run) a trial counts from the ENTER.
+        // Without its own start (never so in a finished run) a trial counts from the run's zero.
         const Zeit beginn =
             d < daten.durchgangsBeginn.size() ? daten.durchgangsBeginn[d] : daten.beginnMonoton;
         const Tastendurchgang durchgang{QString::number(d + 1), beginn};

@@ -18,7 +18,7 @@ struct Laufdaten {
     std::vector<QString> tastenprotokoll;           // trial d at d - 1
     std::vector<std::vector<ErfassteTaste>> tasten; // trial d at d - 1
     QDateTime beginn;                               // local time of the ENTER
-    Zeit beginnMonoton{};                           // the ENTER's own time stamp
+    Zeit beginnMonoton{};                           // the start tone's first sample
     std::vector<Zeit> durchgangsBeginn;             // trial d at d - 1
     // Set for a run that was interrupted: the trials that had ended, the only ones with a row.
     std::optional<int> abgeschlossen;

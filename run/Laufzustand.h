@@ -41,8 +41,9 @@ struct Laufzustand {
 
     // Per trial, beside Tastenprotokoll: every recorded key with its time.
     std::vector<std::vector<ErfassteTaste>> Tastenzeiten;
-    // For the keystroke-times file: when the run began, by the calendar and on the monotonic
-    // clock, and when each trial began; the attempt the next key belongs to, from 1.
+    // For the keystroke-times file: when the run began, by the calendar (the ENTER) and on the
+    // monotonic clock (the start tone's first sample, the run's zero), and when each trial
+    // began; the attempt the next key belongs to, from 1.
     QDateTime Beginn;
     Zeit BeginnMonoton{};
     std::vector<Zeit> Durchgangsbeginn;

@@ -165,30 +165,34 @@ void VersuchsLogik::VersuchStarten(const Tastenereignis& enter)
     z.Durchgang = 1;
     z.Restzeit = m_einstellungen.TestIntervall;
     z.Beginn = m_uhr.ortszeit();
-    z.BeginnMonoton = enter.zeit;
     z.Durchgangsbeginn.assign(m_einstellungen.Wiederholungen, Zeit{});
-    if (!z.Durchgangsbeginn.empty())
-        z.Durchgangsbeginn.front() = enter.zeit;
     z.Versuch = 1;
     z.halteVergessen();
-    m_journal = m_laufjournal;
-    m_journalisiert = 0;
-    if (m_journal)
-        m_journal->beginnen(m_einstellungen, z.Beginn, z.BeginnMonoton);
 
     m_anzeige.testZeigen();
-    m_timer.setzeAktivAb(enter.zeit);
     // The tone holds the thread; the sequence must already be on screen when it begins.
     m_anzeige.zeichnen();
     {
         Sperrwaechter waechter(m_sperre);
         m_sperre.blockInput(true);
-        // The start tone answers the ENTER and counts from its moment, as the timer does, so
-        // that the handler's work up to here delays neither the tone nor the first trial; the
-        // first tick's tone can be planned.
-        const Zeit ab = std::min(enter.zeit, m_uhr.jetzt());
-        naechstenTonPlanen(true, z.Restzeit, ab + Millisekunden(k::WechseltonMs));
-        m_ton.beepAb(k::WechseltonHz, k::WechseltonMs, ab);
+        // The run counts from the start tone's first sample, placed as every other tone at the
+        // earliest moment the stream allows after the ENTER: the handler's work up to here
+        // delays neither the tone nor the first trial, and every tick and tone after it keeps
+        // its distance from it as the participant hears it.
+        const Zeit null = m_ton.fruehesterBeginn(std::min(enter.zeit, m_uhr.jetzt()));
+        z.BeginnMonoton = null;
+        if (!z.Durchgangsbeginn.empty())
+            z.Durchgangsbeginn.front() = null;
+        m_journal = m_laufjournal;
+        m_journalisiert = 0;
+        if (m_journal)
+            m_journal->beginnen(m_einstellungen, z.Beginn, z.BeginnMonoton);
+        m_timer.setzeAktivAb(null);
+        // Planned before the first tick's tone, which the stream then plays after it.
+        m_ton.planen(k::WechseltonHz, k::WechseltonMs, null);
+        naechstenTonPlanen(true, z.Restzeit, null + Millisekunden(k::WechseltonMs));
+        // Input stays locked until the tone's sound has ended.
+        m_ton.beepAb(k::WechseltonHz, k::WechseltonMs, null);
         m_sperre.blockInput(false);
     }
     z.Testphase = true;

@@ -148,15 +148,44 @@ void PortAudioTon::planVerwerfen()
 
 void PortAudioTon::beep(int frequenzHz, int dauerMs)
 {
-    spielen(frequenzHz, dauerMs, std::nullopt);
+    spielen(frequenzHz, dauerMs);
 }
 
-void PortAudioTon::beepAb(int frequenzHz, int dauerMs, Zeit ausloeser)
+Zeit PortAudioTon::fruehesterBeginn(Zeit ausloeser) const
 {
-    spielen(frequenzHz, dauerMs, ausloeser);
+    const Zeit jetzt = m_uhr.jetzt();
+    // An event handled a little after its moment counts from the event while the latency
+    // still leaves room to sound a fixed time after it; one handled later counts from now.
+    Zeit ab = ausloeser <= jetzt && jetzt - ausloeser <= Zeit(Latenzlerner::anschlussVorlaufNs)
+                  ? ausloeser
+                  : jetzt;
+    if (m_letztesTonende != Zeit::min())
+        ab = std::max(ab, m_letztesTonende);
+    // The latency every tone call aims at: where the stream reports no converter times, the
+    // one it reported when it was opened, as for every other tone.
+    return m_synthese ? ab + Zeit(m_synthese->zielLatenzNs()) : ab;
 }
 
-void PortAudioTon::spielen(int frequenzHz, int dauerMs, std::optional<Zeit> ausloeser)
+void PortAudioTon::beepAb(int frequenzHz, int dauerMs, Zeit beginn)
+{
+    if (dauerMs <= 0)
+        return;
+    // Its plan, made ahead of the plans of the tones after it, is taken now; without one the
+    // tone is placed at its time all the same (no later plan can stand before it then).
+    if (const auto geplant = m_plan.nehmen(frequenzHz, dauerMs, beginn))
+        m_letzteNummer = geplant->nummer;
+    else {
+        m_letzteNummer = m_naechsteNummer++;
+        if (m_synthese)
+            m_synthese->einreihen(TonAuftrag{m_letzteNummer, frequenzHz,
+                                             m_synthese->probenFuer(dauerMs), m_uhr.jetzt().count(),
+                                             beginn.count()});
+    }
+    m_letztesTonende = beginn + Millisekunden(dauerMs);
+    feinWartenBis(m_letztesTonende);
+}
+
+void PortAudioTon::spielen(int frequenzHz, int dauerMs)
 {
     if (dauerMs <= 0)
         return;
@@ -173,13 +202,7 @@ void PortAudioTon::spielen(int frequenzHz, int dauerMs, std::optional<Zeit> ausl
     // tones; it then also follows the previous one without a gap.
     const bool verkettet = m_letztesTonende != Zeit::min() && jetzt >= m_letztesTonende &&
                            jetzt - m_letztesTonende <= Zeit(anschlussFensterNs);
-    Zeit start = verkettet ? m_letztesTonende : jetzt;
-    // An event handled a little after its moment: its tone counts from the event while the
-    // latency still leaves room to sound a fixed time after it, and never from before the
-    // previous tone's end. An event handled later than that counts from the call.
-    if (!verkettet && ausloeser && *ausloeser < jetzt &&
-        jetzt - *ausloeser <= Zeit(Latenzlerner::anschlussVorlaufNs))
-        start = std::max(*ausloeser, m_letztesTonende);
+    const Zeit start = verkettet ? m_letztesTonende : jetzt;
     m_letzteNummer = m_naechsteNummer++;
     if (m_synthese) {
         const TonAuftrag auftrag{m_letzteNummer, frequenzHz, m_synthese->probenFuer(dauerMs),

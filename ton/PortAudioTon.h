@@ -37,7 +37,8 @@ public:
     PortAudioTon& operator=(const PortAudioTon&) = delete;
 
     void beep(int frequenzHz, int dauerMs) override;
-    void beepAb(int frequenzHz, int dauerMs, Zeit ausloeser) override;
+    Zeit fruehesterBeginn(Zeit ausloeser) const override;
+    void beepAb(int frequenzHz, int dauerMs, Zeit beginn) override;
     void planen(int frequenzHz, int dauerMs, Zeit faellig) override;
     void planVerwerfen() override;
     bool hoerbar() const override { return m_synthese != nullptr; }
@@ -83,7 +84,7 @@ private:
     // Starts `strom` with a synthesis at its rate; false, with why in m_hinweis, when it does
     // not start.
     bool starten(std::unique_ptr<Ausgabestrom> strom);
-    void spielen(int frequenzHz, int dauerMs, std::optional<Zeit> ausloeser);
+    void spielen(int frequenzHz, int dauerMs);
     void abklingenLassen();
 
     SystemUhr m_uhr;

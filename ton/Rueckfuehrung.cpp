@@ -166,17 +166,24 @@ Einsatzmessung einsaetzeUeberRueckfuehrung(PortAudioTon& ton, QString* hinweis, 
         }
     }
 
+    // The first tone is placed as a run places its start tone, at the earliest moment the stream
+    // allows after an ENTER of now, and the grid counts from its onset, as a run's timeline does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::vector<std::int64_t> faellig;
-    const std::int64_t erster = monotonNs() + 500'000'000;
+    const std::int64_t erster = ton.fruehesterBeginn(Zeit(monotonNs())).count();
     for (int k = 0; k < toene; ++k)
         faellig.push_back(erster + static_cast<std::int64_t>(k) * rasterMs * 1'000'000);
     if (toene > 0)
         ton.planen(hz, dauerMs, Zeit(faellig[0]));
     for (int k = 0; k < toene; ++k) {
-        feinWartenBis(Zeit(faellig[static_cast<std::size_t>(k)]));
+        if (k > 0)
+            feinWartenBis(Zeit(faellig[static_cast<std::size_t>(k)]));
         if (k + 1 < toene)
             ton.planen(hz, dauerMs, Zeit(faellig[static_cast<std::size_t>(k + 1)]));
-        ton.beep(hz, dauerMs);
+        if (k == 0)
+            ton.beepAb(hz, dauerMs, Zeit(faellig[0]));
+        else
+            ton.beep(hz, dauerMs);
         ++e.gespielt;
         if (const auto messung = ton.letzteMessung(); messung && messung->faellig)
             e.amWandlerMs.push_back(

@@ -94,6 +94,8 @@ lastAus() {
     last=()
 }
 
+# Each run also recorded at the null sink: every tone against the timeline from the start
+# tone's onset ("Ton i.d. Aufnahme ab Startt.").
 titel "1. Zeittreue realer Läufe"
 echo "Leerlauf:"
 "$b/bench/programm/bench_zeittreue" $voll || fehler=1
@@ -102,6 +104,14 @@ echo "Alle $(nproc) Kerne belegt (die kurzen Läufe):"
 lastAn
 "$b/bench/programm/bench_zeittreue" || fehler=1
 lastAus
+for lastfall in leerlauf voll; do
+    echo
+    [ "$lastfall" = voll ] && lastAn
+    echo "PipeWire-Nullsenke (48 kHz, Quantum 128)${last:+, alle $(nproc) Kerne belegt} (die kurzen Läufe):"
+    "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/programm/bench_zeittreue" \
+        2> >(grep -v 'dbus-daemon' >&2) || fehler=1
+    lastAus
+done
 
 titel "2. Taste bis Punkt (XTest -> XGetImage der Punktzeile), 200 Tasten"
 echo "Ganzer Weg (XTest-Aufruf bis Punkt im Bild, ms):"
@@ -193,23 +203,43 @@ for q in 64 256 1024; do
     done
 done
 
-# 51 trials of a run with test intervals of 1 s and pauses of 5 s: 302 tones, 4 minutes each.
-titel "Aussetzer und Einsatz gegen die Fälligkeit über 302 Töne (Aufnahme des Nullsenken-Monitors)"
+# 51 trials of a run with test intervals of 1 s and pauses of 5 s: 302 tones, 4 minutes each
+# (KORVELIN_AUFNAHME_DURCHGAENGE sets fewer). The start tone answers an ENTER, and every onset,
+# the start tone's included, is measured against the timeline from the start tone's onset in
+# the recording: one table row per sink and load.
+durchgaenge=${KORVELIN_AUFNAHME_DURCHGAENGE:-51}
+titel "Aussetzer und Einsatz gegen die Fälligkeit über $durchgaenge Durchgänge (Aufnahme des Nullsenken-Monitors)"
+tabelle="$ordner/einsatz.txt"
+: >"$tabelle"
 aufnahme() {
-    KORVELIN_AUFNAHME_DURCHGAENGE=51 "$@" --gtest_filter='VieleToene.*' 2> >(grep -v 'dbus-daemon' >&2) |
-        grep -E '^(Priorit|[0-9]+ Klänge|Einsatz)|dropout of|^\[  FAILED  \] Viele' | sed 's/^/  /'
+    local fall=$1
+    shift
+    KORVELIN_AUFNAHME_DURCHGAENGE=$durchgaenge "$@" --gtest_filter='VieleToene.*' 2> >(grep -v 'dbus-daemon' >&2) |
+        grep -E '^(Priorit|[0-9]+ Klänge|Einsatz)|dropout of|^\[  FAILED  \] Viele' >"$ordner/aufnahme.txt"
+    sed 's/^/  /' "$ordner/aufnahme.txt"
+    # "Einsatz ab dem Startton: N Klänge (...), max |Fehler| X ms (bei T ms), SD S ms; ...;
+    # Startton V ms nach dem ENTER"
+    sed -n 's/^Einsatz ab dem Startton: \([0-9]*\) Klänge.*max |Fehler| \([0-9.]*\) ms.*SD \([0-9.]*\) ms.*Startton \([0-9.]*\) ms nach dem ENTER.*/\1 \2 \3 \4/p' \
+        "$ordner/aufnahme.txt" | {
+        read -r klaenge fehler sd vorlauf || { printf '%-44s | keine Messung\n' "$fall" >>"$tabelle"; return; }
+        printf '%-44s | %6s | %21s | %8s | %19s\n' "$fall" "$klaenge" "$fehler" "$sd" "$vorlauf" >>"$tabelle"
+    }
 }
 # On a server of its own: the null sink keeps time only where a frame is whole microseconds.
 echo "PulseAudio (Nullsenke mit 250 kHz), Leerlauf:"
-KORVELIN_SENKENRATE=250000 aufnahme "$wurzel/tests/support/mit_pulse.sh" "$b/bench/platform/bench_tonaufnahme"
+KORVELIN_SENKENRATE=250000 aufnahme "PulseAudio 250 kHz, Leerlauf" "$wurzel/tests/support/mit_pulse.sh" "$b/bench/platform/bench_tonaufnahme"
 echo "PulseAudio (Nullsenke mit 250 kHz), alle $(nproc) Kerne belegt:"
-KORVELIN_SENKENRATE=250000 KORVELIN_AUFNAHME_LAST=1 aufnahme "$wurzel/tests/support/mit_pulse.sh" "$b/bench/platform/bench_tonaufnahme"
+KORVELIN_SENKENRATE=250000 KORVELIN_AUFNAHME_LAST=1 aufnahme "PulseAudio 250 kHz, alle $(nproc) Kerne belegt" "$wurzel/tests/support/mit_pulse.sh" "$b/bench/platform/bench_tonaufnahme"
 for q in 64 256 1024; do
     echo "PipeWire (Quantum $q), Leerlauf:"
-    KORVELIN_PW_QUANTUM=$q aufnahme "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_tonaufnahme"
+    KORVELIN_PW_QUANTUM=$q aufnahme "PipeWire Quantum $q, Leerlauf" "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_tonaufnahme"
     echo "PipeWire (Quantum $q), alle $(nproc) Kerne belegt:"
-    KORVELIN_PW_QUANTUM=$q KORVELIN_AUFNAHME_LAST=1 aufnahme "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_tonaufnahme"
+    KORVELIN_PW_QUANTUM=$q KORVELIN_AUFNAHME_LAST=1 aufnahme "PipeWire Quantum $q, alle $(nproc) Kerne belegt" "$wurzel/tests/support/mit_pipewire.sh" "$b/bench/platform/bench_tonaufnahme"
 done
+echo
+echo "Jeder Ton gegen die Zeitleiste ab dem Einsatz des Starttons in der Aufnahme (Ziel: max |Fehler| unter 1 ms):"
+printf '%-44s | %6s | %21s | %8s | %19s\n' "Senke, Last" "Klänge" "max |Fehler| [ms]" "SD [ms]" "Startton n. ENTER [ms]"
+cat "$tabelle"
 
 titel "Läufe in virtueller Zeit"
 "$b/bench/run/LaufBenchmark" || fehler=1

@@ -1,6 +1,7 @@
 // Measures the tone: how long beep() holds the thread and when the first sample of each tone
-// reaches the converter, as the output stream reports it: against its due time for tones
-// planned as a run plans them, against the call for the start tone, which cannot be planned.
+// reaches the converter, as the output stream reports it, against its due time: for tones
+// planned as a run plans them, and for the start tone, placed at the earliest moment the stream
+// allows after an ENTER of now.
 // With --last every core is kept busy meanwhile.
 #include "dienste/Feinwarten.h"
 #include "dienste/SystemPrioritaet.h"
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
         {"Wechselton, geplant", tp::WechseltonHz, tp::WechseltonMs, 10, tp::TaktMs, true},
         {"Warnton, geplant", tp::WarntonHz, tp::WarntonMs, 20, tp::WarntaktMs, true},
         {"Warnton direkt nach Ton", tp::WarntonHz, tp::WarntonMs, 20, 0, true},
-        {"Startton (ohne Plan)", tp::WechseltonHz, tp::WechseltonMs, 10, 0, false}};
+        {"Startton (ab ENTER)", tp::WechseltonHz, tp::WechseltonMs, 10, 0, false}};
     std::printf("\n%-24s %6s | %-23s | %-31s | %s\n", "Ton", "Anzahl", "beep()-Dauer - Soll [ms]",
                 "Start am Wandler - Soll [ms]", "ohne Messung");
     std::printf("%-24s %6s | %7s %7s %7s | %7s %7s %7s %7s |\n", "", "", "mittel", "p95", "max",
@@ -128,14 +129,23 @@ int main(int argc, char** argv)
                 faellig = naechster;
             }
             const auto t0 = std::chrono::steady_clock::now();
-            ton.beep(a.hz, a.ms);
+            // The start tone holds until its sound has ended, the lead after the call.
+            Zeit soll = Millisekunden(a.ms);
+            if (a.geplant) {
+                ton.beep(a.hz, a.ms);
+            } else {
+                const Zeit enter = uhr.jetzt();
+                const Zeit beginn = ton.fruehesterBeginn(enter);
+                soll += beginn - enter;
+                ton.planen(a.hz, a.ms, beginn);
+                ton.beepAb(a.hz, a.ms, beginn);
+            }
             const auto t1 = std::chrono::steady_clock::now();
-            dauer.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() - a.ms);
+            dauer.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() -
+                            millis(soll));
             const auto m = ton.letzteMessung();
-            if (m && a.geplant && m->faellig)
+            if (m && m->faellig)
                 start.push_back(millis(m->erstesProbeAmWandler - *m->faellig));
-            else if (m && !a.geplant)
-                start.push_back(millis(m->erstesProbeAmWandler - m->aufruf));
             else
                 ++ohne;
             if (!a.geplant)
@@ -145,7 +155,8 @@ int main(int argc, char** argv)
         std::printf("%-24s %6d | %7.3f %7.3f %7.3f | %7.3f %7.3f %7.3f %7.3f | %d\n", a.name,
                     a.anzahl, d.mittel, d.p95, d.max, s.mittel, s.sd, s.min, s.max, ohne);
     }
-    std::printf("(Soll: die Fälligkeit bei geplanten Tönen, der Aufruf beim Startton)\n");
+    std::printf("(Soll: die Fälligkeit; beim Startton die früheste, die der Strom nach dem "
+                "ENTER erlaubt, und seine Dauer ab dem ENTER bis zum Ende seines Klangs)\n");
     belegt.beenden();
     const auto e = messung.werte();
     std::printf("Nach den Tönen: Vorlauf %.2f bis %.2f ms, längster Abstand %.2f ms, %lld "

@@ -4,6 +4,7 @@
 // (tests/support/IdealerAblauf.h).
 // Run on an X server with an audio server (tests/support/mit_xvfb.sh and mit_pulse.sh).
 // Usage: bench_zeittreue [--voll]
+#include "Signalanalyse.h"
 #include "dienste/QtZeitgeber.h"
 #include "dienste/SystemPrioritaet.h"
 #include "dienste/Systemdienste.h"
@@ -20,9 +21,12 @@
 #include "trial_window/VersuchsForm.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -89,6 +93,8 @@ const char* name(Art a)
 
 // The end of the paint that puts a colour change on screen.
 constexpr const char* kFarbeGezeigt = "  gezeigt (Malen fertig)";
+// Each sound's onset in the null sink's recording, against the timeline from the start tone's.
+constexpr const char* kInDerAufnahme = "Ton i.d. Aufnahme ab Startt.";
 
 struct Ereignis {
     Art art;
@@ -107,7 +113,7 @@ struct Protokoll {
         int hz, ms;
         Zeit aufruf, rueckkehr;
         // First sample at the converter, as the stream reports it, and the time it was planned
-        // for (none for the start tone, which is played at its call).
+        // for.
         std::optional<Zeit> amWandler, faellig;
     };
     std::vector<Ton> toene;
@@ -161,7 +167,11 @@ class AufzeichnenderTon final : public Tongeber {
 public:
     AufzeichnenderTon(Protokoll& p, PortAudioTon& innen) : m_p(p), m_innen(innen) {}
     void beep(int hz, int ms) override { spielen(hz, ms, {}); }
-    void beepAb(int hz, int ms, Zeit ausloeser) override { spielen(hz, ms, ausloeser); }
+    Zeit fruehesterBeginn(Zeit ausloeser) const override
+    {
+        return m_innen.fruehesterBeginn(ausloeser);
+    }
+    void beepAb(int hz, int ms, Zeit beginn) override { spielen(hz, ms, beginn); }
     void planen(int hz, int ms, Zeit faellig) override { m_innen.planen(hz, ms, faellig); }
     void planVerwerfen() override { m_innen.planVerwerfen(); }
     bool hoerbar() const override { return m_innen.hoerbar(); }
@@ -169,11 +179,11 @@ public:
     Zeit letztesTonende() const override { return m_innen.letztesTonende(); }
 
 private:
-    void spielen(int hz, int ms, std::optional<Zeit> ausloeser)
+    void spielen(int hz, int ms, std::optional<Zeit> beginn)
     {
         const Zeit a = m_p.uhr.jetzt();
-        if (ausloeser)
-            m_innen.beepAb(hz, ms, *ausloeser);
+        if (beginn)
+            m_innen.beepAb(hz, ms, *beginn);
         else
             m_innen.beep(hz, ms);
         const Zeit r = m_p.uhr.jetzt();
@@ -300,22 +310,23 @@ private:
 };
 
 // ---- Ideal timeline ---------------------------------------------------------------------
-// The shared model, in seconds since the ENTER. The first run of a freshly loaded window
-// inherits a 1000 ms period.
+// The shared model, in seconds since the ENTER, with the run's zero where the tone placed the
+// start tone's first sample (`vorlauf` after the ENTER). The first run of a freshly loaded
+// window inherits a 1000 ms period.
 
 struct Soll {
     std::vector<Ereignis> takte; // in order of delivery
-    std::vector<Ereignis> toeneBeginn, toeneEnde;
+    std::vector<Ereignis> toeneBeginn, toeneWandler, toeneEnde;
     std::vector<Ereignis> sperren; // Sperre / Freigabe, in order
     std::vector<Ereignis> farbwechsel;
     std::vector<double> durchgangsbeginn; // trial 2 onwards
     double dateiUndEnde = 0;
 };
 
-Soll idealerAblauf(int test, int pause, int durchgaenge)
+Soll idealerAblauf(int test, int pause, int durchgaenge, Zeit vorlauf)
 {
     using modell::IdealerAblauf;
-    const auto m = IdealerAblauf::berechnen(Zeit{}, 1000, test, pause, durchgaenge);
+    const auto m = IdealerAblauf::berechnen(Zeit{}, 1000, test, pause, durchgaenge, vorlauf);
     const auto s = [](Zeit z) { return std::chrono::duration<double>(z).count(); };
     Soll soll;
     for (const auto& t : m.takte) {
@@ -325,7 +336,10 @@ Soll idealerAblauf(int test, int pause, int durchgaenge)
         soll.takte.push_back({art, s(t.zeit)});
     }
     for (const auto& t : m.toene) {
-        soll.toeneBeginn.push_back({Art::TonBeginn, s(t.beginn)});
+        soll.toeneWandler.push_back({Art::TonWandler, s(t.beginn)});
+        // The start tone is called for at the ENTER, ahead of its time; every other at its time.
+        soll.toeneBeginn.push_back(
+            {Art::TonBeginn, s(soll.toeneBeginn.empty() ? m.enter : t.beginn)});
         soll.toeneEnde.push_back({Art::TonEnde, s(t.ende())});
     }
     for (const auto& w : m.sperre)
@@ -368,6 +382,60 @@ void zeile(const char* art, const std::vector<double>& ms)
     }
     std::printf("  %-26s %6zu | %8.3f %8.3f %8.3f | %8.3f\n", art, ms.size(),
                 summe / double(ms.size()), quantil(betrag, 0.95), maxBetrag, ms.back());
+}
+
+// Every tone of the run as the null sink's recording has it, the start tone included, against
+// the run's timeline counted from the start tone's onset there. A tone due at the end of the one
+// before joins it into one sound. The sink's clock runs a little apart from the monotonic one;
+// its rate comes from the sounds after the start tone, so that no offset of the start tone can
+// hide in it.
+void aufnahmeMessen(const QString& wav, const Soll& soll,
+                    std::map<std::string, std::vector<double>>& abw)
+{
+    const char* name = kInDerAufnahme;
+    const auto a = test::wavLesen(wav);
+    if (!a) {
+        std::printf("  Aufnahme nicht lesbar\n");
+        return;
+    }
+    std::vector<double> erwartet;
+    for (std::size_t i = 0; i < soll.toeneWandler.size(); ++i)
+        if (i == 0 || std::abs(soll.toeneWandler[i].t - soll.toeneEnde[i - 1].t) > 1e-9)
+            erwartet.push_back(soll.toeneWandler[i].t * 1000.0);
+    // A split needs a millisecond of near silence, so joined tones stay one sound.
+    const auto k = test::abschnitte(a->proben, 1e-3 * TonSynthese::amplitude,
+                                    static_cast<std::size_t>(a->abtastrate / 1000));
+    if (k.size() != erwartet.size() || k.size() < 3) {
+        std::printf("  FEHLER: Aufnahme: %zu Klänge gehört, %zu erwartet\n", k.size(),
+                    erwartet.size());
+        return;
+    }
+    const auto msVon = [&](std::size_t probe) {
+        return static_cast<double>(probe) * 1000.0 / a->abtastrate;
+    };
+    std::vector<double> sollAb, istAb;
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        sollAb.push_back(erwartet[i] - erwartet[0]);
+        istAb.push_back(msVon(k[i].beginn) - msVon(k[0].beginn));
+    }
+    const double n = static_cast<double>(k.size() - 1);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = 1; i < k.size(); ++i) {
+        sx += sollAb[i];
+        sy += istAb[i];
+        sxx += sollAb[i] * sollAb[i];
+        sxy += sollAb[i] * istAb[i];
+    }
+    const double gang = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    std::vector<double> fehler{0.0};
+    for (std::size_t i = 1; i < k.size(); ++i) {
+        fehler.push_back(istAb[i] - gang * sollAb[i]);
+        if (einzeln)
+            std::printf("    Klang %2zu bei %9.3f s ab Startton: %+.3f ms\n", i + 1,
+                        sollAb[i] / 1000.0, fehler.back());
+    }
+    auto& v = abw[name];
+    v.insert(v.end(), fehler.begin(), fehler.end());
 }
 
 struct Konfiguration {
@@ -423,8 +491,24 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
     echteSperre.setzeFenster(fenster.windowHandle());
     logik.aktivieren();
 
+    // Under a sound server of the tests' own (mit_pulse.sh, mit_pipewire.sh) its null sink's
+    // monitor is recorded: where the participant would hear each tone.
+    const QString senke = qEnvironmentVariable("KORVELIN_PULSE_DIR");
+    const QString wav = QDir(ordner.path()).filePath(QStringLiteral("aufnahme.wav"));
+    QProcess parec;
+    if (!senke.isEmpty()) {
+        parec.start(QStringLiteral("parec"),
+                    {QStringLiteral("-d"), QStringLiteral("nullsink.monitor"),
+                     QStringLiteral("--latency-msec=10"), QStringLiteral("--file-format=wav"),
+                     QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                     QStringLiteral("--rate=44100"), wav});
+        if (!parec.waitForStarted(5000))
+            std::printf("  Hinweis: parec startet nicht, keine Aufnahme\n");
+    }
+    const bool aufnehmen = parec.state() == QProcess::Running;
+
     QEventLoop schleife;
-    QTimer::singleShot(300, [&] {
+    QTimer::singleShot(aufnehmen ? 1500 : 300, [&] {
         p.null = p.uhr.jetzt();
         p.laeuft = true;
         logik.tasteGedrueckt({13, false, p.null});
@@ -442,6 +526,14 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
     p.laeuft = false;
     fenster.hide();
     echteSperre.setzeFenster(nullptr);
+    if (aufnehmen) {
+        // The last tone has reached the sink; the recorder writes what it has.
+        QEventLoop nachlauf;
+        QTimer::singleShot(400, &nachlauf, &QEventLoop::quit);
+        nachlauf.exec();
+        parec.terminate();
+        parec.waitForFinished(5000);
+    }
 
     std::printf("\nLauf: %d Durchgaenge, Testintervall %d s, Pause %d s, %s Journal\n",
                 k.durchgaenge, k.test, k.pause, mitJournal ? "mit" : "ohne");
@@ -449,7 +541,11 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
         std::printf("  FEHLER: der Lauf endete nicht in %d ms\n", grenzeMs);
         return false;
     }
-    const Soll soll = idealerAblauf(k.test, k.pause, k.durchgaenge);
+    // The run's zero, where the tone placed the start tone's first sample.
+    const Zeit vorlauf = logik.zustand().BeginnMonoton - p.null;
+    const Soll soll = idealerAblauf(k.test, k.pause, k.durchgaenge, vorlauf);
+    std::printf("  Nullpunkt (Startton am Wandler, wie geplant): %.3f ms nach dem ENTER\n",
+                std::chrono::duration<double, std::milli>(vorlauf).count());
     bool ok = true;
     std::map<std::string, std::vector<double>> abw;
     const auto paaren = [&](const char* was, const std::vector<Ereignis>& ideal,
@@ -492,15 +588,15 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
         tonE.push_back(t.rueckkehr);
     }
     paaren("Toene", soll.toeneBeginn, tonA, eigeneArt);
-    // Where the sound begins: the first sample at the converter of each planned tone, against
-    // the ideal time of its tone. The start tone follows the ENTER, which nothing foresees.
+    // Where the sound begins: the first sample at the converter of each planned tone, the start
+    // tone's included, against the ideal time of its tone.
     {
         std::vector<Ereignis> ideal;
         std::vector<Zeit> gemessen;
-        for (std::size_t i = 0; i < p.toene.size() && i < soll.toeneBeginn.size(); ++i) {
+        for (std::size_t i = 0; i < p.toene.size() && i < soll.toeneWandler.size(); ++i) {
             if (!p.toene[i].faellig || !p.toene[i].amWandler)
                 continue;
-            ideal.push_back({Art::TonWandler, soll.toeneBeginn[i].t});
+            ideal.push_back(soll.toeneWandler[i]);
             gemessen.push_back(*p.toene[i].amWandler);
         }
         paaren("Toene am Wandler", ideal, gemessen, eigeneArt);
@@ -637,13 +733,13 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
                     summe / double(abstand.size()),
                     soll.durchgangsbeginn[1] - soll.durchgangsbeginn[0]);
     }
-    // The start tone from the ENTER it answers, and every planned tone against the time it was
-    // planned for, as the stream reports its first sample at the converter.
+    // The start tone from the ENTER it answers, and every tone against the time it was planned
+    // for, as the stream reports its first sample at the converter.
     std::vector<double> startLatenz, gegenFaellig;
     for (const auto& t : p.toene) {
         if (t.amWandler && t.faellig)
             gegenFaellig.push_back(msZwischen(*t.faellig, *t.amWandler));
-        else if (t.amWandler)
+        if (t.amWandler && &t == &p.toene.front())
             startLatenz.push_back(msZwischen(p.null, *t.amWandler));
         if (einzeln)
             std::printf("    Ton %4d Hz %3d ms bei %8.3f s: am Wandler %s%.3f ms\n", t.hz, t.ms,
@@ -654,6 +750,12 @@ bool laufMessen(const Konfiguration& k, bool mitJournal, PortAudioTon& echterTon
     if (gegenFaellig.empty() && startLatenz.empty())
         std::printf("  Toene am Wandler: keine Meldung (%s)\n",
                     echterTon.hinweis().toUtf8().constData());
+    if (aufnehmen) {
+        aufnahmeMessen(wav, soll, abw);
+        const auto& v = abw[kInDerAufnahme];
+        zeile(kInDerAufnahme, v);
+        gesamt[kInDerAufnahme].insert(gesamt[kInDerAufnahme].end(), v.begin(), v.end());
+    }
     zeile("Ton am Wandler - faellig", gegenFaellig);
     zeile("Startton: ENTER -> Wandler", startLatenz);
     gesamt["Ton am Wandler - faellig"].insert(gesamt["Ton am Wandler - faellig"].end(),
@@ -677,6 +779,13 @@ int main(int argc, char* argv[])
     PortAudioTon ton;
     if (!ton.hoerbar())
         std::printf("Hinweis: %s\n", ton.hinweis().toUtf8().constData());
+    // As while the experimenter fills in the setup window: an idle null sink holds a new stream
+    // for up to two seconds, and a start tone planned meanwhile would come that much late.
+    const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (auto z = ton.stromzeiten(); ton.hoerbar() && !(z.gelernt && z.eingeschwungen) &&
+                                     std::chrono::steady_clock::now() < grenze;
+         z = ton.stromzeiten())
+        QThread::msleep(50);
     X11Eingabesperre sperre;
     SystemPrioritaet prioritaet;
     programmFaedenEintragen(prioritaet, [&ton] { return ton.audioFaden(); });
@@ -721,6 +830,7 @@ int main(int argc, char* argv[])
                               "Start: ENTER bis Zeichnen",
                               "  Zeichnen der Sequenz",
                               "  Sperraufruf (Griff)",
+                              kInDerAufnahme,
                               "Ton am Wandler - faellig",
                               "Startton: ENTER -> Wandler"})
             zeile(a, gesamt[mitJournal][a]);

@@ -208,8 +208,8 @@ TEST_P(Einsaetze, OnsetsAgainstTheirDueTimesAreReportedAndJudged)
                                             : QStringLiteral("Ton: Einsatz über die Rückführung"));
     EXPECT_EQ(e.ergebnis, QString::fromUtf8(f.eingangErgebnis));
     EXPECT_EQ(e.erfuellt, f.eingangErfuellt);
-    // The start tone is not planned: its latency from the call is for information.
-    const auto& start = zeile(zeilen, QStringLiteral("Startton: Aufruf bis Wandler"));
+    // The start tone's lead after the ENTER, the run's zero, is for information.
+    const auto& start = zeile(zeilen, QStringLiteral("Startton (Nullpunkt des Laufs)"));
     EXPECT_EQ(start.ergebnis, QStringLiteral("8,00 ms (Gerät meldet 4,00 ms)"));
     EXPECT_FALSE(start.erfuellt.has_value());
 }
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt,
                     false,
                     "das Gerät meldet keine Wandlerzeit: die Töne beginnen, so früh der Strom "
-                    "es erlaubt",
+                    "es erlaubt; der Nullpunkt eines Laufs (der Startton) ebenso",
                     false,
                     "keine Rückführung (kein Eingang)",
                     std::nullopt},

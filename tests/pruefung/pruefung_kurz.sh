@@ -35,7 +35,7 @@ grep -q '^\[100 %\] fertig' <<<"$ausgabe" || fehler "keine Fortschrittsanzeige b
 # Long texts wrap within their columns: each line is looked for by its beginning.
 for zeile in 'Zeitgeber 100 ms: *\| mittel' 'Zeitgeber 700 ms: *\| mittel' \
     'Zeitgeber 1000 ms: *\| mittel' 'beep\(\): Haltedauer' 'Audiogerät' \
-    'Startton: Aufruf bis *\| [0-9]+,[0-9]+ ms' 'Ton: Einsatz am Wandler *\| mittel' \
+    'Startton \(Nullpunkt des *\| [0-9]+,[0-9]+ ms' 'Ton: Einsatz am Wandler *\| mittel' \
     'Ton: Einsatz am Eingang *\| mittel' 'Systemweite *\| gesetzt und gelöst' \
     'Priorität während eines *\|' 'Bildschirm *\| [0-9]+ × [0-9]+ Pixel' \
     'Ergebnisordner *\|' 'Ergebnisordner: [0-9]+ MB *\|' 'Kernel: Vorrang *\|' \

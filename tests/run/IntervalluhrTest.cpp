@@ -364,7 +364,7 @@ TEST(Zeitplan, TheSwitchsPaintDelaysOnlyTheTickThatWaitedForIt)
     EXPECT_EQ(gewartet, static_cast<int>(ideal.bildwechsel.size()));
 }
 
-TEST(Start, EnablesTheTimerAndPaintsBeforeTheLockedToneAndOpensTheIntervalLast)
+TEST(Start, PaintsAndLocksThenEnablesTheTimerForTheLockedToneAndOpensTheIntervalLast)
 {
     LaufUmgebung u;
     u.logik.aktivieren();
@@ -372,8 +372,8 @@ TEST(Start, EnablesTheTimerAndPaintsBeforeTheLockedToneAndOpensTheIntervalLast)
     bool testphaseBeimTon = true;
     u.ton.beimTon = [&] { testphaseBeimTon = u.zustand().Testphase; };
     u.taste(13);
-    const Journal erwartet{"Test",      "Timer an",     "Zeichnen",
-                           "Sperre an", "Ton 1000/900", "Sperre aus"};
+    const Journal erwartet{"Test",     "Zeichnen",     "Sperre an",
+                           "Timer an", "Ton 1000/900", "Sperre aus"};
     EXPECT_EQ(u.journal, erwartet);
     EXPECT_FALSE(testphaseBeimTon);
     EXPECT_TRUE(u.zustand().Testphase);

@@ -1,5 +1,6 @@
-// Every tone of a run after the start tone is placed ahead of its tick, for that tick's due
-// time, so that the audio side can have its first sample at the converter then.
+// Every tone of a run is placed ahead of its time, so that the audio side can have its first
+// sample at the converter then: the start tone at the ENTER for the earliest moment the stream
+// allows, every other one at the tick before its own for that tick's due time.
 #include "tests/support/IdealerAblauf.h"
 #include "tests/support/LaufUmgebung.h"
 
@@ -15,7 +16,7 @@ struct Einstellung {
 
 class Tonplanung : public ::testing::TestWithParam<Einstellung> {};
 
-TEST_P(Tonplanung, EveryToneButTheStartToneIsPlannedAheadForItsTicksDueTime)
+TEST_P(Tonplanung, EveryToneIsPlannedAheadForItsTime)
 {
     const Einstellung e = GetParam();
     LaufUmgebung u;
@@ -23,14 +24,19 @@ TEST_P(Tonplanung, EveryToneButTheStartToneIsPlannedAheadForItsTicksDueTime)
     u.einstellungen.PausenIntervall = static_cast<std::uint8_t>(e.pause);
     u.einstellungen.Wiederholungen = static_cast<std::uint8_t>(e.wiederholungen);
     u.timer.setzePeriode(e.geerbtePeriode);
+    u.ton.vorlauf = ms(25);
     u.zeigenUndStarten(ms(0));
     u.bisRuhe();
 
     const auto ideal = modell::IdealerAblauf::berechnen(ms(0), e.geerbtePeriode, e.test, e.pause,
-                                                        e.wiederholungen);
+                                                        e.wiederholungen, ms(25));
     const auto& toene = u.ton.toene();
     ASSERT_EQ(toene.size(), ideal.toene.size());
-    EXPECT_FALSE(toene[0].geplantFuer.has_value()) << "ENTER cannot be foreseen";
+    // The ENTER cannot be foreseen: its tone is planned when it is handled, for the lead after.
+    ASSERT_TRUE(toene[0].geplantFuer.has_value());
+    EXPECT_EQ(alsMs(*toene[0].geplantFuer), 25);
+    EXPECT_EQ(alsMs(*toene[0].geplantUm), 0);
+    EXPECT_EQ(alsMs(toene[0].aufruf), 0) << "called ahead of its time";
     for (std::size_t i = 1; i < toene.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "tone " << i + 1 << " at " << alsMs(toene[i].aufruf));
         ASSERT_TRUE(toene[i].geplantFuer.has_value());
@@ -87,7 +93,8 @@ TEST(Tonplanung, LeavingDropsThePlannedTone)
         u.laufenBis(u.uhr.jetzt() + ms(40000));
         const auto& toene = u.ton.toene();
         ASSERT_GE(toene.size(), vorher + 2);
-        EXPECT_FALSE(toene[vorher].geplantFuer.has_value()) << "the new start tone";
+        ASSERT_TRUE(toene[vorher].geplantFuer.has_value()) << "the new start tone";
+        EXPECT_EQ(toene[vorher].beginn, *toene[vorher].geplantFuer);
         ASSERT_TRUE(toene[vorher + 1].geplantFuer.has_value());
         EXPECT_EQ(toene[vorher + 1].aufruf, *toene[vorher + 1].geplantFuer);
     }

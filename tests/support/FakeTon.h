@@ -5,6 +5,7 @@
 #include "tests/support/FakeUhr.h"
 
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -31,9 +32,15 @@ public:
 
     explicit FakeTon(FakeUhr& uhr) : m_uhr(uhr) {}
     void beep(int frequenzHz, int dauerMs) override { spielen(frequenzHz, dauerMs, {}); }
-    void beepAb(int frequenzHz, int dauerMs, Zeit ausloeser) override
+    // As the real tone: from the event (never from after the call, nor before the last tone's
+    // end), plus the stream's lead.
+    Zeit fruehesterBeginn(Zeit ausloeser) const override
     {
-        spielen(frequenzHz, dauerMs, ausloeser);
+        return std::max(std::min(ausloeser, m_uhr.jetzt()), m_ende) + vorlauf;
+    }
+    void beepAb(int frequenzHz, int dauerMs, Zeit beginn) override
+    {
+        spielen(frequenzHz, dauerMs, beginn);
     }
     void planen(int frequenzHz, int dauerMs, Zeit faellig) override
     {
@@ -58,19 +65,23 @@ public:
     // How much longer than to its end a tone holds its caller (negative: shorter), as a slow
     // or hasty tone output would.
     double haltAbweichungMs = 0.0;
+    // How long after its call a tone can reach the converter at the earliest (the stream's
+    // lead): fruehesterBeginn() adds it.
+    Zeit vorlauf{};
 
 private:
-    // A tone for an event counts from the event's moment (never before the last tone's end).
-    void spielen(int frequenzHz, int dauerMs, std::optional<Zeit> ausloeser)
+    // A tone called for ahead of its time (`ab`) takes the plan for that time, or sounds
+    // there without one.
+    void spielen(int frequenzHz, int dauerMs, std::optional<Zeit> ab)
     {
         if (m_beobachter)
             m_beobachter(QStringLiteral("Ton %1/%2").arg(frequenzHz).arg(dauerMs));
         if (beimTon)
             beimTon();
         const Zeit aufruf = m_uhr.jetzt();
-        Zeit beginn = ausloeser ? std::min(aufruf, std::max(*ausloeser, m_ende)) : aufruf;
+        Zeit beginn = ab.value_or(aufruf);
         std::optional<Zeit> um, fuer;
-        if (const auto plan = m_plan.nehmen(frequenzHz, dauerMs, aufruf)) {
+        if (const auto plan = m_plan.nehmen(frequenzHz, dauerMs, beginn)) {
             um = m_geplantUm[plan->nummer];
             fuer = plan->faellig;
             // As the real tone: it sounds from its time on, and holds until its end.

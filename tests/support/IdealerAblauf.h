@@ -4,7 +4,8 @@
 // run logic: one model for the tests of the interval clock, the long runs in virtual time and
 // the timing benchmark of real runs.
 //
-// The rules: the timer starts at ENTER and inherits its period; a period set inside a tick
+// The rules: the run counts from the start tone's first sample, the stream's lead after the
+// ENTER (its zero); the timer starts there and inherits its period; a period set inside a tick
 // counts from the tick's moment; a tone holds the thread for its duration and a tick that fell
 // due meanwhile comes once, right after it; input that waited during a tone is handled before
 // that tick, with the flags as the tone's tick left them. So a key is recorded exactly from the
@@ -47,28 +48,34 @@ struct IdealerAblauf {
     };
 
     Zeit enter{};
+    // The start tone's first sample, from which the run counts.
+    Zeit null{};
     std::vector<Takt> takte;
     std::vector<Ton> toene;
     std::vector<Sperrwechsel> sperre;
     std::vector<Fenster> fenster;       // trial d at d - 1
-    std::vector<Zeit> durchgangsBeginn; // ENTER, then the tick that ends each pause
+    std::vector<Zeit> durchgangsBeginn; // the zero, then the tick that ends each pause
     std::vector<Zeit> bildwechsel;      // colour and caption after each switch tone but the last
     Zeit ende{};                        // the tick that ends the last test interval
     Zeit dateiUndEnde{};                // results written, end message shown, input released
 
+    // `vorlauf`: the stream's lead, from the ENTER to the start tone's first sample. Input is
+    // locked from the ENTER to the start tone's end.
     static IdealerAblauf berechnen(Zeit enter, int geerbtePeriode, int test, int pause,
-                                   int wiederholungen)
+                                   int wiederholungen, Zeit vorlauf = {})
     {
         using std::chrono::milliseconds;
         constexpr int wechselton = 900, warnton = 300;
         IdealerAblauf p;
         p.enter = enter;
-        p.toene.push_back({enter, 1000, wechselton});
+        const Zeit null = enter + vorlauf;
+        p.null = null;
+        p.toene.push_back({null, 1000, wechselton});
         p.sperre.push_back({enter, enter, true});
-        p.sperre.push_back({enter, enter + milliseconds(wechselton), false});
-        p.durchgangsBeginn.push_back(enter);
-        p.fenster.push_back({enter + milliseconds(wechselton), {}});
-        Zeit x = enter + milliseconds(std::max(geerbtePeriode, wechselton));
+        p.sperre.push_back({enter, null + milliseconds(wechselton), false});
+        p.durchgangsBeginn.push_back(null);
+        p.fenster.push_back({null + milliseconds(wechselton), {}});
+        Zeit x = null + milliseconds(std::max(geerbtePeriode, wechselton));
         int periode = geerbtePeriode;
         int r = test;
         bool testphase = true;

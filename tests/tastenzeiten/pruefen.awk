@@ -3,7 +3,9 @@
 # Variables: beginnA, beginnB (accepted "Beginn" texts), korrekt1, korrekt2 (expected flags of
 # the rows of each trial, repeats included), ergebnisKorrekt (correct sequences per trial from
 # the results file, blank-separated), halten, verzoegerung, rate (held key and X repeat),
-# durchgang2Ms (expected start of trial 2 after the ENTER), wiederholungen.
+# durchgang2Ms (expected start of trial 2 after the run's zero), wiederholungen.
+# The file counts from the start tone's first sample, the stream's lead after the ENTER, which
+# the test cannot see: every row must fit one common zero, no earlier than the ENTER.
 function abs(x) { return x < 0 ? -x : x }
 function falsch(text) { print "Zeile " zeile ": " text >"/dev/stderr"; fehlerzahl++ }
 BEGIN {
@@ -13,6 +15,7 @@ BEGIN {
     name[87] = "Num 1"; vk[87] = 97; name[88] = "Num 2"; vk[88] = 98
     name[89] = "Num 3"; vk[89] = 99; name[83] = "Num 4"; vk[83] = 100
     split(ergebnisKorrekt, korrektErgebnis, " ")
+    nullVon = -1e9; nullBis = 1e9
     erwarteteKorrekt[1] = korrekt1; erwarteteKorrekt[2] = korrekt2
     kopf = "Proband;Sequenz;Beginn;Durchgang;Taste;Tastencode;Zeit seit Start [ms];" \
            "Zeit im Durchgang [ms];Wiederholung;Versuch;Position;korrekt;Haltedauer [ms]"
@@ -86,12 +89,16 @@ FILENAME == ARGV[1] || FILENAME == ARGV[2] {
     if ($5 != name[code] || $6 != vk[code])
         falsch("Taste " $5 "/" $6 ", erwartet " name[code] "/" vk[code])
     # Any time inside the send brackets, widened by the 1 ms of the X server's whole
-    # milliseconds: however long a loaded machine took to send.
+    # milliseconds: however long a loaded machine took to send. Counted from the ENTER, the
+    # row's time plus the zero lies in there: the zero's range narrows with every row.
     von = (gesendetVon[d, j] - enterBis) / 1e6 - 1
     bis = (gesendetBis[d, j] - enterVon) / 1e6 + 1
     soll = (gesendetVon[d, j] + gesendetBis[d, j] - enterVon - enterBis) / 2e6
-    if (seitStart < von || seitStart > bis)
-        falsch("Zeit seit Start " seitStart ", gesendet zwischen " von " und " bis)
+    if (von - seitStart > nullVon) nullVon = von - seitStart
+    if (bis - seitStart < nullBis) nullBis = bis - seitStart
+    if (nullVon > nullBis)
+        falsch("Zeit seit Start " seitStart ", gesendet zwischen " von " und " bis \
+               " nach dem ENTER: kein gemeinsamer Nullpunkt mit den Zeilen davor")
     if (j > 1) {
         von = (gesendetVon[d, j] - gesendetBis[d, j - 1]) / 1e6 - 1
         bis = (gesendetBis[d, j] - gesendetVon[d, j - 1]) / 1e6 + 1
@@ -128,8 +135,12 @@ END {
     print "Haltedauern geprüft: " haltenGeprueft
     erwartet = int((halten - verzoegerung) * rate / 1000) + 1
     if (abs(gezaehlt - erwartet) > 1) falsch(gezaehlt " Wiederholungen, erwartet etwa " erwartet)
+    # The start tone's lead: the stream's, a few tens of milliseconds.
+    if (nullBis < 0 || nullVon > 150)
+        falsch("Nullpunkt " nullVon " bis " nullBis " ms nach dem ENTER, erwartet 0 bis 150")
+    printf "Nullpunkt (erste Probe des Starttons): %.1f bis %.1f ms nach dem ENTER\n", nullVon, nullBis
     if (abs(ersterVersatz[2] - durchgang2Ms) > 150)
-        falsch("Durchgang 2 beginnt " ersterVersatz[2] " ms nach dem ENTER, erwartet " durchgang2Ms)
-    print "Beginn des Durchgangs 2: " ersterVersatz[2] " ms nach dem ENTER"
+        falsch("Durchgang 2 beginnt " ersterVersatz[2] " ms nach dem Nullpunkt, erwartet " durchgang2Ms)
+    print "Beginn des Durchgangs 2: " ersterVersatz[2] " ms nach dem Nullpunkt"
     exit fehlerzahl > 0
 }

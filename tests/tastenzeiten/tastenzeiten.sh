@@ -46,7 +46,8 @@ einstellen() { # NAME: fills the fields (focus in NameText) and clicks "Versuch 
 einstellen "Tasten Probe"
 
 # Trial 1: the sequence on the main row, the same digits on the keypad (NumLock on), one wrong
-# key, the sequence again; ragged gaps. The start tone holds input for 0.9 s after the ENTER.
+# key, the sequence again; ragged gaps. The start tone holds input until its 0.9 s have
+# sounded, from the stream's lead after the ENTER.
 beginnSek=$(date '+%s')
 # Some keys are held for known times (below the server's repeat delay), the others let go at
 # once.

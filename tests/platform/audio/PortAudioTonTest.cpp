@@ -383,9 +383,11 @@ TEST_F(PortAudioTonAufnahme, TheStreamPlacedEachPlannedToneAtItsDueTime)
 
 // Many tones as a run plays them, recorded: the timeline of a run with test intervals of 1 s
 // and pauses of 5 s, whose switch tones follow each other directly and whose first warning
-// follows the switch tone directly. Each tone is planned at the tick before its own, as the run
-// logic does, and called at its due time. Each tone's inside is searched for dropouts, and each
-// onset is compared with its due time. KORVELIN_AUFNAHME_DURCHGAENGE sets the number of trials
+// follows the switch tone directly. The start tone answers an ENTER of now, placed at the
+// earliest moment the stream allows, from which the timeline counts; each later tone is
+// planned at the tick before its own, as the run logic does, and called at its due time. Each
+// tone's inside is searched for dropouts, and each onset, the start tone's included, is
+// compared with its due time. KORVELIN_AUFNAHME_DURCHGAENGE sets the number of trials
 // (default 7: 38 tones in 33 s; the benchmark records 51: 302 tones).
 class VieleToene : public ::testing::Test {
 protected:
@@ -430,8 +432,14 @@ protected:
         Dauerlast belegt(last);
 
         const SystemUhr uhr;
+        std::this_thread::sleep_for(500ms);
+        // As the run logic starts: the ENTER of now, the zero where the stream can place the
+        // start tone's first sample, the start tone planned there before the first tick's tone.
+        const Zeit enter = uhr.jetzt();
+        const Zeit null = ton->fruehesterBeginn(enter);
+        vorlaufMs = millis(null - enter);
         const auto ablauf =
-            modell::IdealerAblauf::berechnen(uhr.jetzt() + 500ms, 1000, 1, 5, durchgaenge());
+            modell::IdealerAblauf::berechnen(enter, 1000, 1, 5, durchgaenge(), null - enter);
         Zeit ende = Zeit::min();
         for (const auto& t : ablauf.toene) {
             rufe.push_back({t.hz, t.dauerMs, t.beginn == ende, t.beginn, std::nan("")});
@@ -440,10 +448,14 @@ protected:
         ton->planen(rufe[0].hz, rufe[0].ms, rufe[0].faellig);
         for (std::size_t i = 0; i < rufe.size(); ++i) {
             Ruf& r = rufe[i];
-            feinWartenBis(r.faellig);
+            if (i > 0)
+                feinWartenBis(r.faellig);
             if (i + 1 < rufe.size())
                 ton->planen(rufe[i + 1].hz, rufe[i + 1].ms, rufe[i + 1].faellig);
-            ton->beep(r.hz, r.ms);
+            if (i == 0)
+                ton->beepAb(r.hz, r.ms, r.faellig);
+            else
+                ton->beep(r.hz, r.ms);
             if (const auto m = ton->letzteMessung(); m && m->faellig)
                 r.amWandlerMs =
                     std::chrono::duration<double, std::milli>(m->erstesProbeAmWandler - *m->faellig)
@@ -501,6 +513,8 @@ protected:
     }
 
     static inline bool last = false;
+    // From the ENTER to the start tone's first sample as the tone placed it.
+    static inline double vorlaufMs = 0;
     static inline std::vector<Ruf> rufe;
     static inline Aufnahme aufnahme;
     static inline PortAudioTon::Stromzeiten zeiten;
@@ -616,6 +630,59 @@ TEST_F(VieleToene, EveryOnsetLiesAtItsDueTime)
     EXPECT_LT(*hi - *lo, 3.0) << "onset against the line (due ms:off ms):" << liste;
 }
 
+// As the participant hears it: every sound's onset against the run's timeline counted from the
+// start tone's onset in the recording. The null sink's clock runs a little apart from the
+// monotonic one; its rate comes from the tones after the start tone alone, so that an offset of
+// the start tone cannot hide in it.
+TEST_F(VieleToene, EveryOnsetLiesOnTheTimelineFromTheStartTonesOnset)
+{
+    const auto k = klaenge();
+    const auto e = erwartet();
+    ASSERT_EQ(k.size(), e.size());
+    ASSERT_GE(k.size(), 3u);
+    ASSERT_EQ(e[0].erster, 0u) << "the start tone joined to another";
+    std::vector<double> soll, ist;
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        soll.push_back(millis(rufe[e[i].erster].faellig - rufe[0].faellig));
+        ist.push_back(ms(k[i].beginn) - ms(k[0].beginn));
+    }
+    // The sink's rate: the slope of the onsets after the start tone against their due times.
+    const double n = static_cast<double>(k.size() - 1);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = 1; i < k.size(); ++i) {
+        sx += soll[i];
+        sy += ist[i];
+        sxx += soll[i] * soll[i];
+        sxy += soll[i] * ist[i];
+    }
+    const double rate = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    // Where the start tone lies against the line through the others' onsets.
+    const double startAbseits = -(sy - rate * sx) / n;
+    double maxBetrag = 0, quadrate = 0;
+    std::size_t schlimmster = 0;
+    std::string liste;
+    for (std::size_t i = 1; i < k.size(); ++i) {
+        const double fehler = ist[i] - rate * soll[i];
+        quadrate += fehler * fehler;
+        if (std::abs(fehler) > maxBetrag) {
+            maxBetrag = std::abs(fehler);
+            schlimmster = i;
+        }
+        char teil[48];
+        std::snprintf(teil, sizeof teil, " %.0f:%+.2f", soll[i], fehler);
+        liste += teil;
+    }
+    std::printf("Einsatz ab dem Startton: %zu Klänge (Startton eingeschlossen), max |Fehler| "
+                "%.3f ms (bei %.0f ms), SD %.3f ms; Startton gegen die Linie der übrigen %+.3f "
+                "ms; Gang der Senke %.0f ppm; Startton %.2f ms nach dem ENTER%s\n",
+                k.size(), maxBetrag, soll[schlimmster], std::sqrt(quadrate / n), startAbseits,
+                (rate - 1.0) * 1e6, vorlaufMs, last ? " (alle Kerne belegt)" : "");
+    // The goal is 1 ms (the benchmark reports it); this bounds the jitter of the times a loaded
+    // machine's stream reports for its buffers.
+    EXPECT_LT(maxBetrag, 3.0) << "onset against the timeline from the start tone (due ms:off ms):"
+                              << liste;
+}
+
 // The stream's own account: every tone's first sample went to the converter at its due time,
 // none late because its plan or its buffer came too late. A tone due at the end of the one
 // before starts right after its last sample instead, which the sink's clock (a few hundred ppm
@@ -632,10 +699,11 @@ TEST_F(VieleToene, TheStreamPlacedEveryToneAtItsDueTime)
     }
 }
 
-// The start tone answers the ENTER: it counts from the key's moment, as far as the stream's
-// latency leaves room for it, so that the handler's work before the call shifts neither its
-// sound nor its hold; an event handled later than that counts from the call.
-TEST(TonAufEreignis, CountsFromTheEventWhileTheLatencyLeavesRoom)
+// The start tone answers the ENTER: it is placed at the earliest moment the stream allows, the
+// stream's lead after the key's moment as far as the lead leaves room for it (else after the
+// call), so that the handler's work before the call shifts neither its sound nor its hold; the
+// run counts from that moment.
+TEST(TonAufEreignis, StartsTheLeadAfterTheEventWhileTheLeadLeavesRoom)
 {
     static int argc = 1;
     static char name[] = "portaudioton_test";
@@ -646,6 +714,8 @@ TEST(TonAufEreignis, CountsFromTheEventWhileTheLatencyLeavesRoom)
     ASSERT_TRUE(ton.hoerbar()) << ton.hinweis().toStdString();
     bereitWarten(ton);
     const SystemUhr uhr;
+    const auto vorlauf = Zeit(static_cast<Zeit::rep>(ton.stromzeiten().zielLatenz * 1e9));
+    ASSERT_GT(vorlauf, Zeit::zero());
     struct Fall {
         const char* wie;
         Zeit zurueck;
@@ -656,19 +726,27 @@ TEST(TonAufEreignis, CountsFromTheEventWhileTheLatencyLeavesRoom)
         SCOPED_TRACE(f.wie);
         const Zeit vorher = uhr.jetzt();
         const Zeit ereignis = vorher - f.zurueck;
-        ton.beepAb(1000, 60, ereignis);
+        const Zeit beginn = ton.fruehesterBeginn(ereignis);
+        if (f.vomEreignis) {
+            EXPECT_EQ(beginn, ereignis + vorlauf);
+        } else {
+            EXPECT_GE(beginn, vorher + vorlauf);
+            EXPECT_LE(beginn, uhr.jetzt() + vorlauf);
+        }
+        // Placed as a run places it: planned, then called for ahead of its time.
+        ton.planen(1000, 60, beginn);
+        ton.beepAb(1000, 60, beginn);
         const Zeit nachher = uhr.jetzt();
+        EXPECT_EQ(ton.letztesTonende(), beginn + 60ms);
+        EXPECT_GE(nachher, beginn + 60ms);
         const auto messung = ton.letzteMessung();
         ASSERT_TRUE(messung.has_value()) << "the stream reported no start of the tone";
-        if (f.vomEreignis) {
-            EXPECT_EQ(ton.letztesTonende(), ereignis + 60ms);
-            EXPECT_GE(nachher, ereignis + 60ms);
-            // The synthesis aims its first sample at this moment plus the stream's latency.
-            EXPECT_EQ(messung->aufruf, ereignis);
-        } else {
-            EXPECT_GE(ton.letztesTonende(), vorher + 60ms);
-            EXPECT_LE(ton.letztesTonende(), nachher);
-            EXPECT_GE(messung->aufruf, vorher);
+        ASSERT_TRUE(messung->faellig.has_value());
+        EXPECT_EQ(*messung->faellig, beginn);
+        if (ton.stromzeiten().wandlerzeitGemeldet && !unterWine()) {
+            const std::chrono::duration<double, std::milli> daneben =
+                messung->erstesProbeAmWandler - beginn;
+            EXPECT_NEAR(daneben.count(), 0.0, 0.02);
         }
         // Not joined to the next.
         std::this_thread::sleep_for(100ms);

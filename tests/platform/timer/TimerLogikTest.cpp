@@ -105,8 +105,8 @@ struct AktivAbFall {
 
 class AktivAb : public ::testing::TestWithParam<AktivAbFall> {};
 
-// The ENTER that starts a run enables the timer: its first period counts from the key press,
-// unless the stamp is stale or lies ahead.
+// The run's start enables the timer: its first period counts from the key press, unless the
+// stamp is stale, or from the start tone's first sample, which lies ahead.
 TEST_P(AktivAb, FirstPeriodCountsFromAFreshEventStamp)
 {
     const AktivAbFall& f = GetParam();
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Faelle, AktivAb,
                                            // ENTER handled late by a busy machine
                                            AktivAbFall{"SpaetBehandelt", 100.0, 120.0, 1100.0},
                                            AktivAbFall{"Veraltet", 100.0, 140.0, 1140.0},
-                                           AktivAbFall{"InDerZukunft", 130.0, 120.0, 1120.0}),
+                                           AktivAbFall{"InDerZukunft", 130.0, 120.0, 1130.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
