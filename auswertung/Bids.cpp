@@ -317,10 +317,11 @@ QJsonObject ereignisBeschreibung(const QJsonObject& codes)
 {
     const QJsonObject arten{
         {QStringLiteral("test"),
-         QStringLiteral("Test interval of a trial, from its start (the ENTER for the first "
-                        "trial, else the tick that ends the pause before it, with the 900 ms "
-                        "tone during which input is blocked) for the test interval as set "
-                        "(TestIntervall); the clock ends a later one 0.1 s before that.")},
+         QStringLiteral("Test interval of a trial, from its start (the start tone's first "
+                        "sample for the first trial, else the tick that ends the pause before "
+                        "it, with the 900 ms tone during which input is blocked) for the test "
+                        "interval as set (TestIntervall); the clock ends a later one 0.1 s "
+                        "before that.")},
         {QStringLiteral("pause"),
          QStringLiteral("Pause after a trial's test interval, until the next trial starts (n/a "
                         "where the next trial has no recorded key).")},
@@ -334,9 +335,10 @@ QJsonObject ereignisBeschreibung(const QJsonObject& codes)
         {QStringLiteral("1"), QStringLiteral("part of a counted correct sequence")}};
     return QJsonObject{
         {QStringLiteral("onset"),
-         spalte(QStringLiteral("Time from the ENTER key that started the run to the key press "
-                               "(Zeit seit Start), from the events' own time stamps, or to the "
-                               "start of the test interval or pause."),
+         spalte(QStringLiteral("Time from the run's zero, the first sample of the start tone that "
+                               "followed the ENTER, to the key press (Zeit seit Start), from the "
+                               "events' own time stamps, or to the start of the test interval "
+                               "or pause."),
                 QStringLiteral("s"))},
         {QStringLiteral("duration"),
          spalte(QStringLiteral("Of a key: time from its press to its release (Haltedauer); n/a "
