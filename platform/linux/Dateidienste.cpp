@@ -123,6 +123,23 @@ QByteArray eintragsname(const QString& name)
     return QFile::encodeName(name);
 }
 
+// After an openat without following a link: the file is kept open only when it is a regular
+// one; else closed, and why said. `fd` is the open's result, `st` filled where it succeeded.
+Dateiergebnis gewoehnlicheDatei(int fd, struct stat& st)
+{
+    if (fd < 0) {
+        if (errno == ELOOP)
+            return Dateiergebnis::fehler(
+                QStringLiteral("Dort steht ein Verweis (symbolischer Link) statt einer Datei"));
+        return Dateiergebnis::fehler(systemGrund(errno));
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Dateiergebnis::fehler(QStringLiteral("Dort steht keine gewöhnliche Datei"));
+    }
+    return {};
+}
+
 int griffVon(std::intptr_t griff)
 {
     return static_cast<int>(griff);
@@ -283,17 +300,9 @@ Dateiergebnis Ordnerzugang::gesperrtOeffnen(const QString& name, QFile& datei,
     int fd = ::openat(griffVon(m_griff), n.constData(), O_RDWR | art);
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
         fd = ::openat(griffVon(m_griff), n.constData(), O_RDONLY | art);
-    if (fd < 0) {
-        if (errno == ELOOP)
-            return Dateiergebnis::fehler(
-                QStringLiteral("Dort steht ein Verweis (symbolischer Link) statt einer Datei"));
-        return Dateiergebnis::fehler(systemGrund(errno));
-    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Dateiergebnis::fehler(QStringLiteral("Dort steht keine gewöhnliche Datei"));
-    }
+    if (Dateiergebnis r = gewoehnlicheDatei(fd, st); !r.ok)
+        return r;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!datei.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -377,17 +386,9 @@ Dateiergebnis Ordnerzugang::lesen(const QString& name, qint64 hoechstens, QByteA
         return m_fehler;
     const int fd = ::openat(griffVon(m_griff), eintragsname(name).constData(),
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ELOOP)
-            return Dateiergebnis::fehler(
-                QStringLiteral("Dort steht ein Verweis (symbolischer Link) statt einer Datei"));
-        return Dateiergebnis::fehler(systemGrund(errno));
-    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Dateiergebnis::fehler(QStringLiteral("Dort steht keine gewöhnliche Datei"));
-    }
+    if (Dateiergebnis r = gewoehnlicheDatei(fd, st); !r.ok)
+        return r;
     QFile datei;
     if (st.st_size > hoechstens ||
         !datei.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -70,6 +70,23 @@ std::wstring breit(const QString& pfad)
     return QDir::toNativeSeparators(pfad).toStdWString();
 }
 
+// Only a regular file is opened: a link or junction is never followed, anything else refused.
+Dateiergebnis gewoehnlicheDatei(Eintrag art)
+{
+    switch (art) {
+    case Eintrag::Datei:
+        return {};
+    case Eintrag::Verweis:
+        return Dateiergebnis::fehler(QStringLiteral(
+            "Dort steht ein Verweis (symbolischer Link oder Abzweigung) statt einer Datei"));
+    case Eintrag::Keiner:
+    case Eintrag::Ordner:
+    case Eintrag::Anderes:
+        break;
+    }
+    return Dateiergebnis::fehler(QStringLiteral("Dort steht keine gewöhnliche Datei"));
+}
+
 QString grundOder(const QString& ersatz)
 {
     const QString grund = letzterSystemgrund();
@@ -277,17 +294,8 @@ Dateiergebnis Ordnerzugang::gesperrtOeffnen(const QString& name, QFile& datei,
     sperre = Sperrstand::Unmoeglich;
     if (!ok())
         return m_fehler;
-    switch (eintrag(name)) {
-    case Eintrag::Datei:
-        break;
-    case Eintrag::Verweis:
-        return Dateiergebnis::fehler(QStringLiteral(
-            "Dort steht ein Verweis (symbolischer Link oder Abzweigung) statt einer Datei"));
-    case Eintrag::Keiner:
-    case Eintrag::Ordner:
-    case Eintrag::Anderes:
-        return Dateiergebnis::fehler(QStringLiteral("Dort steht keine gewöhnliche Datei"));
-    }
+    if (Dateiergebnis r = gewoehnlicheDatei(eintrag(name)); !r.ok)
+        return r;
     const std::wstring pfad = breit(pfadVon(name));
     // Others may read, write and remove it meanwhile; the lock decides who takes it.
     constexpr DWORD teilen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -380,17 +388,8 @@ Dateiergebnis Ordnerzugang::lesen(const QString& name, qint64 hoechstens, QByteA
     inhalt.clear();
     if (!ok())
         return m_fehler;
-    switch (eintrag(name)) {
-    case Eintrag::Datei:
-        break;
-    case Eintrag::Verweis:
-        return Dateiergebnis::fehler(QStringLiteral(
-            "Dort steht ein Verweis (symbolischer Link oder Abzweigung) statt einer Datei"));
-    case Eintrag::Keiner:
-    case Eintrag::Ordner:
-    case Eintrag::Anderes:
-        return Dateiergebnis::fehler(QStringLiteral("Dort steht keine gewöhnliche Datei"));
-    }
+    if (Dateiergebnis r = gewoehnlicheDatei(eintrag(name)); !r.ok)
+        return r;
     QFile datei(pfadVon(name));
     if (!datei.open(QIODevice::ReadOnly))
         return Dateiergebnis::fehler(grundAufDeutsch(datei.errorString()));

@@ -53,25 +53,7 @@ warten 15 test -f "$datei" || fehler "Ergebnisdatei fehlt"
 warten 5 frei || fehler "Eingabe nach dem Ende gesperrt"
 sleep 0.3
 
-printf '%s\r\n' \
-    "Proband:,E2E Probe" \
-    "Sequenz:,41324" \
-    "Dauer des Testintervalls:, 3" \
-    "Dauer des Pausenintervalls:, 5" \
-    "Anzahl der Wiederholungen:, 2" \
-    "" \
-    "Durchgang,Sequenzen insgesamt,korrekte Sequenzen,Einzelfehler" \
-    " 1, 2, 2, 1" \
-    " 2, 1, 1, 1" \
-    "" \
-    "Summen:,=Summe(B8:B9),=Summe(C8:C9),=Summe(D8:D9)" >"$ordner/erwartet.csv"
-if ! cmp "$ordner/erwartet.csv" "$datei"; then
-    echo "erwartet:" >&2
-    od -c "$ordner/erwartet.csv" >&2
-    echo "geschrieben:" >&2
-    od -c "$datei" >&2
-    fehler "Ergebnisdatei weicht ab"
-fi
+kurzlaufPruefen "E2E Probe" 1 "$datei" "Ergebnisdatei weicht ab"
 
 # Keypad plus leaves the trial window; the setup window takes input again.
 tippen KP_Add

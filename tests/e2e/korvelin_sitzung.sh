@@ -126,22 +126,7 @@ datei="$ordner/Auswertungen/Kiosk Probe.csv"
 warten 15 test -f "$datei" || fehler "Ergebnisdatei fehlt"
 warten 5 frei || fehler "Eingabe nach dem Ende gesperrt"
 sleep 0.3
-printf '%s\r\n' \
-    "Proband:,Kiosk Probe" \
-    "Sequenz:,41324" \
-    "Dauer des Testintervalls:, 3" \
-    "Dauer des Pausenintervalls:, 5" \
-    "Anzahl der Wiederholungen:, 2" \
-    "" \
-    "Durchgang,Sequenzen insgesamt,korrekte Sequenzen,Einzelfehler" \
-    " 1, 2, 2, 1" \
-    " 2, 1, 1, 1" \
-    "" \
-    "Summen:,=Summe(B8:B9),=Summe(C8:C9),=Summe(D8:D9)" >"$ordner/erwartet.csv"
-if ! cmp "$ordner/erwartet.csv" "$datei"; then
-    od -c "$datei" >&2
-    fehler "Ergebnisdatei weicht ab (die Tasten der Pause gezählt?)"
-fi
+kurzlaufPruefen "Kiosk Probe" 1 "$datei" "Ergebnisdatei weicht ab (die Tasten der Pause gezählt?)"
 tippen KP_Add
 warten 5 unsichtbar "Korvelin - Versuch" || fehler "Versuchsfenster bleibt sichtbar"
 

@@ -32,3 +32,31 @@ programmSchliessen() {
     kill -0 "$pid" 2>/dev/null && fehler "Programm endet nach dem Schließen nicht"
     return 0
 }
+# The results file of the short run these tests type (2 trials of 3 s, pauses of 5 s, sequence
+# 41324) for the name $1 with $2 single errors in trial 1, compared with the file $3; on a
+# difference both are shown byte for byte and the test fails with the message $4.
+kurzlaufPruefen() {
+    local erwartet
+    erwartet=$(mktemp)
+    printf '%s\r\n' \
+        "Proband:,$1" \
+        "Sequenz:,41324" \
+        "Dauer des Testintervalls:, 3" \
+        "Dauer des Pausenintervalls:, 5" \
+        "Anzahl der Wiederholungen:, 2" \
+        "" \
+        "Durchgang,Sequenzen insgesamt,korrekte Sequenzen,Einzelfehler" \
+        " 1, 2, 2, $2" \
+        " 2, 1, 1, 1" \
+        "" \
+        "Summen:,=Summe(B8:B9),=Summe(C8:C9),=Summe(D8:D9)" >"$erwartet"
+    if ! cmp "$erwartet" "$3"; then
+        echo "erwartet:" >&2
+        od -c "$erwartet" >&2
+        echo "geschrieben:" >&2
+        od -c "$3" >&2
+        rm -f "$erwartet"
+        fehler "$4"
+    fi
+    rm -f "$erwartet"
+}

@@ -85,25 +85,7 @@ kill "$parec"
 wait "$parec" 2>/dev/null
 parec=
 
-printf '%s\r\n' \
-    "Proband:,Wine Probe" \
-    "Sequenz:,41324" \
-    "Dauer des Testintervalls:, 3" \
-    "Dauer des Pausenintervalls:, 5" \
-    "Anzahl der Wiederholungen:, 2" \
-    "" \
-    "Durchgang,Sequenzen insgesamt,korrekte Sequenzen,Einzelfehler" \
-    " 1, 2, 2, 2" \
-    " 2, 1, 1, 1" \
-    "" \
-    "Summen:,=Summe(B8:B9),=Summe(C8:C9),=Summe(D8:D9)" >"$ordner/erwartet.csv"
-if ! cmp "$ordner/erwartet.csv" "$ergebnis"; then
-    echo "erwartet:" >&2
-    od -c "$ordner/erwartet.csv" >&2
-    echo "geschrieben:" >&2
-    od -c "$ergebnis" >&2
-    fehler "Ergebnisdatei weicht ab"
-fi
+kurzlaufPruefen "Wine Probe" 2 "$ergebnis" "Ergebnisdatei weicht ab"
 echo "--- Ergebnisdatei byte für byte wie erwartet"
 
 # The keystroke-times file: every key of the test intervals, none of the pause, each at the time
