@@ -10,11 +10,17 @@ if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
     echo "needs root and mount namespaces" >&2
     exit 77
 fi
-# Runs the command in the remaining arguments in such a namespace.
+# Runs the command in the remaining arguments in such a namespace. This folder's scripts stay
+# reachable at /mnt/kahl even when the source tree lies below /tmp (a clone made there): the
+# bind and the tmpfs beneath it exist in the namespace only.
 kahl() {
-    unshare -m bash -c '[ ! -d /run/systemd ] || mount -t tmpfs kahl /run/systemd || exit 1
+    unshare -m bash -c 'quelle=$1
+                        shift
+                        [ ! -d /run/systemd ] || mount -t tmpfs kahl /run/systemd || exit 1
+                        mount -t tmpfs kahl /mnt && mkdir /mnt/kahl &&
+                            mount --bind "$quelle" /mnt/kahl || exit 1
                         mount -t tmpfs kahl /tmp || exit 1
-                        exec "$@"' _ "$@"
+                        exec "$@"' _ "$hier" "$@"
 }
 fehler=0
 pruefen() {
@@ -28,9 +34,9 @@ pruefen() {
     fi
 }
 # The null sink must be there and be the default one.
-pruefen mit_pipewire.sh "Default Sink: nullsink" "$hier/mit_pipewire.sh" pactl info
-pruefen mit_pulse.sh "Default Sink: nullsink" "$hier/mit_pulse.sh" pactl info
+pruefen mit_pipewire.sh "Default Sink: nullsink" /mnt/kahl/mit_pipewire.sh pactl info
+pruefen mit_pulse.sh "Default Sink: nullsink" /mnt/kahl/mit_pulse.sh pactl info
 # XWayland must answer on the display weston names.
-pruefen mit_weston.sh "vendor string" "$hier/mit_weston.sh" sh -c 'xdpyinfo -display "$DISPLAY"'
-pruefen mit_xvfb.sh "vendor string" "$hier/mit_xvfb.sh" sh -c 'xdpyinfo -display "$DISPLAY"'
+pruefen mit_weston.sh "vendor string" /mnt/kahl/mit_weston.sh sh -c 'xdpyinfo -display "$DISPLAY"'
+pruefen mit_xvfb.sh "vendor string" /mnt/kahl/mit_xvfb.sh sh -c 'xdpyinfo -display "$DISPLAY"'
 exit $fehler
