@@ -7,6 +7,7 @@
 #include "dienste/SystemPrioritaet.h"
 #include "tests/support/Dauerlast.h"
 #include "tests/support/IdealerAblauf.h"
+#include "ton/Latenzlerner.h"
 #include "ton/Strommessung.h"
 
 #include <QCoreApplication>
@@ -714,8 +715,12 @@ TEST(TonAufEreignis, StartsTheLeadAfterTheEventWhileTheLeadLeavesRoom)
     ASSERT_TRUE(ton.hoerbar()) << ton.hinweis().toStdString();
     bereitWarten(ton);
     const SystemUhr uhr;
-    const auto vorlauf = Zeit(static_cast<Zeit::rep>(ton.stromzeiten().zielLatenz * 1e9));
-    ASSERT_GT(vorlauf, Zeit::zero());
+    // The lead the stream aims at, read at each call: a sound server may raise its latency
+    // after an underrun on a busy machine, and the tone follows it.
+    const auto vorlaufJetzt = [&ton] {
+        return Zeit(static_cast<Zeit::rep>(ton.stromzeiten().zielLatenz * 1e9));
+    };
+    ASSERT_GT(vorlaufJetzt(), Zeit::zero());
     struct Fall {
         const char* wie;
         Zeit zurueck;
@@ -726,12 +731,18 @@ TEST(TonAufEreignis, StartsTheLeadAfterTheEventWhileTheLeadLeavesRoom)
         SCOPED_TRACE(f.wie);
         const Zeit vorher = uhr.jetzt();
         const Zeit ereignis = vorher - f.zurueck;
+        const Zeit vorlaufVorher = vorlaufJetzt();
         const Zeit beginn = ton.fruehesterBeginn(ereignis);
-        if (f.vomEreignis) {
-            EXPECT_EQ(beginn, ereignis + vorlauf);
+        const Zeit danach = uhr.jetzt();
+        const auto [kurz, lang] = std::minmax(vorlaufVorher, vorlaufJetzt());
+        // Which case it was is what the test itself saw: a busy machine may hold it past the
+        // window in which the event still counts, and then the call counts.
+        if (f.vomEreignis && danach - ereignis <= Zeit(Latenzlerner::anschlussVorlaufNs)) {
+            EXPECT_GE(beginn, ereignis + kurz);
+            EXPECT_LE(beginn, ereignis + lang);
         } else {
-            EXPECT_GE(beginn, vorher + vorlauf);
-            EXPECT_LE(beginn, uhr.jetzt() + vorlauf);
+            EXPECT_GE(beginn, (f.vomEreignis ? ereignis : vorher) + kurz);
+            EXPECT_LE(beginn, danach + lang);
         }
         // Placed as a run places it: planned, then called for ahead of its time.
         ton.planen(1000, 60, beginn);
