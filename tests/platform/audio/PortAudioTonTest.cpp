@@ -695,8 +695,12 @@ TEST_F(VieleToene, TheStreamPlacedEveryToneAtItsDueTime)
     for (std::size_t i = 0; i < rufe.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "tone " << i + 1);
         ASSERT_FALSE(std::isnan(rufe[i].amWandlerMs)) << "no report of its first sample";
-        // Half a sample at 44.1 kHz is 0.011 ms.
-        EXPECT_NEAR(rufe[i].amWandlerMs, 0.0, rufe[i].verkettet ? 1.0 : 0.02);
+        // Half a sample at 44.1 kHz is 0.011 ms. The start tone's moment rests on the learned
+        // lead: on a busy machine the stream may have filled a little past it, and the tone
+        // sounds that much after the run's zero (0.065 ms seen under ASan on two cores), within
+        // the system check's goal of 0.5 ms.
+        const double toleranz = i == 0 ? 0.5 : rufe[i].verkettet ? 1.0 : 0.02;
+        EXPECT_NEAR(rufe[i].amWandlerMs, 0.0, toleranz);
     }
 }
 
@@ -734,7 +738,9 @@ TEST(TonAufEreignis, StartsTheLeadAfterTheEventWhileTheLeadLeavesRoom)
         const Zeit vorlaufVorher = vorlaufJetzt();
         const Zeit beginn = ton.fruehesterBeginn(ereignis);
         const Zeit danach = uhr.jetzt();
-        const auto [kurz, lang] = std::minmax(vorlaufVorher, vorlaufJetzt());
+        const Zeit vorlaufNachher = vorlaufJetzt();
+        const Zeit kurz = std::min(vorlaufVorher, vorlaufNachher);
+        const Zeit lang = std::max(vorlaufVorher, vorlaufNachher);
         // Which case it was is what the test itself saw: a busy machine may hold it past the
         // window in which the event still counts, and then the call counts.
         if (f.vomEreignis && danach - ereignis <= Zeit(Latenzlerner::anschlussVorlaufNs)) {
