@@ -753,9 +753,11 @@ INSTANTIATE_TEST_SUITE_P(Einstellungen, Laufdauer,
                          testing::Values(Dauer{10, 5, 4}, Dauer{3, 7, 3}, Dauer{4, 4, 3},
                                          Dauer{2, 2, 3}, Dauer{1, 1, 4}, Dauer{30, 20, 2}),
                          [](const auto& info) {
-                             return "T" + std::to_string(info.param.test) + "P" +
-                                    std::to_string(info.param.pause) + "x" +
-                                    std::to_string(info.param.durchgaenge);
+                             return QStringLiteral("T%1P%2x%3")
+                                 .arg(info.param.test)
+                                 .arg(info.param.pause)
+                                 .arg(info.param.durchgaenge)
+                                 .toStdString();
                          });
 
 // Settings, interrupted flag and the hours between the sessions in the tables; a column of the
