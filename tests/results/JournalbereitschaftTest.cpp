@@ -48,6 +48,13 @@ QString schreiben(const QString& pfad)
     return pfad;
 }
 
+// Windows makes a shortcut file of a link: refused there as what it is, a file.
+#ifdef Q_OS_WIN
+constexpr const char* verweisGrund = "ist kein Ordner";
+#else
+constexpr const char* verweisGrund = "steht ein Verweis";
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Faelle, Bereitschaft,
     testing::Values(
@@ -77,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                       Dateijournal::Arbeitsordner(a)));
                               return a;
                           },
-                          "steht ein Verweis"},
+                          verweisGrund},
         Bereitschaftsfall{
             "AuswertungenIstEineDatei",
             [](const QDir& t) { return schreiben(t.filePath(QStringLiteral("Auswertungen"))); },
