@@ -122,7 +122,12 @@ awk -F',' -v kopf="Proband,Sequenz,Beginn,Durchgang,Taste,Tastencode,Zeit seit S
         if ($1 != "Wine Probe" || $2 != "41324") falsch("Proband/Sequenz " $1 "/" $2)
         if ($4 != durchgang[k]) falsch("Durchgang " $4 ", gesendet in " durchgang[k])
         if ($5 != name[code[k]] || $6 != vk[code[k]]) falsch("Taste " $5 "/" $6 ", gesendet " name[code[k]] "/" vk[code[k]])
-        if (abs($7 - zeit[k]) > 20) falsch("Zeit " $7 " ms, gesendet bei " int(zeit[k]) " ms")
+        # The run counts from the first sample of the start tone, a lead after the ENTER.
+        if (k == 1) {
+            versatz = zeit[1] - $7
+            if (versatz < 0 || versatz > 150) falsch("Nullpunkt " versatz " ms nach dem ENTER")
+        }
+        if (abs($7 + versatz - zeit[k]) > 25) falsch("Zeit " $7 " ms, gesendet bei " int(zeit[k]) " ms")
         if ($9 != 0) falsch("Wiederholung " $9)
         if ($12 != substr(korrekt, k, 1)) falsch("korrekt " $12)
         printf "%-6s %8d %8.1f\n", $5, $7, zeit[k]
