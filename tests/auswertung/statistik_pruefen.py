@@ -7,12 +7,16 @@
 # Usage: statistik_pruefen.py TABELLENORDNER N
 import csv
 import math
+import os
 import sys
 import warnings
 from collections import defaultdict
 from decimal import Decimal
 
-from scipy import optimize, special, stats
+from scipy import special, stats
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from statistik_referenz import nct_ki  # noqa: E402  (the reference values' own interval)
 
 warnings.simplefilter("ignore", RuntimeWarning)
 ordner, N = sys.argv[1], int(sys.argv[2])
@@ -28,21 +32,6 @@ def lesen(name):
         except UnicodeDecodeError:
             pass
     return list(csv.DictReader(text.splitlines(), delimiter=","))
-
-
-def nct_ki(t, df):
-    def wurzel(anteil):
-        f = lambda ncp: stats.nct.cdf(t, df, ncp) - anteil
-        breite = max(1.0, abs(t) / 4)
-        unten, oben = t - breite, t + breite
-        while f(unten) < 0:
-            unten -= breite
-            breite *= 2
-        while f(oben) > 0:
-            oben += breite
-            breite *= 2
-        return optimize.brentq(f, unten, oben, xtol=1e-13)
-    return wurzel(0.975), wurzel(0.025)
 
 
 def gleich(wo, zelle, soll):

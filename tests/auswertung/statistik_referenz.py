@@ -73,9 +73,12 @@ ZWEISTICHPROBEN = [
     ([-2, -1, -3], [4, 5, 3.5, 6, 4.5, 5.5, 6.5, 5]),
 ]
 
-print("// Einstichprobe: werte; t, df, p, d_z, unten, oben")
-for w in EINSTICHPROBEN:
-    print("{{%s}, {%s}}," % (zahlen(w), ", ".join("%.12g" % x for x in einstichprobe(w))))
-print("// Welch: a; b; t, df, p, g, unten, oben")
-for a, b in ZWEISTICHPROBEN:
-    print("{{%s}, {%s}, {%s}}," % (zahlen(a), zahlen(b), ", ".join("%.12g" % x for x in welch(a, b))))
+# Run, it prints the tables; imported (statistik_pruefen.py), it gives its functions.
+if __name__ == "__main__":
+    print("// Einstichprobe: werte; t, df, p, d_z, unten, oben")
+    for w in EINSTICHPROBEN:
+        print("{{%s}, {%s}}," % (zahlen(w), ", ".join("%.12g" % x for x in einstichprobe(w))))
+    print("// Welch: a; b; t, df, p, g, unten, oben")
+    for a, b in ZWEISTICHPROBEN:
+        print("{{%s}, {%s}, {%s}}," % (zahlen(a), zahlen(b),
+                                        ", ".join("%.12g" % x for x in welch(a, b))))
