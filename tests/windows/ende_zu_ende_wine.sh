@@ -140,8 +140,7 @@ awk -F',' -v kopf="Proband,Sequenz,Beginn,Durchgang,Taste,Tastencode,Zeit seit S
 echo "--- Tastenzeiten wie gesendet, die Tasten der Pause fehlen"
 
 # The tones on the null sink, against the run's timeline counted from the second one: every tone
-# but the start tone is planned for its tick's due time, the start tone comes the device's
-# latency after ENTER (under wine up to 150 ms).
+# is planned for its due time, the start tone too, the run's zero at its first sample.
 "$tonspur" "$ordner/aufnahme.wav" >"$ordner/toene.txt" || fehler "Aufnahme nicht lesbar"
 echo "--- Töne (Beginn ms, Dauer ms, Hz):"
 cat "$ordner/toene.txt"
@@ -158,8 +157,7 @@ awk '
         anfang[k] = $1
         if (k == 2) {
             null = $1 - beginn[2]
-            vorlauf = beginn[2] - (anfang[2] - anfang[1])
-            if (vorlauf < 0 || vorlauf > 150) { print "Startton " vorlauf " ms nach seiner Zeit, erwartet 0 bis 150" >"/dev/stderr"; f++ }
+            if (abs(anfang[1] - null) > 5) { print "Startton " anfang[1] - null " ms neben dem Nullpunkt" >"/dev/stderr"; f++ }
         }
         # The ramps lie partly below the threshold: a little of each end is not counted. As far
         # as wine passes on when a buffer reaches the converter, the planned tones keep their
