@@ -59,6 +59,8 @@ grep -q 'keine Breite von 5 bis 50 cm' fehler.txt || fehler "keine Meldung zu --
 # A sheet with faults: each on a line of its own on standard error.
 printf 'Name;Proband;Sitzung\r\nP01 Abend;P01;Abend\r\nP01 Morgen;P01;Abend\r\nP02 Abend;;Abend\r\n' >falsch.csv
 "$programm" "$A" "$B" --studie falsch.csv --ziel z0 2>fehler.txt && fehler "fehlerhafter Bogen angenommen"
+# Line ends as the system writes them (CR LF under Windows) do not count.
+sed -i 's/\r$//' fehler.txt
 grep -q '^Studienbogen „falsch.csv“, 2 Fehler:$' fehler.txt &&
     grep -q '^  Zeile 3: Proband „P01“ hat die Sitzung „Abend“ schon in Zeile 2.$' fehler.txt &&
     grep -q '^  Zeile 4: leer ist Proband.$' fehler.txt ||
@@ -95,9 +97,14 @@ grep -q $'Durchg\xe4nge' w1252/Sitzungen.csv || fehler "--windows1252: kein ä i
 grep -q 'schließen einander aus' fehler.txt || fehler "keine Meldung zu --windows1252 --utf8: $(cat fehler.txt)"
 [ ! -e z5 ] || fehler "abgelehnter Aufruf legte einen Zielordner an"
 # A pipe, a device or a huge file as the sheet or the pairs file is refused at once, never read.
-mkfifo rohr
+# (Windows has no pipe at a path nor /dev/zero: under wine only the huge file.)
 truncate -s 65M riesig.csv
-for datei in rohr /dev/zero riesig.csv; do
+faelle=(riesig.csv)
+if [ -z "${KORVELIN_UNTER_WINE:-}" ]; then
+    mkfifo rohr
+    faelle+=(rohr /dev/zero)
+fi
+for datei in "${faelle[@]}"; do
     for option in --studie --paare; do
         status=0
         timeout 60 "$programm" "$A" "$option" "$datei" --ziel z6 >/dev/null 2>fehler.txt || status=$?

@@ -38,12 +38,18 @@ for zeile in 'Zeitgeber 100 ms: *\| mittel' 'Zeitgeber 700 ms: *\| mittel' \
     'Startton \(Nullpunkt des *\| [0-9]+,[0-9]+ ms' 'Ton: Einsatz am Wandler *\| mittel' \
     'Ton: Einsatz am Eingang *\| mittel' 'Systemweite *\| gesetzt und gelöst' \
     'Priorität während eines *\|' 'Bildschirm *\| [0-9]+ × [0-9]+ Pixel' \
-    'Ergebnisordner *\|' 'Ergebnisordner: [0-9]+ MB *\|' 'Kernel: Vorrang *\|' \
-    'Anzeigeserver: Planung *\| Xvfb \(PID [0-9]+\):' "$@"; do
+    'Ergebnisordner *\|' 'Ergebnisordner: [0-9]+ MB *\|' "$@"; do
     grep -Eq "^$zeile" "$datei" || fehler "Zeile fehlt in der Datei: $zeile"
 done
-# The X server this test started runs at normal priority: the advice names what to do.
-grep -q '^- Anzeigeserver: Planung: Unter Last' "$datei" || fehler "kein Rat zum Anzeigeserver"
+# The kernel's preemption and the display server's scheduling are Linux's rows (the Windows
+# program, run here under wine, has neither). The X server this test started runs at normal
+# priority: the advice names what to do.
+if [ -z "${KORVELIN_UNTER_WINE:-}" ]; then
+    for zeile in 'Kernel: Vorrang *\|' 'Anzeigeserver: Planung *\| Xvfb \(PID [0-9]+\):'; do
+        grep -Eq "^$zeile" "$datei" || fehler "Zeile fehlt in der Datei: $zeile"
+    done
+    grep -q '^- Anzeigeserver: Planung: Unter Last' "$datei" || fehler "kein Rat zum Anzeigeserver"
+fi
 # The saved table is the printed one, with what can be improved.
 tabelle=$(sed -n '/^Korvelin-Systemprüfung vom/,/^Gespeichert: /p' <<<"$ausgabe" | sed '$d')
 [ "$tabelle" = "$(cat "$datei")" ] || fehler "gespeicherte und ausgegebene Tabelle unterscheiden sich"

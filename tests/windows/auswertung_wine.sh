@@ -22,7 +22,7 @@ exec wine "$exe" "\$@"
 EOS
 chmod +x "$ordner/korvelin-auswertung"
 
-"$hier/../auswertung/kommandozeile.sh" "$ordner/korvelin-auswertung" "$beispiel" ohne-svg ||
+KORVELIN_UNTER_WINE=1 "$hier/../auswertung/kommandozeile.sh" "$ordner/korvelin-auswertung" "$beispiel" ohne-svg ||
     fehler "korvelin-auswertung.exe besteht den Kommandozeilentest nicht"
 
 # The same study through both programs: the same bytes in every table and BIDS file.

@@ -25,7 +25,7 @@ chmod +x "$ordner/korvelin-pruefung"
 # The Linux test's run, its output kept for the lines below.
 # Under wine BlockInput is refused, so the lock is the low-level hooks; the priority is the high
 # priority class with raised GUI and audio threads.
-ausgabe=$(KORVELIN_XGRIFF= "$hier/../pruefung/pruefung_kurz.sh" "$ordner/korvelin-pruefung" \
+ausgabe=$(KORVELIN_XGRIFF= KORVELIN_UNTER_WINE=1 "$hier/../pruefung/pruefung_kurz.sh" "$ordner/korvelin-pruefung" \
     'Priorität während eines *\| erhöht \(Prozess: *\|' '[^|]+\| HIGH_PRIORITY_CLASS; *\|' \
     '[^|]+\| Bedienung: HIGHEST; *\|' '[^|]+\| TIME_CRITICAL\) *\|' 2>&1)
 rc=$?
